@@ -1,0 +1,271 @@
+// The database engine: databases as single SQLite files with our own catalog,
+// opened through an engine object, read and written through record sets.
+//
+// Object model (names as the maintenance routines use them):
+//   DBEngine   open / create / repair / compact databases, one transaction
+//              over every open database, release of idle locks;
+//   Database   record sets on SQL, table or stored-query names, table
+//              definitions (TableDefs, Append), stored queries (QueryDefs),
+//              ListTables, Version, Close;
+//   Recordset  dynaset walk (Eof/Bof, MoveFirst/MoveNext/MoveLast), fields by
+//              name or position, AddNew / Edit / Update / Delete, Close;
+//   DataControl (datacontrol.h) a connection bound to a database name and a
+//              record source, opened by Refresh.
+// Every failure raises glf::Error with a description a shop user can act on.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/value.h"
+#include "platform/error.h"
+
+namespace glf::engine {
+
+class Database;
+class Recordset;
+struct Connection;  // internal
+
+// ---- Definitions ---------------------------------------------------------
+
+struct FieldDef {
+  std::string Name;
+  FieldType Type = FieldType::Text;
+  int Size = 0;        // characters for Text; informational otherwise
+  int Attributes = 0;  // kFixedField / kVariableField
+  bool AllowZeroLength = false;
+};
+
+struct IndexDef {
+  std::string Name;
+  // "+CustID;-AutoYear": sign (+ ascending, - descending) and field name per
+  // entry, joined by ';'. A name without sign is ascending.
+  std::string Fields;
+  bool Primary = false;  // a primary index is unique
+  bool Unique = false;
+};
+
+// A small ordered collection with Append, as the definition objects have.
+template <typename T>
+class Collection {
+ public:
+  void Append(T item) { items_.push_back(std::move(item)); }
+  std::size_t Count() const { return items_.size(); }
+  const T& operator[](std::size_t i) const { return items_.at(i); }
+  T& operator[](std::size_t i) { return items_.at(i); }
+  auto begin() const { return items_.begin(); }
+  auto end() const { return items_.end(); }
+  auto begin() { return items_.begin(); }
+  auto end() { return items_.end(); }
+  void Clear() { items_.clear(); }
+
+ private:
+  std::vector<T> items_;
+};
+
+struct TableDef {
+  std::string Name;
+  Collection<FieldDef> Fields;
+  Collection<IndexDef> Indexes;
+};
+
+struct QueryDef {
+  std::string Name;
+  std::string SQL;
+};
+
+// One entry of Database::ListTables.
+struct TableListEntry {
+  std::string Name;
+  int TableType = 0;  // 1 table, 5 stored query
+};
+constexpr int kTableTypeTable = 1;
+constexpr int kTableTypeQuery = 5;
+
+// ---- Engine --------------------------------------------------------------
+
+enum class FileFormat { Jet16, Jet32 };
+constexpr int kFormatOption16 = 16;  // CreateDatabase option: 16-bit format
+constexpr int kFormatOption32 = 32;  // the default
+
+constexpr const char* kLocaleGeneral = ";LANGID=0x0409;CP=1252;COUNTRY=0";
+
+enum class OpenMode { Shared, Exclusive };
+
+// What a repair did, for logs and the engine's command-line tool.
+struct RepairReport {
+  struct TableCount {
+    std::string Table;
+    std::int64_t Saved = 0;
+    std::int64_t SetAside = 0;
+    std::int64_t Lost = 0;
+  };
+  bool Salvaged = false;  // the file was rebuilt from what could be read
+  std::vector<TableCount> Tables;
+  std::vector<std::string> Notes;  // catalog corrections and the like
+};
+
+class DBEngine {
+ public:
+  DBEngine();
+  ~DBEngine();
+  DBEngine(const DBEngine&) = delete;
+  DBEngine& operator=(const DBEngine&) = delete;
+
+  // Opens a database. Raises "Could not find file '<path>'." when missing,
+  // "The database '<path>' is opened exclusively by another user." / "... is
+  // in use ..." when a lock conflicts, "Unrecognized database format
+  // '<path>'." when the file is not one of ours.
+  std::shared_ptr<Database> OpenDatabase(const std::string& path,
+                                         OpenMode mode = OpenMode::Shared,
+                                         bool readOnly = false);
+
+  // Creates and opens a new, empty database with the locale text and the
+  // format option (kFormatOption16, otherwise 32-bit). Raises when the file
+  // exists ("Database already exists.") or cannot be made.
+  std::shared_ptr<Database> CreateDatabase(const std::string& path,
+                                           const std::string& locale,
+                                           int options = 0);
+
+  // Repairs a database file in place; needs the file free of every
+  // connection. A healthy file gets its indexes rebuilt and its catalog
+  // checked; a damaged one is rebuilt from every row that can be read. A file
+  // that is not a database stays as it is and the call raises.
+  RepairReport RepairDatabase(const std::string& path);
+
+  // Compacts `src` (free of connections) into the new file `dst` (must not
+  // exist), keeping the format and the locale. The copy is verified and
+  // synced before the call returns; on failure `src` is untouched and no
+  // `dst` is left behind.
+  void CompactDatabase(const std::string& src, const std::string& dst);
+
+  // One transaction covering the writes to every database this engine has
+  // open (and those opened before CommitTrans).
+  void BeginTrans();
+  void CommitTrans();
+  void Rollback();
+  bool InTransaction() const;
+
+  // Releases idle read locks (lets SQLite drop shared locks of finished
+  // statements). Cheap; called from the pause loop.
+  void Idle();
+
+  // Internal: the databases this engine has open.
+  struct State;
+  State& state() { return *state_; }
+
+ private:
+  std::unique_ptr<State> state_;
+};
+
+// ---- Database ------------------------------------------------------------
+
+enum class RecordsetType { Dynaset, Snapshot, Table };
+
+class Database {
+ public:
+  ~Database();
+
+  // The path it was opened by.
+  const std::string& Name() const;
+  FileFormat Format() const;
+  // "2.0" for the 16-bit format, "3.0" for the 32-bit format.
+  std::string Version() const;
+  std::string Locale() const;
+  bool IsOpen() const;
+
+  // Opens a record set on a SELECT text, a table name or a stored query's
+  // name. `params` bind the '?' placeholders of a SELECT text in order.
+  // Updatable (AddNew / Edit / Delete) when it reads one table, unless
+  // `type` is Snapshot or the database is read-only.
+  std::unique_ptr<Recordset> OpenRecordset(
+      const std::string& source, RecordsetType type = RecordsetType::Dynaset,
+      const std::vector<Value>& params = {});
+
+  // Runs an INSERT, UPDATE or DELETE text with the field rules of the
+  // tables; returns the rows affected.
+  std::int64_t Execute(const std::string& sql,
+                       const std::vector<Value>& params = {});
+
+  // Table definitions in creation order (system tables left out).
+  std::vector<TableDef> TableDefs() const;
+  // The definition of one table (any case); raises when missing.
+  TableDef GetTableDef(const std::string& name) const;
+  // Creates a table with its fields and indexes. Raises when the name is
+  // taken, a field or index is invalid, or the table has no field.
+  void AppendTableDef(const TableDef& def);
+  // Adds an index to an existing table (raises when data breaks a primary).
+  void AppendIndex(const std::string& table, const IndexDef& index);
+
+  // Stored queries.
+  std::vector<QueryDef> QueryDefs() const;
+  // Raises "Item not found in this collection." when there is no such query.
+  QueryDef OpenQueryDef(const std::string& name) const;
+  // Stores a new query at once; raises when the name is taken (by a table or
+  // a query) or the SQL text does not parse.
+  QueryDef CreateQueryDef(const std::string& name, const std::string& sql);
+  void DeleteQueryDef(const std::string& name);
+
+  // Tables (type 1) and stored queries (type 5), system tables included,
+  // as a snapshot.
+  std::vector<TableListEntry> ListTables() const;
+
+  // Closes the database and every record set on it (further use raises).
+  void Close();
+
+  // Internal.
+  explicit Database(std::shared_ptr<Connection> c);
+  Connection& connection() { return *conn_; }
+
+ private:
+  std::shared_ptr<Connection> conn_;
+};
+
+// ---- Record set ----------------------------------------------------------
+
+struct FieldInfo {
+  std::string Name;
+  FieldType Type = FieldType::Text;
+  int Size = 0;
+};
+
+class Recordset {
+ public:
+  virtual ~Recordset() = default;
+
+  virtual bool Eof() const = 0;
+  virtual bool Bof() const = 0;
+  virtual void MoveFirst() = 0;
+  virtual void MoveNext() = 0;
+  virtual void MoveLast() = 0;
+
+  virtual int FieldCount() const = 0;
+  virtual const FieldInfo& Field(int index) const = 0;
+  // Index of a field by name (any case), -1 when absent.
+  virtual int FieldIndex(const std::string& name) const = 0;
+
+  // The current row's value (or the pending value during AddNew / Edit).
+  // Raises "No current record." at Eof/Bof and "Item not found in this
+  // collection." for an unknown name.
+  virtual Value Get(int index) const = 0;
+  virtual Value Get(const std::string& name) const = 0;
+  // Sets a value of the row being added or edited; checks it against the
+  // field's type and size at once.
+  virtual void Set(int index, const Value& v) = 0;
+  virtual void Set(const std::string& name, const Value& v) = 0;
+
+  virtual void AddNew() = 0;
+  virtual void Edit() = 0;
+  // Saves the row being added or edited. An edited row keeps its place in
+  // the walk and is not visited again; an added row is not visited.
+  virtual void Update() = 0;
+  virtual void CancelUpdate() = 0;
+  // Deletes the current row; the position stays on it until the next move.
+  virtual void Delete() = 0;
+  virtual bool Updatable() const = 0;
+  virtual void Close() = 0;
+};
+
+}  // namespace glf::engine

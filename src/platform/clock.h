@@ -1,0 +1,70 @@
+// The clock and the random generator are objects passed in, so that tests
+// use fakes and never wait for real.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+namespace glf::platform {
+
+struct LocalDateTime {
+  int year = 1970, month = 1, day = 1;
+  int hour = 0, minute = 0, second = 0;
+};
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  // The local date and time of day.
+  virtual LocalDateTime Now() = 0;
+  // Seconds on a monotonic clock (only differences matter).
+  virtual double MonotonicSeconds() = 0;
+};
+
+// The machine's clock.
+class SystemClock : public Clock {
+ public:
+  LocalDateTime Now() override;
+  double MonotonicSeconds() override;
+};
+
+// A clock that stands still until told to move. Now() is `now` advanced by
+// the monotonic time that has passed.
+class FakeClock : public Clock {
+ public:
+  explicit FakeClock(LocalDateTime start = {2026, 12, 11, 19, 30, 15});
+  LocalDateTime Now() override;
+  double MonotonicSeconds() override { return seconds_; }
+  void Advance(double seconds) { seconds_ += seconds; }
+  void Set(LocalDateTime t);
+
+ private:
+  LocalDateTime start_;
+  double seconds_ = 0;
+  double startSeconds_ = 0;
+};
+
+class Random {
+ public:
+  virtual ~Random() = default;
+  // A uniform number in [0, 1).
+  virtual double Next() = 0;
+};
+
+// A generator seeded from the clock (or a given seed).
+class SystemRandom : public Random {
+ public:
+  explicit SystemRandom(std::uint64_t seed);
+  static std::unique_ptr<SystemRandom> SeededFrom(Clock& clock);
+  double Next() override;
+
+ private:
+  std::uint64_t state_;
+};
+
+// Days from 30 Dec 1899 (the date serial of the database engine) for a local
+// date and time, and back.
+double ToDateSerial(const LocalDateTime& t);
+LocalDateTime FromDateSerial(double serial);
+
+}  // namespace glf::platform

@@ -1,0 +1,80 @@
+// File operations with the behaviour of the shop's original platform:
+//  * names resolve without regard to case (an exact match is tried first);
+//  * a rename never replaces: it fails when the new name exists in any case;
+//  * a database file in use (its lock file "<name>.ldb" is locked by any
+//    connection of any process) can be neither deleted nor renamed;
+//  * deletes and renames are durable: the folder is synced afterwards.
+// Every failure raises glf::Error with a description naming the file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace glf::platform {
+
+// The path of the existing entry that `path` names when its last component is
+// compared without regard to case (exact match first); `path` itself when no
+// entry matches. Folder components are resolved the same way.
+std::string ResolvePath(const std::string& path);
+
+// True when `path` names an existing normal file (any case).
+bool FileExists(const std::string& path);
+// True when `path` names an existing folder (any case).
+bool FolderExists(const std::string& path);
+// Size in bytes of an existing file; raises when missing.
+std::uint64_t FileSize(const std::string& path);
+
+// Deletes a normal file. Raises when it is missing, is a database in use, or
+// cannot be removed.
+void DeleteFile(const std::string& path);
+
+// Renames `from` to `to`. Raises when `from` is missing or in use, or when
+// `to` exists (in any case), or when the rename fails.
+void RenameFile(const std::string& from, const std::string& to);
+
+// Copies a file; the copy is synced to disk. Raises when `to` exists and
+// `failIfExists` is set.
+void CopyFile(const std::string& from, const std::string& to,
+              bool failIfExists = true);
+
+// Names (not paths) of the normal, non-hidden files in `folder` that match
+// `pattern` (`*` and `?` wildcards, without regard to case), in directory
+// order. Folders and hidden files are never listed.
+std::vector<std::string> FindFiles(const std::string& folder,
+                                   const std::string& pattern);
+
+// True when `pattern` (`*`, `?`) matches `name` without regard to case.
+bool MatchesPattern(const std::string& name, const std::string& pattern);
+
+// fsync on a folder, so that a rename or delete in it survives a power loss.
+void SyncFolder(const std::string& folder);
+// fsync on a file.
+void SyncFile(const std::string& path);
+
+// The folder of `path` with a trailing '/', or "" for a bare name.
+std::string FolderOf(const std::string& path);
+// The last component of `path`.
+std::string FileNameOf(const std::string& path);
+
+// Reads a whole text file; raises when it cannot be opened.
+std::string ReadTextFile(const std::string& path);
+// Appends text to a file (created when missing) and closes it.
+void AppendTextFile(const std::string& path, const std::string& text);
+// Replaces a file's contents with text (created when missing).
+void WriteTextFile(const std::string& path, const std::string& text);
+
+// Maps a fixed Windows path of drive C ("C:\Gearloft\", "c:\Quarlend\x.loc")
+// below the drive root: "/" unless the environment variable GLFDBM_DRIVE_C
+// names another folder. Backslashes become '/'; a path not on drive C is
+// returned with its backslashes turned into '/'.
+std::string MapWindowsPath(const std::string& windowsPath);
+
+// The executable's own folder, ending in '/'.
+std::string ExecutableFolder();
+// The process's working folder, ending in '/'.
+std::string CurrentFolder();
+// Changes the working folder; raises when it does not exist.
+void SetCurrentFolder(const std::string& folder);
+
+}  // namespace glf::platform
