@@ -1,0 +1,123 @@
+// Translation of the Jet SQL dialect the maintenance routines write into
+// plans the engine runs on SQLite.
+//
+// One statement reads or writes one table. A plan names the table and the
+// fields by their catalog spelling and carries every value of the statement
+// (literals and the caller's '?' parameters) as bound parameters: the SQLite
+// text of a WHERE clause holds only double-quoted column names, operators,
+// function names and '?' placeholders, never a value. Statements that splice
+// data into the Jet text therefore cannot change what the SQLite statement
+// does; a quote that breaks the Jet text is a syntax error.
+//
+// Dialect: SELECT with a field list ('*', names, [bracketed names],
+// table.field, AS alias) FROM one table [WHERE expr] [ORDER BY field
+// [ASC|DESC], ...]; INSERT INTO t [(fields)] VALUES (values); UPDATE t SET
+// f = value, ... [WHERE expr]; DELETE [*] FROM t [WHERE expr]. Keywords and
+// names in any case; a trailing ';' is allowed. WHERE expressions: = <> < >
+// <= >=, [Not] Between .. And .., And / Or / Not, parentheses, Is [Not] Null,
+// [Not] Like with the Jet wildcards * ? # [..] [!..], [Not] In (list),
+// Left Right Mid Len Trim LTrim RTrim UCase LCase, literals 'text' "text"
+// (a doubled quote is one quote), numbers, #mm/dd/yyyy [hh:nn[:ss]] [AM|PM]#
+// dates, True / False (-1 / 0), Null, and '?' placeholders.
+//
+// Semantics kept from Jet: text compares and matches without regard to case
+// (every comparison carries COLLATE NOCASE), a text value compared with a
+// Date/Time field is read as a date, Null is never equal to anything.
+//
+// Binding: the engine binds plan parameters as it stores field values -
+// Date as the REAL day serial (days since 30 Dec 1899, time of day as whole
+// seconds / 86400), Boolean as the integer -1 / 0, Currency as its REAL
+// amount, Null as NULL. Literals come out as Integer, Double, Text, Date or
+// Null values (True / False as the Integers -1 / 0).
+//
+// Errors raise glf::Error with a description a user can act on:
+//   "Syntax error in query expression '<text>'." (also unterminated strings,
+//   bad dates, stray text after the statement),
+//   "The table '<name>' does not exist.",
+//   "Unknown field '<name>' in table '<table>'.",
+//   "Too few parameters. Expected <n>." / "Too many parameters. Expected <n>.",
+//   "Undefined function '<name>' in expression.",
+//   "Number of query values and destination fields are not the same.".
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+#include "engine/value.h"
+
+namespace glf::engine::sql {
+
+// A table as the translator sees it: its name in catalog case and its fields
+// in table order.
+struct TableShape {
+  std::string name;
+  std::vector<FieldInfo> fields;
+};
+
+// Finds tables by name in any case; nullptr when there is no such table. The
+// returned shape must stay valid for the duration of the Parse call.
+class SchemaLookup {
+ public:
+  virtual ~SchemaLookup() = default;
+  virtual const TableShape* FindTable(const std::string& name) const = 0;
+};
+
+struct OrderTerm {
+  int field;  // index into TableShape::fields
+  bool descending;
+};
+
+struct SelectPlan {
+  std::string table;  // catalog name of the one table read
+  // Table field indexes in output order ('*' = all fields in table order).
+  std::vector<int> columns;
+  // Output names: the AS alias, else the field name in catalog case.
+  std::vector<std::string> columnNames;
+  // SQLite boolean expression over double-quoted column names with '?'
+  // placeholders; "" = no filter.
+  std::string where;
+  // Values for the placeholders of `where`, in order.
+  std::vector<Value> params;
+  std::vector<OrderTerm> order;  // ORDER BY terms, in order
+};
+
+// Translates a SELECT text. `callerParams` fill the statement's '?'
+// placeholders in text order and must match their number exactly. Raises
+// glf::Error as described above; nothing is left behind.
+SelectPlan ParseSelect(const std::string& text, const SchemaLookup& schema,
+                       const std::vector<Value>& callerParams = {});
+
+struct Assignment {
+  int field;  // index into TableShape::fields
+  Value value;
+};
+
+struct ModifyPlan {
+  enum class Kind { Insert, Update, Delete } kind;
+  std::string table;  // catalog name
+  // Update / Delete filter, as SelectPlan::where; "" = every row.
+  std::string where;
+  std::vector<Value> params;  // values for the placeholders of `where`
+  // Insert: the fields given (all fields in table order when the statement
+  // names none) with their values. Update: the SET list in text order.
+  // Delete: empty. Values are literals or caller parameters, not yet
+  // converted to the field types (the engine applies its field rules).
+  std::vector<Assignment> assignments;
+};
+
+// Translates an INSERT, UPDATE or DELETE text; '?' placeholders take
+// `callerParams` in text order (SET / VALUES before WHERE). Raises
+// glf::Error as described above.
+ModifyPlan ParseModify(const std::string& text, const SchemaLookup& schema,
+                       const std::vector<Value>& callerParams = {});
+
+// True when the first word of `text` (after leading blanks) is SELECT in any
+// case.
+bool LooksLikeSelect(const std::string& text);
+
+// An SQLite identifier in double quotes with inner quotes doubled: a"b ->
+// "a""b".
+std::string QuoteIdentifier(const std::string& name);
+
+}  // namespace glf::engine::sql
