@@ -5,6 +5,13 @@
 // conflict even inside one process, and any other program can hold a
 // database the same way. The lock file is removed when the last holder lets
 // go (when no other holder's lock remains).
+//
+// A folder where the lock file cannot be made (read-only): an existing lock
+// file is locked through a read-only descriptor, so Shared works and
+// Exclusive raises "Cannot lock '<db>': the folder is read-only."; without a
+// lock file, Shared succeeds holding nothing (Held() is false: nobody else
+// can make the lock file either, so nobody can hold the database) and
+// Exclusive raises the same error.
 #pragma once
 
 #include <string>
@@ -17,8 +24,11 @@ class DatabaseLock {
 
   DatabaseLock() = default;
   // Takes the lock without waiting. Raises glf::Error when another holder's
-  // lock conflicts (the description says the database is in use, or opened
-  // exclusively by another user) or the lock file cannot be made.
+  // lock conflicts: "The database '<db>' is opened exclusively by another
+  // user." (someone holds it exclusively) or "The database '<db>' is in use
+  // by another user." (Exclusive wanted, others hold it shared); or when the
+  // lock file cannot be made (see the read-only rule above). <db> is the
+  // path as given.
   DatabaseLock(const std::string& databasePath, Mode mode);
   ~DatabaseLock();
   DatabaseLock(DatabaseLock&& other) noexcept;
@@ -29,9 +39,12 @@ class DatabaseLock {
   bool Held() const { return fd_ >= 0; }
   Mode mode() const { return mode_; }
   // Lets go of the lock; removes the lock file when nobody else holds it.
+  // Never raises.
   void Release();
 
  private:
+  friend bool LockIfFree(const std::string& databasePath, DatabaseLock& guard);
+
   int fd_ = -1;
   Mode mode_ = Mode::Shared;
   std::string lockPath_;
@@ -39,6 +52,14 @@ class DatabaseLock {
 
 // The lock file's path for a database path.
 std::string LockFilePath(const std::string& databasePath);
+
+// For deleting or renaming the database file: when its lock file exists,
+// takes the lock file's write lock into `guard` (so nobody can open the
+// database meanwhile; the caller releases it afterwards, which removes the
+// lock file). Returns false, holding nothing, when another holder's lock is
+// in the way; true when the database is free (also when there is no lock
+// file, and then `guard` holds nothing).
+bool LockIfFree(const std::string& databasePath, DatabaseLock& guard);
 
 // True when any connection of any process holds the database (its lock file
 // exists and has a lock on it).
