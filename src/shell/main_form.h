@@ -1,0 +1,229 @@
+// The main window frmMain as the core sees it: its form state, the run state,
+// the database engine and the Data controls, the injected clock, random
+// generator and Ui, the start-up and first-paint handlers, the helpers every
+// command uses (Pause, AutoLog, WriteErrorLog, HasSwitch ...) and the small
+// handlers of the window. Commands that other areas build (the repair
+// command, the automatic run, the conversions, help) are hooks in `hooks`.
+//
+// Handler boundary: every public handler (Form_Load, Form_Paint, the *_Click
+// and focus handlers) catches every error, so nothing a user does ends the
+// program with an unhandled error; an error that reaches the boundary is
+// shown as a critical message box with its description. End() unwinds to the
+// boundary with ProgramEnded, after which Ended() is true.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/datacontrol.h"
+#include "engine/engine.h"
+#include "platform/clock.h"
+#include "shell/database_set.h"
+#include "shell/form_state.h"
+#include "shell/ui.h"
+
+namespace glf::shell {
+
+// Thrown by MainForm::End after Ui::EndProgram returned; caught by the
+// handler boundary. Deliberately not a std::exception: the step guards
+// (guard.h) must let it pass.
+struct ProgramEnded {
+  int status;
+};
+
+// Commands that later parts of the utility fill in. A button whose hook is
+// empty beeps and says the command is not available in this build.
+//
+// An area that fills hooks provides `void <area>::Install(shell::MainForm&)`
+// in "<area>/install.h"; the front ends call it before Form_Load.
+struct MainFormHooks {
+  // The automatic repair run: called at the end of the first paint in
+  // automatic mode. A glf::Error it raises ends the run where it stands and
+  // the paint returns. It judges its own success; a run that ends in its
+  // failure message enables Command1 (Exit), and the console takes exactly
+  // that as "the automatic run failed".
+  std::function<void()> AutoRepair;
+  // cmdRepair: repairs the database of the selected option (txtOther for
+  // Other). Returns in every case and raises nothing.
+  std::function<void()> cmdRepair_Click;
+  // The stored-query reset, started from the prompt panel (double click).
+  std::function<void()> ResetQueryDefs;
+  std::function<void()> cmdMileage_Click;
+  std::function<void()> cmdSource_Click;
+  std::function<void()> cmdConvert_Click;
+  // F1 pressed anywhere on the window.
+  std::function<void()> Help;
+};
+
+enum class MouseButton { Left, Right, Middle };
+
+class MainForm {
+  // Declared first: the Data controls below refer to the engine, so it must
+  // be built before and destroyed after them.
+  Ui& ui_;
+  platform::Clock& clock_;
+  engine::DBEngine engine_;
+
+ public:
+  // `random` may be null: start-up then seeds its own generator from the
+  // clock. Nothing touches the disk before Form_Load.
+  MainForm(Ui& ui, platform::Clock& clock, platform::Random* random = nullptr);
+  ~MainForm();
+  MainForm(const MainForm&) = delete;
+  MainForm& operator=(const MainForm&) = delete;
+
+  // ---- Start-up and first paint ------------------------------------------
+
+  // The load handler. `commandLine` is the argument text without the
+  // program's path; `executableFolder` (ending in '/') is where the utility
+  // is installed, "" for the running executable's folder. Runs every
+  // start-up step in order; the working folder is the process's current
+  // folder (changed only by the TEST switch).
+  void Form_Load(const std::string& commandLine,
+                 const std::string& executableFolder = "");
+  // The paint handler: the preliminary evaluation on the first call, then
+  // (automatic mode) hooks.AutoRepair or (interactive) the structure checks.
+  // Later calls return at once.
+  void Form_Paint();
+
+  // ---- Helpers every command uses -----------------------------------------
+
+  // Waits `seconds` on the injected clock's monotonic time (a pause never
+  // outlasts its duration, also across midnight), turning the message loop
+  // and releasing the engine's idle read locks. Returns at once when
+  // `noPause` is set. Raises ProgramEnded when the program ended meanwhile.
+  void Pause(float seconds);
+  // One turn of the message loop; raises ProgramEnded when a handler run in
+  // it ended the program.
+  void DoEvents();
+
+  // True when "rivetgh.ini" exists in the working folder.
+  bool IsPrivateLabel() const;
+  // True when `sw` occurs in the command line, both compared in capitals.
+  bool HasSwitch(const std::string& sw) const;
+  // Automatic mode: exactly while panAuto is visible.
+  bool AutomaticMode() const { return form.panAuto.Visible; }
+  // Shows the automatic panel (width 7575 twips, visible).
+  void ShowAutoPanel();
+
+  // Appends "mm/dd/yyyy hh:nn am/pm <text>" CR LF to "repair.log" in the
+  // working folder, adds `text` to lstAuto and selects it, then pauses half a
+  // second. Raises glf::Error (and does neither of the last two) when the
+  // file cannot be written.
+  void AutoLog(const std::string& text);
+  // Appends "<caption> mm/dd/yy hh:mm am/pm: <text>" CR LF to
+  // "Errorlog.DAT" in the working folder. Never raises; a failed write is
+  // lost.
+  void WriteErrorLog(const std::string& text) noexcept;
+
+  // Selects one option of the database group (deselecting the others) and
+  // runs its click handler (txtOther shown for optOther, hidden otherwise).
+  // `option` must be one of the five option buttons.
+  void SelectOption(ControlId option);
+  // The selected option, ControlId::None when none is.
+  ControlId SelectedOption() const;
+  OptionButton& Option(ControlId option);
+
+  // The Data control of one of the four databases.
+  engine::DataControl& DataControlOf(Db db);
+
+  // Writes Version.dat from List1's choice and shows the result in the
+  // prompt panel (nothing when the format code is mixed). Raises glf::Error
+  // when the file cannot be written.
+  void SaveDatabaseFormat();
+
+  // The working folder followed by a bare file name.
+  std::string WorkPath(const std::string& name) const {
+    return run.WorkingFolder + name;
+  }
+  // The data folder followed by a file name.
+  std::string DataPath(const std::string& name) const {
+    return run.DataFolder + name;
+  }
+
+  // Ends the program at once: Ui::EndProgram(status), then unwinds to the
+  // handler boundary. Never returns.
+  [[noreturn]] void End(int status);
+  bool Ended() const { return ended_; }
+  int ExitStatus() const { return exitStatus_; }
+
+  // Runs a command hook under the handler boundary. An empty hook beeps and
+  // shows "<what> is not available in this build." (exclamation).
+  void RunHook(const std::function<void()>& hook, const std::string& what);
+
+  // ---- Handlers of the window ----------------------------------------------
+
+  // Focus arrived at / left a control (reported by the front end). A
+  // control of the prompt table writes its prompt into panMessage; leaving
+  // it clears the prompt. Arrival also runs the previous control's leave.
+  void GotFocus(ControlId control);
+  void LostFocus(ControlId control);
+  // Moves the focus from the core: runs the handlers, then Ui::SetFocus.
+  void FocusControl(ControlId control);
+  // The prompt of a control, "" for one without.
+  static const char* PromptOf(ControlId control);
+  void ClearPrompt();
+
+  // An option button clicked (or chosen with the arrow keys).
+  void Option_Click(ControlId option);
+  // txtOther's text edited by the user.
+  void txtOther_Change(const std::string& text);
+  // The user chose entry `index` of List1; then List1_Click runs.
+  void List1_Select(int index);
+  // List1's selection handler: after the first paint shows cmdConvert for
+  // "Database to 16"/"Database to 32", hides it otherwise.
+  void List1_Click();
+  void Label7_MouseUp(MouseButton button);  // right button enables List1
+  void Label7_DblClick();                   // saves the data format
+  void cmdClose_Click();                    // closes the window: End(0)
+  void KeyEscape();  // the window's cancel key: cmdClose when it is enabled
+  void KeyF1();      // hooks.Help
+  void Command1_Click();  // Exit of the automatic panel: End(1)
+  void cmdRepair_Click();
+  void cmdMileage_Click();
+  void cmdSource_Click();
+  void cmdConvert_Click();
+  void panMessage_DblClick();  // the stored-query reset
+
+  // ---- State ---------------------------------------------------------------
+
+  MainFormState form;
+  RunState run;
+  MainFormHooks hooks;
+  // Pause returns at once (console option).
+  bool noPause = false;
+
+  Ui& ui() { return ui_; }
+  platform::Clock& clock() { return clock_; }
+  platform::Random& random() { return *random_; }
+  engine::DBEngine& engine() { return engine_; }
+
+  engine::DataControl datGearloft;
+  engine::DataControl datShopData;
+  engine::DataControl datWOrders;
+  engine::DataControl datMgmtData;
+  // The general-purpose Data control of the null-field correction.
+  engine::DataControl Data1;
+
+ private:
+  template <typename F>
+  void Boundary(F&& f);
+  void ReportUnhandled(const std::string& description) noexcept;
+  void LoadSteps(const std::string& commandLine,
+                 const std::string& executableFolder);
+  void PaintSteps();
+  void EvaluateDatabase(Db db);
+  void CheckStructure();
+
+  std::unique_ptr<platform::Random> ownRandom_;
+  platform::Random* random_;
+  ControlId focus_ = ControlId::None;
+  bool ended_ = false;
+  int exitStatus_ = 0;
+
+ public:
+  ControlId Focus() const { return focus_; }
+};
+
+}  // namespace glf::shell
