@@ -1,0 +1,146 @@
+#include "format/data_format.h"
+
+#include <cctype>
+#include <exception>
+
+#include "platform/error.h"
+#include "platform/files.h"
+
+namespace glf::format {
+
+namespace {
+
+const char* const kVersionFile = "Version.dat";
+
+std::string Upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// Splits "name=value" at the first '='; false for a line without one.
+bool SplitKey(const std::string& line, std::string* name, std::string* value) {
+  const std::size_t eq = line.find('=');
+  if (eq == std::string::npos) return false;
+  *name = Upper(line.substr(0, eq));
+  *value = line.substr(eq + 1);
+  return true;
+}
+
+}  // namespace
+
+double Val(const std::string& text) {
+  // Gather the characters that can form the number, skipping blanks.
+  std::string digits;
+  bool sawDigit = false, sawPoint = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r') continue;
+    if ((c == '+' || c == '-') && digits.empty()) {
+      digits += c;
+    } else if (std::isdigit(static_cast<unsigned char>(c))) {
+      digits += c;
+      sawDigit = true;
+    } else if (c == '.' && !sawPoint) {
+      digits += c;
+      sawPoint = true;
+    } else {
+      break;
+    }
+  }
+  if (!sawDigit) return 0;
+  try {
+    return std::stod(digits);
+  } catch (const std::exception&) {
+    return 0;  // out of range of a double: not a number the files hold
+  }
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\r' || c == '\n') {
+      lines.push_back(line);
+      line.clear();
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else {
+      line += c;
+    }
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+float DataBaseVersionFromConversionRoutine(const std::string& dataFolder,
+                                           std::string& formatCode) {
+  const std::string path = dataFolder + kVersionFile;
+  if (!platform::FileExists(path)) {
+    formatCode = "0000";
+    return 0;
+  }
+  const std::string contents = platform::ReadTextFile(path);
+  std::string name, value;
+  for (const std::string& line : SplitLines(contents)) {
+    if (SplitKey(line, &name, &value) && name == "DATABASESTRING") {
+      formatCode = value.empty() ? "0000" : value;
+    }
+  }
+  return static_cast<float>(Val(formatCode));
+}
+
+float ReadDataVersion(const std::string& dataFolder,
+                      const std::string& shortName) {
+  const std::string path = dataFolder + shortName + ".ini";
+  if (!platform::FileExists(path)) {
+    throw glf::Error("File not found: '" + path + "'.", 53);
+  }
+  std::string name, value;
+  for (const std::string& line : SplitLines(platform::ReadTextFile(path))) {
+    if (SplitKey(line, &name, &value) && name == "DATAVERSION") {
+      return static_cast<float>(Val(value));
+    }
+  }
+  return 0;
+}
+
+bool WriteDatabaseFormat(const std::string& dataFolder, std::string& formatCode,
+                         int listIndex, const std::string& listText) {
+  const double value = Val(formatCode);
+  if (value != 0 && value != 1111) return false;
+  if (listIndex == 1) {
+    formatCode = "0000";
+  } else if (listIndex == 2 || listText == "Database to 32") {
+    formatCode = "1111";
+  }
+  platform::WriteTextFile(
+      dataFolder + kVersionFile,
+      "[Version Of Databases]\r\nDatabaseString=" + formatCode + "\r\n");
+  return true;
+}
+
+std::string ConvertedPrompt(const std::string& listText) {
+  return "The convertion tool has converted the " + listText + " Bit";
+}
+
+bool FieldExists(engine::DBEngine& engine, const std::string& path,
+                 const std::string& table, const std::string& field) {
+  try {
+    std::shared_ptr<engine::Database> db = engine.OpenDatabase(path);
+    bool ok = false;
+    try {
+      auto rs = db->OpenRecordset("select " + field + " from " + table,
+                                  engine::RecordsetType::Dynaset);
+      rs->Close();
+      ok = true;
+    } catch (const std::exception&) {
+      ok = false;
+    }
+    db->Close();
+    return ok;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+}  // namespace glf::format
