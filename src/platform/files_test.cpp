@@ -1,0 +1,335 @@
+#include "platform/files.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "platform/error.h"
+#include "platform/lockfile.h"
+#include "platform/test_folder.h"
+
+namespace glf::platform {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::UnorderedElementsAre;
+using testing::TestFolder;
+
+void Touch(const std::string& path, const std::string& text = "x") {
+  WriteTextFile(path, text);
+}
+
+// Runs `call` and returns the description it raised ("" when none).
+template <typename F>
+std::string Raised(F call) {
+  try {
+    call();
+  } catch (const Error& e) {
+    return e.Description();
+  }
+  return "";
+}
+
+TEST(ResolvePath, MatchesEveryComponentWithoutRegardToCase) {
+  TestFolder dir;
+  ASSERT_EQ(::mkdir((dir / "Data").c_str(), 0755), 0);
+  Touch(dir / "Data/Gearloft.MDB");
+
+  EXPECT_EQ(ResolvePath(dir / "DATA/gearloft.mdb"), dir / "Data/Gearloft.MDB");
+  EXPECT_EQ(ResolvePath(dir / "data/"), dir / "Data/");
+  // A missing last component keeps its spelling below the resolved folder.
+  EXPECT_EQ(ResolvePath(dir / "data/New.mdb"), dir / "Data/New.mdb");
+  // Nothing below a missing folder is resolved.
+  EXPECT_EQ(ResolvePath(dir / "Nope/DATA"), dir / "Nope/DATA");
+
+  EXPECT_TRUE(FileExists(dir / "data/GEARLOFT.mdb"));
+  EXPECT_FALSE(FileExists(dir / "data"));
+  EXPECT_TRUE(FolderExists(dir / "DATA"));
+  EXPECT_TRUE(FolderExists(dir / "DATA/"));
+  EXPECT_FALSE(FolderExists(dir / "data/gearloft.mdb"));
+  EXPECT_FALSE(FileExists(dir / "data/other.mdb"));
+}
+
+TEST(ResolvePath, PrefersTheExactName) {
+  TestFolder dir;
+  // Made directly: WriteTextFile would find "a.txt" for "A.txt".
+  std::ofstream(dir / "a.txt") << "lower";
+  std::ofstream(dir / "A.txt") << "upper";
+  EXPECT_EQ(ResolvePath(dir / "A.txt"), dir / "A.txt");
+  EXPECT_EQ(ResolvePath(dir / "a.txt"), dir / "a.txt");
+  EXPECT_EQ(ReadTextFile(dir / "A.txt"), "upper");
+}
+
+TEST(ResolvePath, WorksOnRelativePaths) {
+  TestFolder dir;
+  Touch(dir / "Repair.LOG");
+  std::string old = CurrentFolder();
+  SetCurrentFolder(dir.Path());
+  EXPECT_EQ(ResolvePath("repair.log"), "Repair.LOG");
+  EXPECT_TRUE(FileExists("REPAIR.log"));
+  AppendTextFile("repair.log", "line\r\n");
+  EXPECT_EQ(ReadTextFile(dir / "Repair.LOG"), "xline\r\n");
+  SetCurrentFolder(old);
+}
+
+TEST(FileSize, ReportsBytesAndNamesAMissingFile) {
+  TestFolder dir;
+  Touch(dir / "Five.bin", "12345");
+  EXPECT_EQ(FileSize(dir / "five.BIN"), 5u);
+  std::string missing = dir / "none.bin";
+  EXPECT_EQ(Raised([&] { FileSize(missing); }),
+            "File not found: '" + missing + "'.");
+}
+
+TEST(DeleteFile, DeletesWithoutRegardToCaseAndRaisesWhenMissing) {
+  TestFolder dir;
+  Touch(dir / "Old.BAK");
+  DeleteFile(dir / "old.bak");
+  EXPECT_FALSE(FileExists(dir / "Old.BAK"));
+  std::string missing = dir / "old.bak";
+  EXPECT_EQ(Raised([&] { DeleteFile(missing); }),
+            "File not found: '" + missing + "'.");
+  ASSERT_EQ(::mkdir((dir / "sub").c_str(), 0755), 0);
+  EXPECT_NE(Raised([&] { DeleteFile(dir / "sub"); }), "");
+  EXPECT_TRUE(FolderExists(dir / "sub"));
+}
+
+TEST(DeleteFile, RefusesADatabaseInUseAndRemovesAStaleLockFile) {
+  TestFolder dir;
+  std::string db = dir / "gearloft.mdb";
+  Touch(db);
+  {
+    DatabaseLock lock(db, DatabaseLock::Mode::Shared);
+    EXPECT_EQ(Raised([&] { DeleteFile(dir / "GEARLOFT.MDB"); }),
+              "The file '" + dir / "GEARLOFT.MDB" + "' is in use.");
+    EXPECT_TRUE(FileExists(db));
+  }
+  // A lock file nobody holds (left by a crashed program) does not count.
+  Touch(db + ".ldb");
+  DeleteFile(db);
+  EXPECT_FALSE(FileExists(db));
+  EXPECT_FALSE(FileExists(db + ".ldb"));
+}
+
+TEST(RenameFile, NeverReplacesANameInAnyCase) {
+  TestFolder dir;
+  Touch(dir / "gearloft.mdb", "new");
+  Touch(dir / "Gearloft.BAK", "old");
+  std::string to = dir / "GEARLOFT.bak";
+  EXPECT_EQ(Raised([&] { RenameFile(dir / "gearloft.mdb", to); }),
+            "File already exists: '" + to + "'.");
+  EXPECT_EQ(ReadTextFile(dir / "gearloft.mdb"), "new");
+  EXPECT_EQ(ReadTextFile(dir / "Gearloft.BAK"), "old");
+  EXPECT_THAT(FindFiles(dir.Path(), "*"),
+              UnorderedElementsAre("gearloft.mdb", "Gearloft.BAK"));
+}
+
+TEST(RenameFile, RenamesWithoutRegardToCase) {
+  TestFolder dir;
+  ASSERT_EQ(::mkdir((dir / "Data").c_str(), 0755), 0);
+  Touch(dir / "Data/GLF-TEMP.MDB", "compacted");
+  RenameFile(dir / "data/glf-temp.mdb", dir / "DATA/gearloft.mdb");
+  EXPECT_EQ(ReadTextFile(dir / "Data/gearloft.mdb"), "compacted");
+  EXPECT_FALSE(FileExists(dir / "Data/GLF-TEMP.MDB"));
+  std::string missing = dir / "Data/GLF-TEMP.MDB";
+  EXPECT_EQ(Raised([&] { RenameFile(missing, dir / "x.mdb"); }),
+            "File not found: '" + missing + "'.");
+}
+
+TEST(RenameFile, RefusesADatabaseInUse) {
+  TestFolder dir;
+  std::string db = dir / "w_orders.mdb";
+  Touch(db);
+  DatabaseLock lock(db, DatabaseLock::Mode::Exclusive);
+  EXPECT_EQ(Raised([&] { RenameFile(db, dir / "w_orders.bak"); }),
+            "The file '" + db + "' is in use.");
+  EXPECT_TRUE(FileExists(db));
+  EXPECT_FALSE(FileExists(dir / "w_orders.bak"));
+  lock.Release();
+  RenameFile(db, dir / "w_orders.bak");
+  EXPECT_TRUE(FileExists(dir / "w_orders.bak"));
+  EXPECT_FALSE(FileExists(db + ".ldb"));
+}
+
+TEST(CopyFile, CopiesAndHonoursFailIfExists) {
+  TestFolder dir;
+  Touch(dir / "Gearloft.db", "template");
+  CopyFile(dir / "GEARLOFT.DB", dir / "DBF1_32.mdb");
+  EXPECT_EQ(ReadTextFile(dir / "DBF1_32.mdb"), "template");
+
+  Touch(dir / "Other.db", "other");
+  std::string to = dir / "dbf1_32.MDB";
+  EXPECT_EQ(Raised([&] { CopyFile(dir / "Other.db", to); }),
+            "File already exists: '" + to + "'.");
+  EXPECT_EQ(ReadTextFile(dir / "DBF1_32.mdb"), "template");
+  // Without failIfExists the existing file (any case) is replaced.
+  CopyFile(dir / "Other.db", to, false);
+  EXPECT_EQ(ReadTextFile(dir / "DBF1_32.mdb"), "other");
+  EXPECT_THAT(FindFiles(dir.Path(), "dbf*"), ElementsAre("DBF1_32.mdb"));
+
+  std::string missing = dir / "none.db";
+  EXPECT_EQ(Raised([&] { CopyFile(missing, dir / "y.db"); }),
+            "File not found: '" + missing + "'.");
+  EXPECT_FALSE(FileExists(dir / "y.db"));
+}
+
+// SQLite keeps POSIX record locks on an open database; a copy or a sync of
+// that file must not drop them (closing any descriptor of a file in this
+// process would).
+TEST(CopyFile, KeepsThisProcessesRecordLocksOnTheSource) {
+  TestFolder dir;
+  std::string db = dir / "shopdata.mdb";
+  Touch(db, "data");
+  int fd = ::open(db.c_str(), O_RDWR);
+  ASSERT_GE(fd, 0);
+  struct flock fl = {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_len = 1;
+  ASSERT_EQ(::fcntl(fd, F_SETLK, &fl), 0);
+
+  CopyFile(db, dir / "shopdata.bak");
+  SyncFile(db);
+
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    int probe = ::open(db.c_str(), O_RDWR);
+    struct flock q = {};
+    q.l_type = F_WRLCK;
+    q.l_whence = SEEK_SET;
+    q.l_len = 1;
+    _exit(probe >= 0 && ::fcntl(probe, F_GETLK, &q) == 0 && q.l_type == F_WRLCK
+              ? 0
+              : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << "the record lock was lost";
+  ::close(fd);
+  EXPECT_EQ(ReadTextFile(dir / "shopdata.bak"), "data");
+}
+
+TEST(FindFiles, ListsNormalVisibleFilesMatchingWithoutRegardToCase) {
+  TestFolder dir;
+  Touch(dir / "x.arc");
+  Touch(dir / "OLD.ARC");
+  Touch(dir / ".hidden.arc");
+  Touch(dir / "x.arcx");
+  Touch(dir / "gearloft.mdb");
+  ASSERT_EQ(::mkdir((dir / "folder.arc").c_str(), 0755), 0);
+  ASSERT_EQ(::symlink((dir / "x.arc").c_str(), (dir / "link.arc").c_str()), 0);
+
+  EXPECT_THAT(FindFiles(dir.Path(), "*.ARC"),
+              UnorderedElementsAre("x.arc", "OLD.ARC", "link.arc"));
+  EXPECT_THAT(FindFiles(dir / "", "?.arc"), ElementsAre("x.arc"));
+  EXPECT_THAT(FindFiles(dir.Path(), "GEARLOFT.MDB"),
+              ElementsAre("gearloft.mdb"));
+  EXPECT_TRUE(FindFiles(dir / "missing/", "*").empty());
+}
+
+TEST(MatchesPattern, WildcardsWithoutRegardToCase) {
+  struct Case {
+    const char* name;
+    const char* pattern;
+    bool matches;
+  } cases[] = {
+      {"x.arc", "*.ARC", true},      {"X.ARC", "*.arc", true},
+      {"x.arcx", "*.arc", false},    {"arc", "*.arc", false},
+      {".arc", "*.arc", true},       {"DBF1_32.mdb", "DBF?_32.*", true},
+      {"DBF12_32.mdb", "DBF?_32.*", false},
+      {"DBF1", "DBF*.*", true},      {"a.b.c", "*.c", true},
+      {"abc", "a*b*c", true},        {"abxc", "a*b*c", true},
+      {"abx", "a*b*c", false},       {"", "*", true},
+      {"", "?", false},              {"anything", "*", true},
+      {"Gearloft.mdb", "gearloft.mdb", true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(MatchesPattern(c.name, c.pattern), c.matches)
+        << c.name << " vs " << c.pattern;
+  }
+}
+
+TEST(Paths, FolderAndNameParts) {
+  EXPECT_EQ(FolderOf("/data/gearloft.mdb"), "/data/");
+  EXPECT_EQ(FileNameOf("/data/gearloft.mdb"), "gearloft.mdb");
+  EXPECT_EQ(FolderOf("gearloft.mdb"), "");
+  EXPECT_EQ(FileNameOf("gearloft.mdb"), "gearloft.mdb");
+  EXPECT_EQ(FolderOf("/data/"), "/data/");
+  EXPECT_EQ(FileNameOf("/data/"), "");
+}
+
+TEST(MapWindowsPath, MapsDriveCBelowTheConfiguredRoot) {
+  const char* saved = std::getenv("GLFDBM_DRIVE_C");
+  std::string keep = saved ? saved : "";
+  struct Case {
+    const char* windows;
+    const char* unset;
+    const char* set;  // GLFDBM_DRIVE_C=/srv/c
+  } cases[] = {
+      {"C:\\Gearloft\\", "/Gearloft/", "/srv/c/Gearloft/"},
+      {"c:\\Quarlend\\quarlend.loc", "/Quarlend/quarlend.loc",
+       "/srv/c/Quarlend/quarlend.loc"},
+      {"C:\\", "/", "/srv/c/"},
+      {"C:/Gearloft", "/Gearloft", "/srv/c/Gearloft"},
+      {"D:\\Data\\x.mdb", "D:/Data/x.mdb", "D:/Data/x.mdb"},
+      {"data\\x.mdb", "data/x.mdb", "data/x.mdb"},
+  };
+  ::unsetenv("GLFDBM_DRIVE_C");
+  for (const Case& c : cases) EXPECT_EQ(MapWindowsPath(c.windows), c.unset);
+  ::setenv("GLFDBM_DRIVE_C", "/srv/c", 1);
+  for (const Case& c : cases) EXPECT_EQ(MapWindowsPath(c.windows), c.set);
+  ::setenv("GLFDBM_DRIVE_C", "/srv/c/", 1);
+  EXPECT_EQ(MapWindowsPath("C:\\Gearloft\\"), "/srv/c/Gearloft/");
+  if (saved) {
+    ::setenv("GLFDBM_DRIVE_C", keep.c_str(), 1);
+  } else {
+    ::unsetenv("GLFDBM_DRIVE_C");
+  }
+}
+
+TEST(TextFiles, AppendWriteAndRead) {
+  TestFolder dir;
+  std::string log = dir / "Errorlog.DAT";
+  AppendTextFile(log, "one\r\n");
+  AppendTextFile(dir / "ERRORLOG.dat", "two\r\n");
+  EXPECT_EQ(ReadTextFile(log), "one\r\ntwo\r\n");
+  WriteTextFile(dir / "errorlog.dat", "fresh");
+  EXPECT_EQ(ReadTextFile(log), "fresh");
+  EXPECT_THAT(FindFiles(dir.Path(), "*"), ElementsAre("Errorlog.DAT"));
+  std::string missing = dir / "Version.dat";
+  EXPECT_EQ(Raised([&] { ReadTextFile(missing); }),
+            "File not found: '" + missing + "'.");
+}
+
+TEST(Folders, CurrentAndExecutableFolders) {
+  TestFolder dir;
+  ASSERT_EQ(::mkdir((dir / "Work").c_str(), 0755), 0);
+  std::string old = CurrentFolder();
+  EXPECT_EQ(old.back(), '/');
+  SetCurrentFolder(dir / "WORK");
+  char real[4096];
+  ASSERT_NE(::realpath((dir / "Work").c_str(), real), nullptr);
+  EXPECT_EQ(CurrentFolder(), std::string(real) + "/");
+  SetCurrentFolder(old);
+  EXPECT_EQ(CurrentFolder(), old);
+  std::string missing = dir / "none";
+  EXPECT_EQ(Raised([&] { SetCurrentFolder(missing); }),
+            "Path not found: '" + missing + "'.");
+
+  std::string exe = ExecutableFolder();
+  ASSERT_FALSE(exe.empty());
+  EXPECT_EQ(exe.back(), '/');
+  EXPECT_TRUE(FileExists(exe + "glf_platform_tests"));
+}
+
+}  // namespace
+}  // namespace glf::platform
