@@ -207,8 +207,10 @@ class MainForm {
   engine::DataControl Data1;
 
  private:
-  template <typename F>
-  void Boundary(F&& f);
+  // Runs a handler's body: reports an error that reaches it, swallows
+  // ProgramEnded at the outermost handler and passes it on from a nested one
+  // (a command run from another command), and runs nothing once ended.
+  void Boundary(const std::function<void()>& body);
   void ReportUnhandled(const std::string& description) noexcept;
   void LoadSteps(const std::string& commandLine,
                  const std::string& executableFolder);
@@ -219,6 +221,7 @@ class MainForm {
   std::unique_ptr<platform::Random> ownRandom_;
   platform::Random* random_;
   ControlId focus_ = ControlId::None;
+  int depth_ = 0;  // handlers running, nested
   bool ended_ = false;
   int exitStatus_ = 0;
 

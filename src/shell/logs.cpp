@@ -1,0 +1,55 @@
+// The activity log "repair.log" and the error log "Errorlog.DAT", both in the
+// working folder, appended one CR LF line per call.
+#include "shell/logs.h"
+
+#include <cstdio>
+
+#include "platform/files.h"
+#include "shell/main_form.h"
+
+namespace glf::shell {
+
+namespace {
+
+// Hour on the 12-hour clock and the "am"/"pm" suffix.
+int Hour12(int hour) { return hour % 12 == 0 ? 12 : hour % 12; }
+const char* AmPm(int hour) { return hour < 12 ? "am" : "pm"; }
+
+}  // namespace
+
+std::string ActivityLogStamp(const platform::LocalDateTime& t) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%02d/%02d/%04d %02d:%02d %s", t.month, t.day,
+                t.year, Hour12(t.hour), t.minute, AmPm(t.hour));
+  return buf;
+}
+
+std::string ErrorLogStamp(const platform::LocalDateTime& t) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%02d/%02d/%02d %02d:%02d %s", t.month, t.day,
+                ((t.year % 100) + 100) % 100, Hour12(t.hour), t.minute,
+                AmPm(t.hour));
+  return buf;
+}
+
+void MainForm::AutoLog(const std::string& text) {
+  platform::AppendTextFile(
+      WorkPath("repair.log"),
+      ActivityLogStamp(clock_.Now()) + " " + text + "\r\n");
+  form.lstAuto.AddItem(text);
+  form.lstAuto.ListIndex = form.lstAuto.ListCount() - 1;
+  ui_.FormChanged();
+  Pause(0.5f);
+}
+
+void MainForm::WriteErrorLog(const std::string& text) noexcept {
+  try {
+    platform::AppendTextFile(WorkPath("Errorlog.DAT"),
+                             form.Caption + " " + ErrorLogStamp(clock_.Now()) +
+                                 ": " + text + "\r\n");
+  } catch (...) {
+    // The error log loses the entry; nothing is reported.
+  }
+}
+
+}  // namespace glf::shell

@@ -1,0 +1,191 @@
+// MainForm's construction, the handler boundary and the helpers every command
+// uses. Start-up and the first paint are in startup.cpp, the window's small
+// handlers in handlers.cpp, the logs in logs.cpp.
+#include "shell/main_form.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "format/data_format.h"
+#include "platform/files.h"
+#include "shell/guard.h"
+
+namespace glf::shell {
+
+namespace {
+
+std::string Upper(std::string s) {
+  for (char& c : s) {
+    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  }
+  return s;
+}
+
+constexpr int kAutoPanelWidth = 7575;
+
+}  // namespace
+
+MainForm::MainForm(Ui& ui, platform::Clock& clock, platform::Random* random)
+    : ui_(ui),
+      clock_(clock),
+      datGearloft(engine_),
+      datShopData(engine_),
+      datWOrders(engine_),
+      datMgmtData(engine_),
+      Data1(engine_),
+      random_(random) {
+  for (const DatabaseInfo& info : Databases()) {
+    DataControlOf(info.db).RecordSource = info.recordSource;
+  }
+  if (!random_) {
+    ownRandom_ = platform::SystemRandom::SeededFrom(clock_);
+    random_ = ownRandom_.get();
+  }
+}
+
+MainForm::~MainForm() = default;
+
+void MainForm::Boundary(const std::function<void()>& body) {
+  if (ended_) return;
+  ++depth_;
+  try {
+    body();
+  } catch (const ProgramEnded&) {
+    if (depth_ > 1) {
+      --depth_;
+      throw;
+    }
+  } catch (const std::exception& e) {
+    ReportUnhandled(e.what());
+  } catch (...) {
+    ReportUnhandled("Unexpected error.");
+  }
+  --depth_;
+}
+
+void MainForm::ReportUnhandled(const std::string& description) noexcept {
+  if (ended_) return;
+  try {
+    ui_.Beep();
+    ui_.MessageBox(description, MsgIcon::Critical, MsgButtons::OK,
+                   kDefaultTitle);
+  } catch (...) {
+    // A Ui must not raise; if one does, the report is lost, not the program.
+  }
+}
+
+void MainForm::End(int status) {
+  if (!ended_) {
+    ended_ = true;
+    exitStatus_ = status;
+    ui_.EndProgram(status);
+  }
+  throw ProgramEnded{exitStatus_};
+}
+
+void MainForm::DoEvents() {
+  ui_.DoEvents();
+  if (ended_) throw ProgramEnded{exitStatus_};
+}
+
+void MainForm::Pause(float seconds) {
+  if (noPause) return;
+  const double start = clock_.MonotonicSeconds();
+  while (clock_.MonotonicSeconds() - start < static_cast<double>(seconds)) {
+    DoEvents();
+    Try([&] { engine_.Idle(); });
+  }
+}
+
+bool MainForm::IsPrivateLabel() const {
+  return platform::FileExists(WorkPath("rivetgh.ini"));
+}
+
+bool MainForm::HasSwitch(const std::string& sw) const {
+  return Upper(run.CommandLine).find(Upper(sw)) != std::string::npos;
+}
+
+void MainForm::ShowAutoPanel() {
+  form.panAuto.Width = kAutoPanelWidth;
+  form.panAuto.Visible = true;
+  ui_.FormChanged();
+}
+
+OptionButton& MainForm::Option(ControlId option) {
+  switch (option) {
+    case ControlId::optGearloft:
+      return form.optGearloft;
+    case ControlId::optShopData:
+      return form.optShopData;
+    case ControlId::optMgmtData:
+      return form.optMgmtData;
+    case ControlId::optWOrders:
+      return form.optWOrders;
+    case ControlId::optOther:
+      return form.optOther;
+    default:
+      throw glf::Error(std::string("Not an option button: ") +
+                       ControlName(option));
+  }
+}
+
+void MainForm::SelectOption(ControlId option) {
+  OptionButton& chosen = Option(option);  // raises for a non-option
+  for (ControlId id : {ControlId::optGearloft, ControlId::optShopData,
+                       ControlId::optMgmtData, ControlId::optWOrders,
+                       ControlId::optOther}) {
+    Option(id).Value = false;
+  }
+  chosen.Value = true;
+  // The option's click handler.
+  form.txtOther.Visible = option == ControlId::optOther;
+  ui_.FormChanged();
+}
+
+ControlId MainForm::SelectedOption() const {
+  if (form.optGearloft.Value) return ControlId::optGearloft;
+  if (form.optShopData.Value) return ControlId::optShopData;
+  if (form.optMgmtData.Value) return ControlId::optMgmtData;
+  if (form.optWOrders.Value) return ControlId::optWOrders;
+  if (form.optOther.Value) return ControlId::optOther;
+  return ControlId::None;
+}
+
+engine::DataControl& MainForm::DataControlOf(Db db) {
+  switch (db) {
+    case Db::Gearloft:
+      return datGearloft;
+    case Db::ShopData:
+      return datShopData;
+    case Db::WOrders:
+      return datWOrders;
+    case Db::MgmtData:
+      break;
+  }
+  return datMgmtData;
+}
+
+void MainForm::SaveDatabaseFormat() {
+  if (!format::WriteDatabaseFormat(run.DataFolder, run.FormatCode,
+                                   form.List1.ListIndex, form.List1.Text())) {
+    return;
+  }
+  DoEvents();
+  form.panMessage.Caption = format::ConvertedPrompt(form.List1.Text());
+  ui_.FormChanged();
+}
+
+void MainForm::RunHook(const std::function<void()>& hook,
+                       const std::string& what) {
+  Boundary([&] {
+    if (!hook) {
+      ui_.Beep();
+      ui_.MessageBox(what + " is not available in this build.",
+                     MsgIcon::Exclamation, MsgButtons::OK, kDefaultTitle);
+      return;
+    }
+    hook();
+  });
+}
+
+}  // namespace glf::shell
