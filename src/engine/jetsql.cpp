@@ -162,12 +162,22 @@ struct Token {
 
 struct Expr {
   enum class Kind {
-    Column, Value, Func, Compare, Between, Like, In, IsNull, And, Or, Not
+    Column,
+    Value,
+    Func,
+    Compare,
+    Between,
+    Like,
+    In,
+    IsNull,
+    And,
+    Or,
+    Not
   } kind;
   int field = -1;  // Column
   FieldType type = FieldType::Text;
-  Value value;        // Value
-  std::string name;   // Func: Jet name (upper case); Compare: operator
+  Value value;           // Value
+  std::string name;      // Func: Jet name (upper case); Compare: operator
   bool negated = false;  // Not Between / Not Like / Not In / Is Not Null
   std::vector<std::unique_ptr<Expr>> kids;
 };
@@ -184,9 +194,9 @@ struct FunctionSpec {
   int minArgs, maxArgs;
 };
 const FunctionSpec kFunctions[] = {
-    {"LEFT", 2, 2},  {"RIGHT", 2, 2}, {"MID", 2, 3},   {"LEN", 1, 1},
-    {"TRIM", 1, 1},  {"LTRIM", 1, 1}, {"RTRIM", 1, 1}, {"UCASE", 1, 1},
-    {"LCASE", 1, 1},
+    {"LEFT", 2, 2},  {"RIGHT", 2, 2}, {"MID", 2, 3},
+    {"LEN", 1, 1},   {"TRIM", 1, 1},  {"LTRIM", 1, 1},
+    {"RTRIM", 1, 1}, {"UCASE", 1, 1}, {"LCASE", 1, 1},
 };
 
 // Jet Like pattern -> SQLite GLOB pattern over upper-cased text.
@@ -273,8 +283,7 @@ class Parser {
   // Names.
   bool AtName() const {
     const Token& t = Peek();
-    return t.kind == Tok::Name ||
-           (t.kind == Tok::Word && !IsReserved(t.text));
+    return t.kind == Tok::Name || (t.kind == Tok::Word && !IsReserved(t.text));
   }
   std::string TakeName();
   void TakeTable();
@@ -309,9 +318,9 @@ class Parser {
 
 void Parser::Fail(const std::string& what) const {
   std::size_t end = text_.size();
-  while (end > scope_ && (std::isspace(static_cast<unsigned char>(
-                              text_[end - 1])) ||
-                          text_[end - 1] == ';'))
+  while (end > scope_ &&
+         (std::isspace(static_cast<unsigned char>(text_[end - 1])) ||
+          text_[end - 1] == ';'))
     --end;
   std::size_t begin = std::min(scope_, end);
   while (begin < end && std::isspace(static_cast<unsigned char>(text_[begin])))
@@ -366,8 +375,8 @@ void Parser::Lex() {
                (c == '.' && i + 1 < s.size() &&
                 std::isdigit(static_cast<unsigned char>(s[i + 1])))) {
       std::size_t j = i;
-      while (j < s.size() && (std::isdigit(static_cast<unsigned char>(s[j])) ||
-                              s[j] == '.'))
+      while (j < s.size() &&
+             (std::isdigit(static_cast<unsigned char>(s[j])) || s[j] == '.'))
         ++j;
       if (j < s.size() && (s[j] == 'e' || s[j] == 'E')) {
         std::size_t k = j + 1;
@@ -410,10 +419,10 @@ void Parser::Lex() {
 
 bool Parser::IsReserved(const std::string& word) {
   static const char* kReserved[] = {
-      "SELECT", "FROM",  "WHERE", "ORDER", "BY",     "ASC",   "DESC",
-      "AND",    "OR",    "NOT",   "BETWEEN", "LIKE", "IN",    "IS",
-      "NULL",   "TRUE",  "FALSE", "AS",    "INSERT", "INTO",  "VALUES",
-      "UPDATE", "SET",   "DELETE", "DISTINCT", "DISTINCTROW", "TOP"};
+      "SELECT", "FROM", "WHERE",  "ORDER",    "BY",          "ASC",  "DESC",
+      "AND",    "OR",   "NOT",    "BETWEEN",  "LIKE",        "IN",   "IS",
+      "NULL",   "TRUE", "FALSE",  "AS",       "INSERT",      "INTO", "VALUES",
+      "UPDATE", "SET",  "DELETE", "DISTINCT", "DISTINCTROW", "TOP"};
   const std::string u = Upper(word);
   for (const char* r : kReserved) {
     if (u == r) return true;
@@ -674,8 +683,7 @@ void Parser::CoerceDates(Expr& e) const {
   }
   if (!dateColumn) return;
   for (ExprPtr& k : e.kids) {
-    if (k->kind != Expr::Kind::Value ||
-        k->value.kind() != Value::Kind::Text)
+    if (k->kind != Expr::Kind::Value || k->value.kind() != Value::Kind::Text)
       continue;
     std::optional<double> serial = ParseDateLiteral(k->value.AsText());
     if (!serial) throw Error("Data type mismatch in criteria expression.");

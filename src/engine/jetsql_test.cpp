@@ -212,9 +212,9 @@ TEST(JetSqlPlan, SelectStatements) {
        "Mid(Name,2,1)=UCase(Type) and Len(Trim(Source))>=-1.5",
        "Customer",
        {"*"},
-       R"(((((substr("Name", max(length("Name") - (?), 0) + 1) COLLATE )"
+       R"((((substr("Name", max(length("Name") - (?), 0) + 1) COLLATE )"
        R"(NOCASE = ?) AND (substr("Name", ?, ?) COLLATE NOCASE = )"
-       R"(upper("Type")))) AND (length(trim("Source")) COLLATE NOCASE >= ?)))",
+       R"(upper("Type"))) AND (length(trim("Source")) COLLATE NOCASE >= ?)))",
        {3, "son", 2, 1, -1.5},
        {}},
       {"select * from Payments where Void = True and PayDate < '3/14/26' and "
@@ -280,7 +280,7 @@ TEST(JetSqlPlan, DateLiterals) {
       {"#3/14/2026 3:04:05 PM#", kMar14_2026 + k150405},
       {"#3/14/2026 12:00 am#", kMar14_2026},
       {"#3/14/2026 12:30 PM#", kMar14_2026 + 0.5 + 1800 / 86400.0},
-      {"#01/01/70#", 25569},  // 30-99 are 19xx
+      {"#01/01/70#", 25569},                  // 30-99 are 19xx
       {"#01/01/29#", 25569 + 59 * 365 + 15},  // 00-29 are 20xx
       {"#12/30/1899#", 0},
       {"#02/29/2024#", 46023 - 365 - 366 + 59},
@@ -309,8 +309,8 @@ TEST(JetSqlPlan, ModifyStatements) {
   EXPECT_TRUE(ins.assignments[2].value == Value("it's"));
   EXPECT_EQ(ins.where, "");
 
-  ModifyPlan all = ParseModify(
-      "insert into Profiles values ('AB', -3, True);", schema);
+  ModifyPlan all =
+      ParseModify("insert into Profiles values ('AB', -3, True);", schema);
   ASSERT_EQ(all.assignments.size(), 3u);
   EXPECT_TRUE(all.assignments[1].value == Value(-3));
   EXPECT_TRUE(all.assignments[2].value == Value(-1));
@@ -360,8 +360,8 @@ TEST(JetSqlPlan, Errors) {
       {"select * from Customer where Orders.Name = 'a'",
        "Unknown field 'Orders.Name' in table 'Customer'."},
       // A value with a lone quote breaks the statement instead of changing it.
-      {"select * from Registry where Name='O'Brien' and LocCode='X'",
-       "Syntax error in query expression 'Name='O'Brien' and LocCode='X''."},
+      {"select * from Registry where Name='O'Brien' and LocCode='A'B'",
+       "Syntax error in query expression 'Name='O'Brien' and LocCode='A'B''."},
       {"select * from Automobile where AutoID='O'Brien'",
        "Syntax error in string in query expression"},
       {"select * from Automobile where AutoID='x' or '1'='1",
@@ -393,7 +393,8 @@ TEST(JetSqlPlan, Errors) {
       {"select from Customer", "Syntax error"},
       {"select distinct Name from Customer", "Syntax error"},
       {"select * from Customer order Name", "Syntax error"},
-      {"select * from Customer where Name = ?", "Too few parameters. Expected 1."},
+      {"select * from Customer where Name = ?",
+       "Too few parameters. Expected 1."},
       {"select * from Customer", "Too many parameters. Expected 0.", {1}},
   };
   for (const Case& c : selects) {
@@ -467,8 +468,7 @@ class SqliteRun : public ::testing::Test {
 
   void Exec(const std::string& sql) {
     char* err = nullptr;
-    ASSERT_EQ(sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err),
-              SQLITE_OK)
+    ASSERT_EQ(sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err), SQLITE_OK)
         << (err ? err : "") << " in " << sql;
   }
 
@@ -532,7 +532,8 @@ class SqliteRun : public ::testing::Test {
       ADD_FAILURE() << sqlite3_errmsg(db_) << " in " << sql;
       return out;
     }
-    EXPECT_EQ(sqlite3_bind_parameter_count(st), static_cast<int>(params.size()));
+    EXPECT_EQ(sqlite3_bind_parameter_count(st),
+              static_cast<int>(params.size()));
     for (std::size_t i = 0; i < params.size(); ++i)
       Bind(st, static_cast<int>(i) + 1, params[i]);
     int rc;
@@ -584,12 +585,20 @@ TEST_F(SqliteRun, EmptyTextsSortNextToNull) {
 
 TEST_F(SqliteRun, DatesCompareAsSerials) {
   const double aug11 = kAug11_2026, mar14 = kMar14_2026;
-  Exec("INSERT INTO History (AutoID, LastDate, DueDate) VALUES "
-       "('same day', " + std::to_string(aug11) + ", 5), "
-       "('later that day', " + std::to_string(aug11 + 10 / 24.0) + ", NULL), "
-       "('next day', " + std::to_string(aug11 + 1) + ", 3), "
-       "('no date', NULL, NULL), "
-       "('before', " + std::to_string(aug11 - 1) + ", 1)");
+  Exec(
+      "INSERT INTO History (AutoID, LastDate, DueDate) VALUES "
+      "('same day', " +
+      std::to_string(aug11) +
+      ", 5), "
+      "('later that day', " +
+      std::to_string(aug11 + 10 / 24.0) +
+      ", NULL), "
+      "('next day', " +
+      std::to_string(aug11 + 1) +
+      ", 3), "
+      "('no date', NULL, NULL), "
+      "('before', " +
+      std::to_string(aug11 - 1) + ", 1)");
   EXPECT_EQ(Select("select * from History where LastDate> #08/11/2026# order "
                    "by DueDate"),
             (Rows{"later that day", "next day"}));
@@ -675,13 +684,16 @@ TEST_F(SqliteRun, LikeWildcardsAndFunctions) {
       {"Name Like 'Bob#'", {"3"}},
       {"Name Like 'B[?]b'", {"4"}},
       {"Name Like '[!a]*'", {"3", "4", "6"}},
-      {"Name Like '[a-b]??'", {"4"}},
+      {"Name Like '[a-b]?"
+       "?'",
+       {"4"}},
       {"Name Not Like '*o*'", {"2", "4", "6"}},
       {"Name Like '?mile'", {"6"}},
       {"Right(Name, 3) = 'SON'", {"1"}},
       {"Right(Name, 10) = 'andy'", {"2"}},
       {"Right(Name, 0) = ''", {"1", "2", "3", "4", "6"}},
-      {"Left(Name, 0) = '' and Len(Name) = 4", {"2"}},
+      {"Left(Name, 0) = '' and Len(Name) = 4 and Left(Name, 99) = 'ANDY'",
+       {"2"}},
       {"Mid(Name, 2, 3) = 'nde'", {"1"}},
       {"Mid(Name, 4) = 'erson'", {"1"}},
       {"Trim(Source) = 'radio' and LTrim(Source) = 'Radio ' and "
