@@ -26,9 +26,9 @@ const std::vector<SampleTable>& MgmtDataSamples() {
        "WDate|IDate|InvoiceNumber|Desc|CustID|EmplID|NoCharge|PartsCharge|PartsCost|PartsTax|Total|"
        "Commission|Discount|DiscType|Archive|Supplies|Restock|Freight|Misc1|Misc2|PTaxRate|LTaxRate|"
        "NonTaxable|CARFAX",
-       {"03/04/2024|03/04/2024|I20051|Counter sale, wiper blades|C100003|538-21-4470|No|32.5|14.2|2.6|"
+       {"03/04/2024|03/04/2024|I20051|Wiper blades, counter|C100003|538-21-4470|No|32.5|14.2|2.6|"
         "35.1|0|0|D||0|0|0|0|0|0.08|0|0|",
-        "03/08/2024|03/08/2024|I20052|Counter sale, motor oil|C100001|538-21-4470|No|41.94|22.1|3.36|"
+        "03/08/2024|03/08/2024|I20052|Motor oil, counter|C100001|538-21-4470|No|41.94|22.1|3.36|"
         "45.3|0|0|D||0|0|0|0|0|0.08|0|0|"}},
       {"Orders",
        "WDate|ODate|OrderNumber|Desc|CustID|AutoID|EmplID|Services|NoCharge|LaborTax|PartsTax|HazWaste|"

@@ -17,7 +17,7 @@ const std::vector<SampleTable>& WOrdersSamples() {
         "10241|C100001|A100001|03/12/2024 07:50|03/12/2024 12:00|03/12/2024 10:05|03/12/2024 11:20|"
         "Karen|58210|P|Oil service and tire rotation check.|Replace wiper blades|||0|D|412-55-0187|"
         "89.95|0.08|0|No|",
-        "10245|C100003|A100003|03/14/2024 09:30|||||Karen|31442|E|Estimate: noise from rear on turns.|"
+        "10245|C100003|A100003|03/14/2024 09:30||||Karen|31442|E|Estimate: noise from rear on turns.|"
         "||Rear wheel bearing play.|0|D|412-55-0187|348.6|0.08|0|No|"}},
       {"Parts",
        "OrderNumber|TaskID|PartNo|PartDesc|PartCondition|PartBrand|Quantity|UnitPrice|Cost|HazWaste|"
