@@ -32,7 +32,8 @@ void CivilFromDays(std::int64_t z, int* year, int* month, int* day) {
   z += 719468;
   const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
   const std::int64_t doe = z - era * 146097;
-  const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const std::int64_t yoe =
+      (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
   const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
   const std::int64_t mp = (5 * doy + 2) / 153;
   const int d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
@@ -123,8 +124,7 @@ double SystemRandom::Next() {
 }
 
 double ToDateSerial(const LocalDateTime& t) {
-  const std::int64_t days =
-      DaysFromCivil(t.year, t.month, t.day) - kEpochDays;
+  const std::int64_t days = DaysFromCivil(t.year, t.month, t.day) - kEpochDays;
   const int seconds = t.hour * 3600 + t.minute * 60 + t.second;
   return static_cast<double>(days) +
          static_cast<double>(seconds) / static_cast<double>(kSecondsPerDay);
@@ -132,7 +132,7 @@ double ToDateSerial(const LocalDateTime& t) {
 
 LocalDateTime FromDateSerial(double serial) {
   // Years 100 to 9999, the range the engine's dates cover.
-  constexpr double kFirst = -657434.0;           // 1 Jan 100
+  constexpr double kFirst = -657434.0;                     // 1 Jan 100
   constexpr double kLast = 2958465.0 + 86399.0 / 86400.0;  // 31 Dec 9999
   if (!std::isfinite(serial)) serial = 0;
   serial = std::clamp(serial, kFirst, kLast);

@@ -169,11 +169,11 @@ void CopyThroughChild(const std::string& from, const std::string& givenFrom,
 }
 
 // Writes `text` to a file opened with `flags` (O_CREAT added).
-void WriteWithFlags(const std::string& path, const std::string& text,
-                    int flags, bool sync) {
+void WriteWithFlags(const std::string& path, const std::string& text, int flags,
+                    bool sync) {
   std::string resolved = ResolvePath(path);
-  int fd = ::open(resolved.c_str(), flags | O_WRONLY | O_CREAT | O_CLOEXEC,
-                  0666);
+  int fd =
+      ::open(resolved.c_str(), flags | O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) ThrowErrno(errno, path);
   std::size_t done = 0;
   while (done < text.size()) {
@@ -332,7 +332,8 @@ bool MatchesPattern(const std::string& name, const std::string& pattern) {
   }
   // As on the original platform, a pattern ending in ".*" also matches a
   // name without any dot ("DBF*.*" lists "DBF1").
-  if (pattern.size() >= 2 && pattern.compare(pattern.size() - 2, 2, ".*") == 0 &&
+  if (pattern.size() >= 2 &&
+      pattern.compare(pattern.size() - 2, 2, ".*") == 0 &&
       name.find('.') == std::string::npos) {
     return MatchesPattern(name, pattern.substr(0, pattern.size() - 2));
   }

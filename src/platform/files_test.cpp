@@ -1,15 +1,14 @@
 #include "platform/files.h"
 
 #include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 #include "platform/error.h"
 #include "platform/lockfile.h"
@@ -19,8 +18,8 @@ namespace glf::platform {
 namespace {
 
 using ::testing::ElementsAre;
-using ::testing::UnorderedElementsAre;
 using testing::TestFolder;
+using ::testing::UnorderedElementsAre;
 
 void Touch(const std::string& path, const std::string& text = "x") {
   WriteTextFile(path, text);
@@ -242,14 +241,21 @@ TEST(MatchesPattern, WildcardsWithoutRegardToCase) {
     const char* pattern;
     bool matches;
   } cases[] = {
-      {"x.arc", "*.ARC", true},      {"X.ARC", "*.arc", true},
-      {"x.arcx", "*.arc", false},    {"arc", "*.arc", false},
-      {".arc", "*.arc", true},       {"DBF1_32.mdb", "DBF?_32.*", true},
+      {"x.arc", "*.ARC", true},
+      {"X.ARC", "*.arc", true},
+      {"x.arcx", "*.arc", false},
+      {"arc", "*.arc", false},
+      {".arc", "*.arc", true},
+      {"DBF1_32.mdb", "DBF?_32.*", true},
       {"DBF12_32.mdb", "DBF?_32.*", false},
-      {"DBF1", "DBF*.*", true},      {"a.b.c", "*.c", true},
-      {"abc", "a*b*c", true},        {"abxc", "a*b*c", true},
-      {"abx", "a*b*c", false},       {"", "*", true},
-      {"", "?", false},              {"anything", "*", true},
+      {"DBF1", "DBF*.*", true},
+      {"a.b.c", "*.c", true},
+      {"abc", "a*b*c", true},
+      {"abxc", "a*b*c", true},
+      {"abx", "a*b*c", false},
+      {"", "*", true},
+      {"", "?", false},
+      {"anything", "*", true},
       {"Gearloft.mdb", "gearloft.mdb", true},
   };
   for (const Case& c : cases) {

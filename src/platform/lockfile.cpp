@@ -79,9 +79,9 @@ Error ReadOnlyError(const std::string& db) {
 
 Error ConflictError(const std::string& db, short held) {
   if (held == F_WRLCK) {
-    return Error("The database '" + db +
-                     "' is opened exclusively by another user.",
-                 kCodeExclusive);
+    return Error(
+        "The database '" + db + "' is opened exclusively by another user.",
+        kCodeExclusive);
   }
   return Error("The database '" + db + "' is in use by another user.",
                kCodeInUse);
@@ -152,7 +152,9 @@ DatabaseLock::DatabaseLock(const std::string& databasePath, Mode mode)
 DatabaseLock::~DatabaseLock() { Release(); }
 
 DatabaseLock::DatabaseLock(DatabaseLock&& other) noexcept
-    : fd_(other.fd_), mode_(other.mode_), lockPath_(std::move(other.lockPath_)) {
+    : fd_(other.fd_),
+      mode_(other.mode_),
+      lockPath_(std::move(other.lockPath_)) {
   other.fd_ = -1;
 }
 

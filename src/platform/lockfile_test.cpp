@@ -1,5 +1,6 @@
 #include "platform/lockfile.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -7,8 +8,6 @@
 #include <atomic>
 #include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "platform/error.h"
 #include "platform/files.h"
@@ -214,7 +213,8 @@ std::string ReadOnlyChecks(const std::string& locked, const std::string& free) {
     DatabaseLock reader(locked, Mode::Shared);
     if (!reader.Held()) return "shared lock on an existing lock file not held";
     if (!IsDatabaseInUse(locked)) return "read-only holder not seen";
-    if (TryLock(locked, Mode::Exclusive) != "Cannot lock '" + locked + readOnly) {
+    if (TryLock(locked, Mode::Exclusive) !=
+        "Cannot lock '" + locked + readOnly) {
       return "exclusive on a lock file: " + TryLock(locked, Mode::Exclusive);
     }
   } catch (const Error& e) {

@@ -46,8 +46,7 @@ std::string FindProgram(const std::string& program) {
     if (end == std::string::npos) end = path.size();
     // An empty PATH entry means the working folder.
     std::string candidate =
-        end > start ? path.substr(start, end - start) + "/" + program
-                    : program;
+        end > start ? path.substr(start, end - start) + "/" + program : program;
     candidate = ResolvePath(candidate);
     if (FileExists(candidate) && ::access(candidate.c_str(), X_OK) == 0) {
       return candidate;

@@ -1,5 +1,6 @@
 #include "platform/process.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -7,8 +8,6 @@
 #include <cerrno>
 #include <chrono>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 #include "platform/error.h"
 #include "platform/files.h"
@@ -26,8 +25,10 @@ std::string MakeArgumentWriter(const TestFolder& dir, const std::string& out) {
   WriteTextFile(script,
                 "#!/bin/sh\n"
                 "for a in \"$@\"; do printf '%s\\n' \"$a\" >> '" +
-                    out + ".tmp'; done\n"
-                    "mv '" + out + ".tmp' '" + out + "'\n");
+                    out +
+                    ".tmp'; done\n"
+                    "mv '" +
+                    out + ".tmp' '" + out + "'\n");
   ::chmod(script.c_str(), 0755);
   return script;
 }
@@ -46,9 +47,13 @@ TEST(StartProgram, PassesArgumentsVerbatimWithoutAShell) {
   std::string out = dir / "args.txt";
   std::string script = MakeArgumentWriter(dir, out);
   std::string marker = dir / "injected";
-  std::vector<std::string> args = {
-      "1111",  "two words", "quote\"d 'single'", "a;b",
-      "$(touch " + marker + ")", "`touch " + marker + "`", ""};
+  std::vector<std::string> args = {"1111",
+                                   "two words",
+                                   "quote\"d 'single'",
+                                   "a;b",
+                                   "$(touch " + marker + ")",
+                                   "`touch " + marker + "`",
+                                   ""};
   // The program name resolves without regard to case.
   StartProgram(dir / "CHKDATA.SH", args, WindowStyle::Hidden);
 
