@@ -1,0 +1,61 @@
+// The console Ui: every message box is one line on the output
+//   [information] text        ([exclamation], [critical], [question],
+//                              [message] for a box without icon)
+// with a CR LF inside the text printed as a newline; a box with more than an
+// OK button is a question and its line ends with " -> yes" or " -> no".
+// Questions are answered from --yes / --no, else by asking on the terminal
+// (the prompt goes to the error stream), else No. Every line added to the
+// main window's status list is printed as "status: " + text.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "cli/options.h"
+#include "shell/form_state.h"
+#include "shell/ui.h"
+
+namespace glf::cli {
+
+class ConsoleUi : public shell::Ui {
+ public:
+  // `in` is read for answers only when `answer` is Ask and `interactive`.
+  ConsoleUi(std::FILE* out, std::FILE* in, Answer answer, bool interactive);
+
+  // The form whose status list is echoed.
+  void Attach(const shell::MainFormState* form) { form_ = form; }
+  // Prints the status lines added since the last call.
+  void FlushStatus();
+
+  shell::MsgAnswer MessageBox(const std::string& text, shell::MsgIcon icon,
+                              shell::MsgButtons buttons,
+                              const std::string& title) override;
+  void Beep() override {}
+  void SetWaitPointer(bool) override {}
+  void DoEvents() override;
+  void ShowModal(shell::ModalWindow& window) override;
+  void CloseModal(shell::ModalWindow&) override {}
+  void EndProgram(int status) override;
+  void SetFocus(shell::ControlId) override {}
+  void FormChanged() override { FlushStatus(); }
+
+  bool ended() const { return ended_; }
+  int exitStatus() const { return exitStatus_; }
+
+ private:
+  bool AskYes(const std::string& text);
+
+  std::FILE* out_;
+  std::FILE* in_;
+  Answer answer_;
+  bool interactive_;
+  const shell::MainFormState* form_ = nullptr;
+  std::size_t statusPrinted_ = 0;
+  bool ended_ = false;
+  int exitStatus_ = 0;
+};
+
+// The text with every CR LF (and lone CR) turned into a newline.
+std::string ConsoleText(const std::string& text);
+
+}  // namespace glf::cli

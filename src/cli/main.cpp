@@ -1,0 +1,154 @@
+// glfdbm-cli: runs the utility's core with the console Ui.
+//
+// Steps: parse the options; with --data, make DIR the working folder and the
+// installation folder; let every area that provides commands install its
+// hooks; run the load handler and the first paint (evaluation and, in
+// automatic mode, the automatic run); then --repair / --reset-queries; the
+// exit status says how it ended (0 normal, 1 failed automatic run or abort,
+// 2 usage error).
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cli/console_ui.h"
+#include "cli/options.h"
+#include "platform/clock.h"
+#include "platform/error.h"
+#include "platform/files.h"
+#include "shell/main_form.h"
+
+// Areas that fill the main window's hooks provide "<area>/install.h" with
+// void <area>::Install(shell::MainForm&).
+#if __has_include("corrections/install.h")
+#include "corrections/install.h"
+#define GLF_HAVE_CORRECTIONS 1
+#endif
+#if __has_include("repair/install.h")
+#include "repair/install.h"
+#define GLF_HAVE_REPAIR 1
+#endif
+#if __has_include("convert/install.h")
+#include "convert/install.h"
+#define GLF_HAVE_CONVERT 1
+#endif
+#if __has_include("help/install.h")
+#include "help/install.h"
+#define GLF_HAVE_HELP 1
+#endif
+
+namespace {
+
+using glf::shell::ControlId;
+using glf::shell::MainForm;
+
+void InstallCommands([[maybe_unused]] MainForm& form) {
+#ifdef GLF_HAVE_CORRECTIONS
+  glf::corrections::Install(form);
+#endif
+#ifdef GLF_HAVE_REPAIR
+  glf::repair::Install(form);
+#endif
+#ifdef GLF_HAVE_CONVERT
+  glf::convert::Install(form);
+#endif
+#ifdef GLF_HAVE_HELP
+  glf::help::Install(form);
+#endif
+}
+
+// Selects the option of `name` (Other with the name in txtOther).
+void SelectDatabase(MainForm& form, const std::string& name) {
+  const ControlId option = glf::cli::OptionForName(name);
+  form.Option_Click(option);
+  if (option == ControlId::optOther) form.txtOther_Change(name);
+}
+
+int Run(const glf::cli::Options& options) {
+  std::string executableFolder;
+  if (!options.dataFolder.empty()) {
+    if (!glf::platform::FolderExists(options.dataFolder)) {
+      std::fprintf(stderr, "glfdbm-cli: no such folder: %s\n",
+                   options.dataFolder.c_str());
+      return 2;
+    }
+    glf::platform::SetCurrentFolder(options.dataFolder);
+    executableFolder = glf::platform::CurrentFolder();
+  }
+
+  glf::platform::SystemClock clock;
+  glf::cli::ConsoleUi ui(stdout, stdin, options.answer,
+                         ::isatty(STDIN_FILENO) != 0);
+  MainForm form(ui, clock);
+  form.noPause = options.noPause;
+  ui.Attach(&form.form);
+  InstallCommands(form);
+
+  form.Form_Load(options.commandLine, executableFolder);
+  if (form.Ended()) return form.ExitStatus();
+  form.GotFocus(ControlId::optGearloft);  // the window opens
+  form.Form_Paint();
+  if (form.Ended()) return form.ExitStatus();
+
+  if (form.AutomaticMode()) {
+    if (!form.hooks.AutoRepair) {
+      std::fprintf(stderr,
+                   "glfdbm-cli: the automatic repair run is not available in "
+                   "this build\n");
+      return 1;
+    }
+    if (form.form.Command1.Enabled) return 1;  // ended in its failure message
+    if (options.repairName.empty() && options.resetName.empty()) {
+      std::fprintf(stderr,
+                   "glfdbm-cli: the automatic run stopped before it "
+                   "finished\n");
+      return 1;
+    }
+  }
+
+  if (!options.repairName.empty()) {
+    if (!form.hooks.cmdRepair_Click) {
+      std::fprintf(stderr,
+                   "glfdbm-cli: the repair command is not available in this "
+                   "build\n");
+      return 1;
+    }
+    SelectDatabase(form, options.repairName);
+    form.cmdRepair_Click();
+  } else if (!options.resetName.empty()) {
+    if (!form.hooks.ResetQueryDefs) {
+      std::fprintf(stderr,
+                   "glfdbm-cli: the stored query reset is not available in "
+                   "this build\n");
+      return 1;
+    }
+    SelectDatabase(form, options.resetName);
+    form.panMessage_DblClick();
+  }
+  ui.FlushStatus();
+  return form.Ended() ? form.ExitStatus() : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  glf::cli::Options options;
+  std::string error;
+  if (!glf::cli::ParseOptions(args, &options, &error)) {
+    std::fprintf(stderr, "glfdbm-cli: %s\n%s", error.c_str(),
+                 glf::cli::UsageText());
+    return 2;
+  }
+  if (options.help) {
+    std::fputs(glf::cli::UsageText(), stdout);
+    return 0;
+  }
+  try {
+    return Run(options);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "glfdbm-cli: %s\n", e.what());
+    return 1;
+  }
+}

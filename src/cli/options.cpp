@@ -1,0 +1,92 @@
+#include "cli/options.h"
+
+#include <cctype>
+
+namespace glf::cli {
+
+namespace {
+
+std::string Lower(std::string s) {
+  for (char& c : s) {
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return s;
+}
+
+}  // namespace
+
+const char* UsageText() {
+  return "usage: glfdbm-cli [--data DIR] [--yes | --no] [--no-pause]\n"
+         "                  [--repair NAME | --reset-queries NAME] [WORD ...]\n"
+         "  WORD ...              the utility's command line (repair mask and\n"
+         "                        switches, e.g. 1111 /SQ)\n"
+         "  --data DIR            DIR is the data folder and the working folder\n"
+         "  --yes, --no           answer every question Yes / No\n"
+         "  --no-pause            do not wait in pauses\n"
+         "  --repair NAME         repair and compact NAME after start-up\n"
+         "  --reset-queries NAME  reset the stored queries of NAME\n";
+}
+
+bool ParseOptions(const std::vector<std::string>& args, Options* options,
+                  std::string* error) {
+  std::vector<std::string> words;
+  bool optionsEnded = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (optionsEnded || a.rfind("--", 0) != 0) {
+      words.push_back(a);
+      continue;
+    }
+    auto value = [&](std::string* out) {
+      if (i + 1 >= args.size() || args[i + 1].empty()) {
+        *error = a + " needs a value";
+        return false;
+      }
+      *out = args[++i];
+      return true;
+    };
+    if (a == "--") {
+      optionsEnded = true;
+    } else if (a == "--data") {
+      if (!value(&options->dataFolder)) return false;
+    } else if (a == "--yes" || a == "--no") {
+      const Answer given = a == "--yes" ? Answer::Yes : Answer::No;
+      if (options->answer != Answer::Ask && options->answer != given) {
+        *error = "--yes and --no exclude each other";
+        return false;
+      }
+      options->answer = given;
+    } else if (a == "--no-pause") {
+      options->noPause = true;
+    } else if (a == "--repair") {
+      if (!value(&options->repairName)) return false;
+    } else if (a == "--reset-queries") {
+      if (!value(&options->resetName)) return false;
+    } else if (a == "--help") {
+      options->help = true;
+    } else {
+      *error = "unknown option " + a;
+      return false;
+    }
+  }
+  if (!options->repairName.empty() && !options->resetName.empty()) {
+    *error = "--repair and --reset-queries exclude each other";
+    return false;
+  }
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (i) options->commandLine += ' ';
+    options->commandLine += words[i];
+  }
+  return true;
+}
+
+shell::ControlId OptionForName(const std::string& name) {
+  const std::string lower = Lower(name);
+  if (lower == "gearloft.mdb") return shell::ControlId::optGearloft;
+  if (lower == "mgmtdata.mdb") return shell::ControlId::optMgmtData;
+  if (lower == "shopdata.mdb") return shell::ControlId::optShopData;
+  if (lower == "w_orders.mdb") return shell::ControlId::optWOrders;
+  return shell::ControlId::optOther;
+}
+
+}  // namespace glf::cli

@@ -1,0 +1,40 @@
+// The console front end's command line:
+//   glfdbm-cli [--data DIR] [--yes | --no] [--no-pause]
+//              [--repair NAME | --reset-queries NAME] [WORD ...]
+// The WORDs joined by single blanks are the utility's own command line.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "shell/ui.h"
+
+namespace glf::cli {
+
+enum class Answer { Ask, Yes, No };
+
+struct Options {
+  std::string dataFolder;  // empty: the executable's folder rules apply
+  Answer answer = Answer::Ask;
+  bool noPause = false;
+  std::string repairName;  // --repair NAME
+  std::string resetName;   // --reset-queries NAME
+  std::string commandLine;
+  bool help = false;
+};
+
+// Parses argv[1..]. Returns false with a message in *error on a usage error
+// (unknown option, missing value, --yes with --no, --repair with
+// --reset-queries). "--" ends the options; a word that does not start with
+// "--" is a WORD (so "/SQ" and "TEST" are words).
+bool ParseOptions(const std::vector<std::string>& args, Options* options,
+                  std::string* error);
+
+// The usage text.
+const char* UsageText();
+
+// The option button a database name selects: the four databases by file
+// name in any case, optOther for every other name.
+shell::ControlId OptionForName(const std::string& name);
+
+}  // namespace glf::cli
