@@ -46,6 +46,19 @@ class FakeSchema : public SchemaLookup {
                      {"ServiceNo", FT::Integer, 2},
                      {"SingleUse", FT::Boolean, 1}});
     Add("Odd \"Name\"", {{"a\"b", FT::Text, 5}});
+    Add("Supplier", {{"SupplierName", FT::Text, 30}});
+    Add("ARBillings", {{"TDate", FT::DateTime, 8}});
+    Add("Summary", {{"Status", FT::Text, 1}});
+    Add("Tasks", {{"OrderNumber", FT::Text, 10},
+                  {"Status", FT::Text, 1},
+                  {"Tech", FT::Text, 4}});
+    Add("Inventory", {{"InvPartNo", FT::Text, 20},
+                      {"InvPrice", FT::Currency, 8},
+                      {"InvPriceW", FT::Currency, 8},
+                      {"InvPriceC", FT::Currency, 8},
+                      {"InvPriceS", FT::Currency, 8}});
+    Add("Allocations", {{"CustID", FT::Text, 7}, {"PmtDate", FT::DateTime, 8}});
+    Add("Services", {{"OrderNumber", FT::Text, 10}, {"EmplID", FT::Text, 4}});
   }
   void Add(std::string name, std::vector<FieldInfo> fields) {
     tables_.push_back({std::move(name), std::move(fields)});
@@ -253,6 +266,81 @@ TEST(JetSqlPlan, SelectStatements) {
       EXPECT_EQ(cols, c.columns);
     }
     EXPECT_EQ(plan.where, c.where);
+    EXPECT_TRUE(plan.params == c.params);
+    std::vector<std::pair<std::string, bool>> order;
+    for (const OrderTerm& o : plan.order)
+      order.emplace_back(t.fields.at(o.field).Name, o.descending);
+    EXPECT_EQ(order, c.order);
+  }
+}
+
+// The stored queries and record sources the utility opens: each reads its
+// table with the filter values and the order it names.
+TEST(JetSqlPlan, UtilityStatements) {
+  FakeSchema schema;
+  struct Case {
+    std::string text;
+    std::string table;
+    std::vector<Value> params;
+    std::vector<std::pair<std::string, bool>> order;
+  };
+  const std::vector<Case> cases = {
+      {"SELECT * FROM Automobile ORDER BY CustID",
+       "Automobile",
+       {},
+       {{"CustID", false}}},
+      {"SELECT * FROM Supplier ORDER BY SupplierName",
+       "Supplier",
+       {},
+       {{"SupplierName", false}}},
+      {"SELECT * FROM ARBillings ORDER BY TDate DESC",
+       "ARBillings",
+       {},
+       {{"TDate", true}}},
+      {"SELECT * FROM Summary ORDER BY Status",
+       "Summary",
+       {},
+       {{"Status", false}}},
+      {"SELECT * FROM Orders WHERE Status Between '2' and '4'",
+       "Orders",
+       {"2", "4"},
+       {}},
+      {"SELECT * FROM Tasks WHERE Status = '2'", "Tasks", {"2"}, {}},
+      {"SELECT * FROM Payments WHERE PayStatus Between '0' and '1'",
+       "Payments",
+       {"0", "1"},
+       {}},
+      {"Select serviceno from history order by serviceno Desc",
+       "History",
+       {},
+       {{"ServiceNo", true}}},
+      {"Select ordernumber from payments order by ordernumber",
+       "Payments",
+       {},
+       {{"OrderNumber", false}}},
+      {"select InvPartNo,InvPrice,InvPriceW,InvPriceC,InvPriceS from "
+       "Inventory",
+       "Inventory",
+       {},
+       {}},
+      {"Select * from Allocations order by CustID",
+       "Allocations",
+       {},
+       {{"CustID", false}}},
+      {"Select * from Tasks order by Tech", "Tasks", {}, {{"Tech", false}}},
+      {"Select * from Services where OrderNumber='W123'",
+       "Services",
+       {"W123"},
+       {}},
+      {"Select Source from Customer", "Customer", {}, {}},
+      {"Select * from Orders ", "Orders", {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    SelectPlan plan = ParseSelect(c.text, schema);
+    const TableShape& t = *schema.FindTable(c.table);
+    EXPECT_EQ(plan.table, c.table);
+    EXPECT_EQ(plan.where.empty(), c.params.empty());
     EXPECT_TRUE(plan.params == c.params);
     std::vector<std::pair<std::string, bool>> order;
     for (const OrderTerm& o : plan.order)
@@ -677,9 +765,11 @@ TEST_F(SqliteRun, LikeWildcardsAndFunctions) {
   struct Case {
     std::string where;
     Rows ids;
+    std::vector<Value> caller = {};
   };
   const std::vector<Case> cases = {
       {"Name Like 'and*'", {"1", "2"}},
+      {"Name Like ? and Source <> ?", {"2"}, {"AND*", " radio "}},
       {"Name Like 'AND?'", {"2"}},
       {"Name Like 'Bob#'", {"3"}},
       {"Name Like 'B[?]b'", {"4"}},
@@ -705,7 +795,8 @@ TEST_F(SqliteRun, LikeWildcardsAndFunctions) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.where);
-    EXPECT_EQ(Select("select CustID from Customer where " + c.where), c.ids);
+    EXPECT_EQ(Select("select CustID from Customer where " + c.where, c.caller),
+              c.ids);
   }
 }
 
