@@ -39,7 +39,8 @@ const char* FixedOldFileName(Kind kind) {
   return "";
 }
 
-void BuildDatabase(Kind kind, BuildContext& ctx, const std::string& targetPath) {
+void BuildDatabase(Kind kind, BuildContext& ctx,
+                   const std::string& targetPath) {
   const Schema& schema = SchemaOf(kind, Structure::Jet16);
 
   // 1. A fresh list: entry 0 unused, entries 1..N for the tables.

@@ -31,8 +31,9 @@ const Module kModules[] = {
 class BuilderTest : public ::testing::Test {
  protected:
   BuildContext Context() {
-    return BuildContext{engine_, folder_.Path(), names_,
-                        [this](const std::string& m) { messages_.push_back(m); }};
+    return BuildContext{
+        engine_, folder_.Path(), names_,
+        [this](const std::string& m) { messages_.push_back(m); }};
   }
   int CountRows(engine::Database& db, const std::string& table) {
     auto rs = db.OpenRecordset(table);
@@ -83,7 +84,8 @@ TEST_F(BuilderTest, EachModuleBuildsItsSchemaExactlyAndFillsTableNames) {
     EXPECT_EQ(db->Format(), engine::FileFormat::Jet16);
     EXPECT_EQ(db->Locale(), ";LANGID=0x0409;CP=1252;COUNTRY=0");
     testing::ExpectStructure(*db, schema);
-    for (const Table& t : schema.Tables) EXPECT_EQ(CountRows(*db, t.Name), 0) << t.Name;
+    for (const Table& t : schema.Tables)
+      EXPECT_EQ(CountRows(*db, t.Name), 0) << t.Name;
     db->Close();
   }
   EXPECT_TRUE(messages_.empty());
@@ -95,13 +97,20 @@ TEST_F(BuilderTest, FieldRulesOfTheBuiltStructure) {
   auto db = engine_.OpenDatabase(folder_ / "DBF1_16.mdb");
 
   // Allowed zero-length Text and Memo take ""; a "not set" Text refuses it.
-  EXPECT_NO_THROW(AddRow(*db, "Automobile",
-                         {{"AutoID", "A1"}, {"AutoMake", ""}, {"Notes", ""}, {"Options2", "PS"}}));
-  EXPECT_THROW(AddRow(*db, "Automobile", {{"AutoID", "A2"}, {"Options2", ""}}), Error);
-  EXPECT_THROW(AddRow(*db, "Phones", {{"PhoneDesc", ""}, {"PhoneNum", "555-0100"}}), Error);
+  EXPECT_NO_THROW(AddRow(
+      *db, "Automobile",
+      {{"AutoID", "A1"}, {"AutoMake", ""}, {"Notes", ""}, {"Options2", "PS"}}));
+  EXPECT_THROW(AddRow(*db, "Automobile", {{"AutoID", "A2"}, {"Options2", ""}}),
+               Error);
+  EXPECT_THROW(
+      AddRow(*db, "Phones", {{"PhoneDesc", ""}, {"PhoneNum", "555-0100"}}),
+      Error);
   // Text sizes of the 16-bit structure: AutoMileage holds six characters.
-  EXPECT_NO_THROW(AddRow(*db, "Automobile", {{"AutoID", "A3"}, {"AutoMileage", "999999"}}));
-  EXPECT_THROW(AddRow(*db, "Automobile", {{"AutoID", "A4"}, {"AutoMileage", "1000000"}}), Error);
+  EXPECT_NO_THROW(
+      AddRow(*db, "Automobile", {{"AutoID", "A3"}, {"AutoMileage", "999999"}}));
+  EXPECT_THROW(
+      AddRow(*db, "Automobile", {{"AutoID", "A4"}, {"AutoMileage", "1000000"}}),
+      Error);
 
   // The primary index refuses a duplicate; a table without one takes it.
   EXPECT_THROW(AddRow(*db, "Automobile", {{"AutoID", "A1"}}), Error);
@@ -114,19 +123,23 @@ TEST_F(BuilderTest, FieldRulesOfTheBuiltStructure) {
   // The descending primary index of the work orders.
   W_Orders16::BuildDatabase(ctx, folder_ / "DBF4_16.mdb");
   auto wo = engine_.OpenDatabase(folder_ / "DBF4_16.mdb");
-  for (const char* order : {"10001", "10003", "10002"}) AddRow(*wo, "Orders", {{"OrderNumber", order}});
+  for (const char* order : {"10001", "10003", "10002"})
+    AddRow(*wo, "Orders", {{"OrderNumber", order}});
   EXPECT_THROW(AddRow(*wo, "Orders", {{"OrderNumber", "10002"}}), Error);
-  AddRow(*wo, "Orders", {{"OrderNumber", ""}, {"Mileage", ""}});  // every text takes ""
+  AddRow(*wo, "Orders",
+         {{"OrderNumber", ""}, {"Mileage", ""}});  // every text takes ""
   wo->Close();
 }
 
 TEST_F(BuilderTest, OldWorkFileOfTheDataFolderIsReplaced) {
   // An older database under the fixed name, in other capitals than the
   // builder's own "dbf1_16.mdb".
-  auto old = engine_.CreateDatabase(folder_ / "DBF1_16.mdb", engine::kLocaleGeneral);
+  auto old =
+      engine_.CreateDatabase(folder_ / "DBF1_16.mdb", engine::kLocaleGeneral);
   engine::TableDef t;
   t.Name = "Leftover";
-  t.Fields.Append({"X", engine::FieldType::Text, 5, engine::kVariableField, true});
+  t.Fields.Append(
+      {"X", engine::FieldType::Text, 5, engine::kVariableField, true});
   old->AppendTableDef(t);
   old->Close();
 
@@ -164,7 +177,8 @@ TEST_F(BuilderTest, OtherTargetThatExistsMakesTheCreationFail) {
 }
 
 TEST_F(BuilderTest, OldFileInUseStopsTheBuild) {
-  auto held = engine_.CreateDatabase(folder_ / "dbf3_16.mdb", engine::kLocaleGeneral);
+  auto held =
+      engine_.CreateDatabase(folder_ / "dbf3_16.mdb", engine::kLocaleGeneral);
   BuildContext ctx = Context();
   EXPECT_THROW(Shopdata16::BuildDatabase(ctx, folder_ / "DBF3_16.mdb"), Error);
   EXPECT_EQ(names_.size(), SchemaOf(Kind::ShopData).Tables.size() + 1);

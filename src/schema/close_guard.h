@@ -10,7 +10,8 @@ namespace glf::schema::detail {
 
 class CloseOnExit {
  public:
-  explicit CloseOnExit(std::shared_ptr<engine::Database> db) : db_(std::move(db)) {}
+  explicit CloseOnExit(std::shared_ptr<engine::Database> db)
+      : db_(std::move(db)) {}
   // A failure to close while an error is already on its way must not replace
   // that error, so it is dropped here.
   ~CloseOnExit() {

@@ -116,10 +116,12 @@ Schema MakeSchema(Kind kind, Structure structure) {
   for (const FieldResize& r : delta.Resized) {
     auto t = std::find_if(s.Tables.begin(), s.Tables.end(),
                           [&](const Table& x) { return x.Name == r.Table; });
-    if (t == s.Tables.end()) throw std::logic_error("no table " + std::string(r.Table));
+    if (t == s.Tables.end())
+      throw std::logic_error("no table " + std::string(r.Table));
     auto f = std::find_if(t->Fields.begin(), t->Fields.end(),
                           [&](const Field& x) { return x.Name == r.Field; });
-    if (f == t->Fields.end()) throw std::logic_error("no field " + std::string(r.Field));
+    if (f == t->Fields.end())
+      throw std::logic_error("no field " + std::string(r.Field));
     f->Size = r.Size;
   }
   for (const TableRow& row : delta.Added) s.Tables.push_back(MakeTable(row));
@@ -185,7 +187,8 @@ const char* KindName(Kind kind) {
 
 bool ParseKind(const std::string& text, Kind* kind) {
   std::string lower = text;
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (char& c : lower)
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   for (Kind k : kAllKinds) {
     if (lower == KindName(k)) {
       *kind = k;

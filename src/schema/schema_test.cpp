@@ -66,31 +66,47 @@ void ExpectSummary(Kind kind, const std::vector<Summary>& expected) {
 }
 
 TEST(SchemaData, TableOrderCountsAndPrimaryIndexes) {
-  ExpectSummary(Kind::Gearloft,
-                {{"Automobile", 24, 4, "Auto"}, {"Config", 13, 0, ""},
-                 {"Customer", 28, 4, "Cust"}, {"Employees", 23, 2, ""},
-                 {"History", 8, 2, ""}, {"Labor", 12, 5, ""},
-                 {"Profiles", 5, 1, ""}, {"ProfileTypes", 2, 1, "Type"},
-                 {"Services", 3, 1, ""}, {"Terms", 5, 0, ""},
-                 {"Phones", 4, 0, ""}, {"Exempt", 4, 0, ""}});
-  ExpectSummary(Kind::MgmtData,
-                {{"Allocations", 5, 2, ""}, {"ARBillings", 15, 5, ""},
-                 {"Inventory", 13, 3, ""}, {"Invoices", 24, 4, "Inv"},
-                 {"Orders", 31, 6, "Order"}, {"Payments", 15, 4, ""},
-                 {"Services", 18, 5, ""}, {"Summary", 37, 2, "When"},
-                 {"TimeSheets", 4, 1, ""}});
-  ExpectSummary(Kind::ShopData,
-                {{"Category", 2, 2, ""}, {"CrossRef", 3, 0, ""},
-                 {"Discount", 4, 1, "ID"}, {"Inventory", 47, 9, "PartNumber"},
-                 {"Matrix", 2, 1, ""}, {"Orders", 7, 0, ""},
-                 {"Parts", 6, 2, ""}, {"Pricing", 5, 3, ""},
-                 {"Supplier", 13, 4, "SupID"}, {"Tasks", 13, 2, "ID"},
-                 {"Cores", 12, 0, ""}, {"Surcharges", 15, 0, ""}});
-  ExpectSummary(Kind::WOrders,
-                {{"Orders", 22, 9, "Order"}, {"Parts", 16, 3, ""},
-                 {"Payments", 8, 1, ""}, {"Quotes", 10, 1, ""},
-                 {"Subs", 11, 2, ""}, {"Surcharges", 8, 1, ""},
-                 {"Tasks", 17, 5, ""}, {"Techs", 5, 0, ""}});
+  ExpectSummary(Kind::Gearloft, {{"Automobile", 24, 4, "Auto"},
+                                 {"Config", 13, 0, ""},
+                                 {"Customer", 28, 4, "Cust"},
+                                 {"Employees", 23, 2, ""},
+                                 {"History", 8, 2, ""},
+                                 {"Labor", 12, 5, ""},
+                                 {"Profiles", 5, 1, ""},
+                                 {"ProfileTypes", 2, 1, "Type"},
+                                 {"Services", 3, 1, ""},
+                                 {"Terms", 5, 0, ""},
+                                 {"Phones", 4, 0, ""},
+                                 {"Exempt", 4, 0, ""}});
+  ExpectSummary(Kind::MgmtData, {{"Allocations", 5, 2, ""},
+                                 {"ARBillings", 15, 5, ""},
+                                 {"Inventory", 13, 3, ""},
+                                 {"Invoices", 24, 4, "Inv"},
+                                 {"Orders", 31, 6, "Order"},
+                                 {"Payments", 15, 4, ""},
+                                 {"Services", 18, 5, ""},
+                                 {"Summary", 37, 2, "When"},
+                                 {"TimeSheets", 4, 1, ""}});
+  ExpectSummary(Kind::ShopData, {{"Category", 2, 2, ""},
+                                 {"CrossRef", 3, 0, ""},
+                                 {"Discount", 4, 1, "ID"},
+                                 {"Inventory", 47, 9, "PartNumber"},
+                                 {"Matrix", 2, 1, ""},
+                                 {"Orders", 7, 0, ""},
+                                 {"Parts", 6, 2, ""},
+                                 {"Pricing", 5, 3, ""},
+                                 {"Supplier", 13, 4, "SupID"},
+                                 {"Tasks", 13, 2, "ID"},
+                                 {"Cores", 12, 0, ""},
+                                 {"Surcharges", 15, 0, ""}});
+  ExpectSummary(Kind::WOrders, {{"Orders", 22, 9, "Order"},
+                                {"Parts", 16, 3, ""},
+                                {"Payments", 8, 1, ""},
+                                {"Quotes", 10, 1, ""},
+                                {"Subs", 11, 2, ""},
+                                {"Surcharges", 8, 1, ""},
+                                {"Tasks", 17, 5, ""},
+                                {"Techs", 5, 0, ""}});
 }
 
 struct FieldCase {
@@ -107,32 +123,58 @@ struct FieldCase {
 TEST(SchemaData, SpotChecksOfSingleFields) {
   using enum ZeroLength;
   const FieldCase cases[] = {
-      {Kind::Gearloft, "Automobile", "AutoMileage", 9, FieldType::Text, 6, kVariableField, kAllowed},
-      {Kind::Gearloft, "Automobile", "Options2", 24, FieldType::Text, 8, kVariableField, kNotSet},
-      {Kind::Gearloft, "Automobile", "AveMileage", 17, FieldType::Double, 8, kFixedField, kNotApplicable},
-      {Kind::Gearloft, "Customer", "Source", 15, FieldType::Text, 1, kVariableField, kAllowed},
-      {Kind::Gearloft, "Customer", "CARFAX", 28, FieldType::Integer, 0, kVariableField, kNotApplicable},
-      {Kind::Gearloft, "Exempt", "ExemptID", 1, FieldType::Long, 0, kVariableField, kNotApplicable},
-      {Kind::Gearloft, "Phones", "PhoneNum", 2, FieldType::Text, 18, kVariableField, kNotSet},
-      {Kind::Gearloft, "Labor", "Notes", 12, FieldType::Memo, 0, kVariableField, kAllowed},
-      {Kind::MgmtData, "Invoices", "CARFAX", 24, FieldType::DateTime, 0, kFixedField, kNotApplicable},
-      {Kind::MgmtData, "Orders", "CARFAX", 31, FieldType::DateTime, 0, kVariableField, kNotApplicable},
-      {Kind::MgmtData, "Orders", "Archive", 22, FieldType::Text, 8, kVariableField, kAllowed},
-      {Kind::MgmtData, "Summary", "WIP Labor", 26, FieldType::Single, 4, kFixedField, kNotApplicable},
-      {Kind::MgmtData, "Payments", "PayID", 10, FieldType::Long, 4, kFixedField, kNotApplicable},
-      {Kind::MgmtData, "Allocations", "CustID", 5, FieldType::Text, 7, kVariableField, kNotSet},
-      {Kind::ShopData, "Inventory", "Result2", 47, FieldType::Currency, 8, kFixedField, kNotApplicable},
-      {Kind::ShopData, "Inventory", "InvApplicability", 6, FieldType::Text, 64, kVariableField, kAllowed},
-      {Kind::ShopData, "Tasks", "LinkID", 13, FieldType::Single, 0, kFixedField, kNotApplicable},
-      {Kind::ShopData, "Surcharges", "SurID", 1, FieldType::Integer, 0, kFixedField, kNotApplicable},
-      {Kind::ShopData, "Surcharges", "Amount", 3, FieldType::Single, 0, kVariableField, kNotApplicable},
-      {Kind::ShopData, "Surcharges", "Max", 10, FieldType::Single, 0, kFixedField, kNotApplicable},
-      {Kind::ShopData, "Surcharges", "Acctg", 11, FieldType::Text, 2, kFixedField, kAllowed},
-      {Kind::ShopData, "Surcharges", "sType", 15, FieldType::Text, 1, kFixedField, kAllowed},
-      {Kind::ShopData, "Cores", "CoreDesc", 4, FieldType::Text, 24, kVariableField, kAllowed},
-      {Kind::WOrders, "Orders", "Mileage", 9, FieldType::Text, 6, kVariableField, kAllowed},
-      {Kind::WOrders, "Orders", "Archive", 21, FieldType::Boolean, 1, kFixedField, kNotApplicable},
-      {Kind::WOrders, "Payments", "PayNum", 2, FieldType::Text, 1, kVariableField, kAllowed},
+      {Kind::Gearloft, "Automobile", "AutoMileage", 9, FieldType::Text, 6,
+       kVariableField, kAllowed},
+      {Kind::Gearloft, "Automobile", "Options2", 24, FieldType::Text, 8,
+       kVariableField, kNotSet},
+      {Kind::Gearloft, "Automobile", "AveMileage", 17, FieldType::Double, 8,
+       kFixedField, kNotApplicable},
+      {Kind::Gearloft, "Customer", "Source", 15, FieldType::Text, 1,
+       kVariableField, kAllowed},
+      {Kind::Gearloft, "Customer", "CARFAX", 28, FieldType::Integer, 0,
+       kVariableField, kNotApplicable},
+      {Kind::Gearloft, "Exempt", "ExemptID", 1, FieldType::Long, 0,
+       kVariableField, kNotApplicable},
+      {Kind::Gearloft, "Phones", "PhoneNum", 2, FieldType::Text, 18,
+       kVariableField, kNotSet},
+      {Kind::Gearloft, "Labor", "Notes", 12, FieldType::Memo, 0, kVariableField,
+       kAllowed},
+      {Kind::MgmtData, "Invoices", "CARFAX", 24, FieldType::DateTime, 0,
+       kFixedField, kNotApplicable},
+      {Kind::MgmtData, "Orders", "CARFAX", 31, FieldType::DateTime, 0,
+       kVariableField, kNotApplicable},
+      {Kind::MgmtData, "Orders", "Archive", 22, FieldType::Text, 8,
+       kVariableField, kAllowed},
+      {Kind::MgmtData, "Summary", "WIP Labor", 26, FieldType::Single, 4,
+       kFixedField, kNotApplicable},
+      {Kind::MgmtData, "Payments", "PayID", 10, FieldType::Long, 4, kFixedField,
+       kNotApplicable},
+      {Kind::MgmtData, "Allocations", "CustID", 5, FieldType::Text, 7,
+       kVariableField, kNotSet},
+      {Kind::ShopData, "Inventory", "Result2", 47, FieldType::Currency, 8,
+       kFixedField, kNotApplicable},
+      {Kind::ShopData, "Inventory", "InvApplicability", 6, FieldType::Text, 64,
+       kVariableField, kAllowed},
+      {Kind::ShopData, "Tasks", "LinkID", 13, FieldType::Single, 0, kFixedField,
+       kNotApplicable},
+      {Kind::ShopData, "Surcharges", "SurID", 1, FieldType::Integer, 0,
+       kFixedField, kNotApplicable},
+      {Kind::ShopData, "Surcharges", "Amount", 3, FieldType::Single, 0,
+       kVariableField, kNotApplicable},
+      {Kind::ShopData, "Surcharges", "Max", 10, FieldType::Single, 0,
+       kFixedField, kNotApplicable},
+      {Kind::ShopData, "Surcharges", "Acctg", 11, FieldType::Text, 2,
+       kFixedField, kAllowed},
+      {Kind::ShopData, "Surcharges", "sType", 15, FieldType::Text, 1,
+       kFixedField, kAllowed},
+      {Kind::ShopData, "Cores", "CoreDesc", 4, FieldType::Text, 24,
+       kVariableField, kAllowed},
+      {Kind::WOrders, "Orders", "Mileage", 9, FieldType::Text, 6,
+       kVariableField, kAllowed},
+      {Kind::WOrders, "Orders", "Archive", 21, FieldType::Boolean, 1,
+       kFixedField, kNotApplicable},
+      {Kind::WOrders, "Payments", "PayNum", 2, FieldType::Text, 1,
+       kVariableField, kAllowed},
   };
   for (const FieldCase& c : cases) {
     SCOPED_TRACE(std::string(c.table) + "." + c.field);
@@ -160,12 +202,15 @@ TEST(SchemaData, SpotChecksOfIndexes) {
   const IndexCase cases[] = {
       {Kind::WOrders, "Orders", 5, "Order", "-OrderNumber", true},
       {Kind::WOrders, "Tasks", 4, "Stat", "+Status;+OrderNumber", false},
-      {Kind::Gearloft, "Automobile", 3, "AutoCust", "+CustID;-AutoYear;+AutoMake", false},
+      {Kind::Gearloft, "Automobile", 3, "AutoCust",
+       "+CustID;-AutoYear;+AutoMake", false},
       {Kind::Gearloft, "History", 2, "When", "-DueDate", false},
-      {Kind::MgmtData, "Payments", 1, "ARList", "+CustID;+PayDate;+OrderNumber", false},
+      {Kind::MgmtData, "Payments", 1, "ARList", "+CustID;+PayDate;+OrderNumber",
+       false},
       {Kind::MgmtData, "Summary", 2, "When", "+WDate", true},
       {Kind::ShopData, "Inventory", 6, "PartNumber", "+InvPartNo", true},
-      {Kind::ShopData, "Inventory", 5, "PartGroups", "+InvGroup;+InvBrand;+InvPartNo", false},
+      {Kind::ShopData, "Inventory", 5, "PartGroups",
+       "+InvGroup;+InvBrand;+InvPartNo", false},
       {Kind::ShopData, "Matrix", 1, "ID", "+MatrixID", false},
   };
   for (const IndexCase& c : cases) {
@@ -186,7 +231,8 @@ TEST(SchemaData, OnlyTheListedTextFieldsRefuseZeroLength) {
     std::set<std::string> notSet;
   };
   const Case cases[] = {
-      {Kind::Gearloft, {"Automobile.Options2", "Phones.PhoneDesc", "Phones.PhoneNum"}},
+      {Kind::Gearloft,
+       {"Automobile.Options2", "Phones.PhoneDesc", "Phones.PhoneNum"}},
       {Kind::MgmtData, {"Allocations.CustID"}},
       {Kind::ShopData,
        {"Cores.CoreID", "Cores.Location", "Cores.CustID", "Cores.SuppID",
@@ -197,13 +243,16 @@ TEST(SchemaData, OnlyTheListedTextFieldsRefuseZeroLength) {
     std::set<std::string> found;
     for (const Table& t : SchemaOf(c.kind).Tables) {
       for (const Field& f : t.Fields) {
-        const bool text = f.Type == FieldType::Text || f.Type == FieldType::Memo;
+        const bool text =
+            f.Type == FieldType::Text || f.Type == FieldType::Memo;
         // Text and Memo always carry a rule; other types never do.
         EXPECT_EQ(text, f.ZeroLengthText != ZeroLength::kNotApplicable)
             << t.Name << "." << f.Name;
-        if (f.ZeroLengthText == ZeroLength::kNotSet) found.insert(t.Name + "." + f.Name);
+        if (f.ZeroLengthText == ZeroLength::kNotSet)
+          found.insert(t.Name + "." + f.Name);
         if (f.Type == FieldType::Memo) {
-          EXPECT_EQ(f.ZeroLengthText, ZeroLength::kAllowed) << t.Name << "." << f.Name;
+          EXPECT_EQ(f.ZeroLengthText, ZeroLength::kAllowed)
+              << t.Name << "." << f.Name;
         }
       }
     }
@@ -226,7 +275,8 @@ TEST(SchemaData, IndexFieldListsNameFieldsOfTheirTable) {
             const std::string entry = i.Fields.substr(start, semi - start);
             ASSERT_GE(entry.size(), 2u) << t.Name << "." << i.Name;
             EXPECT_TRUE(entry[0] == '+' || entry[0] == '-') << i.Fields;
-            EXPECT_EQ(names.count(entry.substr(1)), 1u) << t.Name << " " << i.Fields;
+            EXPECT_EQ(names.count(entry.substr(1)), 1u)
+                << t.Name << " " << i.Fields;
             if (semi == std::string::npos) break;
             start = semi + 1;
           }
@@ -249,7 +299,9 @@ TEST(SchemaData, TemplateStructureIsTheOldOnePlusTheChanges) {
     std::vector<std::string> added;
   };
   const Case cases[] = {
-      {Kind::Gearloft, {{"Automobile", "AutoMileage", 7}, {"Customer", "Source", 4}}, {"Ver", "Registry"}},
+      {Kind::Gearloft,
+       {{"Automobile", "AutoMileage", 7}, {"Customer", "Source", 4}},
+       {"Ver", "Registry"}},
       {Kind::MgmtData, {}, {}},
       {Kind::ShopData, {}, {}},
       {Kind::WOrders, {{"Orders", "Mileage", 7}}, {"Ver"}},
@@ -287,12 +339,14 @@ TEST(SchemaData, TemplateStructureIsTheOldOnePlusTheChanges) {
   }
   // The markers and the settings table.
   for (Kind kind : {Kind::Gearloft, Kind::WOrders}) {
-    const Table* ver = SchemaOf(kind, Structure::Jet32Template).FindTable("Ver");
+    const Table* ver =
+        SchemaOf(kind, Structure::Jet32Template).FindTable("Ver");
     ASSERT_NE(ver, nullptr);
     EXPECT_NE(ver->FindField("Mileage"), nullptr);
     EXPECT_NE(ver->FindField("Source"), nullptr);
   }
-  const Table* reg = SchemaOf(Kind::Gearloft, Structure::Jet32Template).FindTable("Registry");
+  const Table* reg =
+      SchemaOf(Kind::Gearloft, Structure::Jet32Template).FindTable("Registry");
   ASSERT_NE(reg, nullptr);
   for (const char* name : {"Name", "Data", "LocCode"}) {
     const Field* f = reg->FindField(name);

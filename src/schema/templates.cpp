@@ -75,7 +75,9 @@ bool ReadDate(const std::string& s, double* serial) {
   }
   double time = 0;
   if (s.size() > 10 && (s[10] != ' ' || !ReadTime(s, 11, &time))) return false;
-  *serial = static_cast<double>(DaysFromCivil(y, m, d) - DaysFromCivil(1899, 12, 30)) + time;
+  *serial = static_cast<double>(DaysFromCivil(y, m, d) -
+                                DaysFromCivil(1899, 12, 30)) +
+            time;
   return true;
 }
 
@@ -111,7 +113,8 @@ Value CellValue(const Field& field, const std::string& cell,
       char* end = nullptr;
       const double v = std::strtod(cell.c_str(), &end);
       if (end != cell.c_str() + cell.size() || !std::isfinite(v)) throw bad();
-      return field.Type == FieldType::Currency ? Value::FromCurrency(v) : Value(v);
+      return field.Type == FieldType::Currency ? Value::FromCurrency(v)
+                                               : Value(v);
     }
     case FieldType::DateTime: {
       double serial = 0;
@@ -126,7 +129,8 @@ Value CellValue(const Field& field, const std::string& cell,
 Value DefaultValue(const Field& field) {
   switch (field.Type) {
     case FieldType::Text:
-      return field.ZeroLengthText == ZeroLength::kAllowed ? Value("") : Value::Null();
+      return field.ZeroLengthText == ZeroLength::kAllowed ? Value("")
+                                                          : Value::Null();
     case FieldType::Memo:
       return Value("");
     case FieldType::Boolean:
@@ -144,7 +148,6 @@ Value DefaultValue(const Field& field) {
   }
 }
 
-
 }  // namespace
 
 const std::vector<SampleTable>& SamplesOf(Kind kind) {
@@ -161,7 +164,8 @@ const std::vector<SampleTable>& SamplesOf(Kind kind) {
   throw Error("Unknown database kind.");
 }
 
-std::vector<Value> SampleRowValues(const Table& table, const SampleTable& samples,
+std::vector<Value> SampleRowValues(const Table& table,
+                                   const SampleTable& samples,
                                    std::size_t row) {
   std::vector<Value> values;
   for (const Field& f : table.Fields) values.push_back(DefaultValue(f));
@@ -179,12 +183,14 @@ std::vector<Value> SampleRowValues(const Table& table, const SampleTable& sample
     if (i == table.Fields.size()) {
       throw Error("Table " + table.Name + " has no field " + columns[c] + ".");
     }
-    values[i] = CellValue(table.Fields[i], cells[c], table.Name + "." + columns[c]);
+    values[i] =
+        CellValue(table.Fields[i], cells[c], table.Name + "." + columns[c]);
   }
   return values;
 }
 
-void WriteTemplate(engine::DBEngine& engine, Kind kind, const std::string& path) {
+void WriteTemplate(engine::DBEngine& engine, Kind kind,
+                   const std::string& path) {
   const Schema& schema = SchemaOf(kind, Structure::Jet32Template);
   const std::vector<SampleTable>& samples = SamplesOf(kind);
 

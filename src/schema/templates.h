@@ -47,7 +47,8 @@ std::vector<engine::Value> SampleRowValues(const Table& table,
 // the General locale, every table of the template structure is appended in
 // order and given its sample rows. Raises glf::Error on any failure; the
 // database is closed in every case, a half-written file stays.
-void WriteTemplate(engine::DBEngine& engine, Kind kind, const std::string& path);
+void WriteTemplate(engine::DBEngine& engine, Kind kind,
+                   const std::string& path);
 
 // Writes the four templates into `folder` (ending in '/') under their
 // TemplateFileName names.

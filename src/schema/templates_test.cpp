@@ -28,8 +28,9 @@ int CountRows(engine::Database& db, const std::string& table) {
 }
 
 // The first row of `table` whose `key` field holds `value`.
-Value Lookup(engine::Database& db, const std::string& table, const std::string& key,
-             const std::string& value, const std::string& field) {
+Value Lookup(engine::Database& db, const std::string& table,
+             const std::string& key, const std::string& value,
+             const std::string& field) {
   auto rs = db.OpenRecordset(table);
   for (; !rs->Eof(); rs->MoveNext()) {
     if (rs->Get(key).AsText() == value) return rs->Get(field);
@@ -55,7 +56,9 @@ TEST(Templates, FourTemplatesWithTheNewerStructureAndSampleRows) {
     // What the template copy lists: every table not beginning with "MSys".
     std::set<std::string> listed, expected;
     for (const auto& e : db->ListTables()) {
-      if (e.TableType == engine::kTableTypeTable && e.Name.rfind("MSys", 0) != 0) listed.insert(e.Name);
+      if (e.TableType == engine::kTableTypeTable &&
+          e.Name.rfind("MSys", 0) != 0)
+        listed.insert(e.Name);
     }
     for (const Table& t : schema.Tables) expected.insert(t.Name);
     EXPECT_EQ(listed, expected);
@@ -85,15 +88,20 @@ TEST(Templates, NewerStructureHoldsWhatTheOldOneCannot) {
   EXPECT_EQ(autos.Fields[8].Size, 7);
   EXPECT_EQ(cust->GetTableDef("Customer").Fields[14].Size, 4);
   // Seven-digit mileage and four-character source codes are stored whole.
-  EXPECT_EQ(Lookup(*cust, "Automobile", "AutoID", "A100002", "AutoMileage").AsText(), "1023877");
-  EXPECT_EQ(Lookup(*cust, "Customer", "CustID", "C100002", "Source").AsText(), "REF2");
-  EXPECT_EQ(Lookup(*cust, "Customer", "CustID", "C100001", "Since").AsText(), "04/03/2018");
+  EXPECT_EQ(
+      Lookup(*cust, "Automobile", "AutoID", "A100002", "AutoMileage").AsText(),
+      "1023877");
+  EXPECT_EQ(Lookup(*cust, "Customer", "CustID", "C100002", "Source").AsText(),
+            "REF2");
+  EXPECT_EQ(Lookup(*cust, "Customer", "CustID", "C100001", "Since").AsText(),
+            "04/03/2018");
   // The markers as a structure test selects them.
   auto ver = cust->OpenRecordset("select Mileage from Ver");
   ASSERT_FALSE(ver->Eof());
   EXPECT_EQ(ver->Get("Mileage").AsInt(), 7);
   ver->Close();
-  EXPECT_EQ(Lookup(*cust, "Registry", "Name", "DBIndex", "LocCode").AsText(), "ALL*");
+  EXPECT_EQ(Lookup(*cust, "Registry", "Name", "DBIndex", "LocCode").AsText(),
+            "ALL*");
   cust->Close();
 
   auto wo = engine.OpenDatabase(folder / "W_Orders.db");
@@ -101,7 +109,8 @@ TEST(Templates, NewerStructureHoldsWhatTheOldOneCannot) {
   auto src = wo->OpenRecordset("select Source from Ver");
   EXPECT_EQ(src->Get("Source").AsInt(), 4);
   src->Close();
-  EXPECT_EQ(Lookup(*wo, "Orders", "OrderNumber", "10238", "Mileage").AsText(), "1023877");
+  EXPECT_EQ(Lookup(*wo, "Orders", "OrderNumber", "10238", "Mileage").AsText(),
+            "1023877");
   wo->Close();
 }
 
@@ -134,18 +143,23 @@ TEST(Templates, SampleTablesMatchTheTemplateStructure) {
 }
 
 TEST(Templates, SampleRowValuesDefaultsAndErrors) {
-  const Table* cores = SchemaOf(Kind::ShopData, Structure::Jet32Template).FindTable("Cores");
+  const Table* cores =
+      SchemaOf(Kind::ShopData, Structure::Jet32Template).FindTable("Cores");
   ASSERT_NE(cores, nullptr);
-  const SampleTable partial{"Cores", "CoreDesc|Cost|DateReturned", {"Starter core|12.5|03/05/2024 14:30", "|x|", "a|1"}};
+  const SampleTable partial{
+      "Cores",
+      "CoreDesc|Cost|DateReturned",
+      {"Starter core|12.5|03/05/2024 14:30", "|x|", "a|1"}};
   const std::vector<Value> v = SampleRowValues(*cores, partial, 0);
-  EXPECT_TRUE(v[0].IsNull());                // WDate left out: Null
-  EXPECT_TRUE(v[1].IsNull());                // CoreID refuses "": Null
-  EXPECT_EQ(v[2].AsDouble(), 0.0);           // CoreNumber left out: 0
+  EXPECT_TRUE(v[0].IsNull());       // WDate left out: Null
+  EXPECT_TRUE(v[1].IsNull());       // CoreID refuses "": Null
+  EXPECT_EQ(v[2].AsDouble(), 0.0);  // CoreNumber left out: 0
   EXPECT_EQ(v[3].AsText(), "Starter core");
   EXPECT_EQ(v[6].AsDouble(), 12.5);
   EXPECT_EQ(engine::FormatDateTime(v[10].AsDate()), "03/05/2024 14:30:00");
   EXPECT_THROW(SampleRowValues(*cores, partial, 1), Error);  // "x" is no number
-  EXPECT_THROW(SampleRowValues(*cores, partial, 2), Error);  // two cells for three
+  EXPECT_THROW(SampleRowValues(*cores, partial, 2),
+               Error);  // two cells for three
   const SampleTable unknown{"Cores", "NoSuchField", {"1"}};
   EXPECT_THROW(SampleRowValues(*cores, unknown, 0), Error);
 }
