@@ -260,6 +260,59 @@ TEST(SchemaData, OnlyTheListedTextFieldsRefuseZeroLength) {
   }
 }
 
+// Rules that hold across whole databases; a mistyped row breaks one of them.
+TEST(SchemaData, DatabaseWideRules) {
+  auto width = [](FieldType t) {
+    switch (t) {
+      case FieldType::Boolean:
+        return 1;
+      case FieldType::Integer:
+        return 2;
+      case FieldType::Long:
+      case FieldType::Single:
+        return 4;
+      default:
+        return 8;
+    }
+  };
+  for (Kind kind : kAllKinds) {
+    for (const Table& t : SchemaOf(kind).Tables) {
+      for (const Field& f : t.Fields) {
+        SCOPED_TRACE(t.Name + "." + f.Name);
+        if (f.Type == FieldType::Text) {
+          EXPECT_GE(f.Size, 1);
+          EXPECT_LE(f.Size, 64);
+        } else if (f.Type == FieldType::Memo) {
+          EXPECT_EQ(f.Size, 0);
+          EXPECT_EQ(f.Attributes, kVariableField);
+        } else {
+          EXPECT_TRUE(f.Size == width(f.Type) || f.Size == 0);
+          // A numeric field passed with its width is always fixed.
+          if (f.Size != 0) {
+            EXPECT_EQ(f.Attributes, kFixedField);
+          }
+        }
+        if (kind == Kind::WOrders && f.Type != FieldType::Text &&
+            f.Type != FieldType::Memo) {
+          EXPECT_EQ(f.Attributes, kFixedField);
+          EXPECT_EQ(f.Size, width(f.Type));
+        }
+      }
+      if (kind == Kind::MgmtData && t.Name != "Allocations") {
+        EXPECT_EQ(t.Fields[0].Name, "WDate") << t.Name;
+        EXPECT_EQ(t.Fields[0].Type, FieldType::DateTime) << t.Name;
+      }
+      if (kind == Kind::WOrders) {
+        EXPECT_EQ(t.Fields[0].Name, "OrderNumber") << t.Name;
+        EXPECT_EQ(t.Fields[0].Size, 9) << t.Name;
+        const Field* archive = t.FindField("Archive");
+        ASSERT_NE(archive, nullptr) << t.Name;
+        EXPECT_EQ(archive->Type, FieldType::Boolean) << t.Name;
+      }
+    }
+  }
+}
+
 TEST(SchemaData, IndexFieldListsNameFieldsOfTheirTable) {
   for (Kind kind : kAllKinds) {
     for (Structure st : {Structure::Jet16, Structure::Jet32Template}) {
