@@ -31,13 +31,21 @@
 // Null values (True / False as the Integers -1 / 0).
 //
 // Errors raise glf::Error with a description a user can act on:
-//   "Syntax error in query expression '<text>'." (also unterminated strings,
-//   bad dates, stray text after the statement),
+//   "Syntax error in query expression '<text>'." (stray or missing words,
+//   text after the statement; <text> is the WHERE / ORDER BY part when the
+//   fault lies there, else the statement), "Syntax error in string ...",
+//   "Syntax error in date ...", "Syntax error in pattern string ..." (a quote,
+//   '#' or Like '[' that does not close, an invalid date),
 //   "The table '<name>' does not exist.",
 //   "Unknown field '<name>' in table '<table>'.",
+//   "Data type mismatch in criteria expression." (a text that is no date
+//   compared with a Date/Time field),
 //   "Too few parameters. Expected <n>." / "Too many parameters. Expected <n>.",
 //   "Undefined function '<name>' in expression.",
-//   "Number of query values and destination fields are not the same.".
+//   "Number of query values and destination fields are not the same.",
+//   "Duplicate output destination '<field>'.",
+//   "Invalid SQL statement; expected 'DELETE', 'INSERT', 'SELECT', or
+//   'UPDATE'." (ParseModify on another statement).
 #pragma once
 
 #include <string>
