@@ -1,0 +1,209 @@
+// End-to-end tests of the glfdb tool: each test runs the built program.
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/test_folder.h"
+
+namespace {
+
+using glf::platform::FileExists;
+using glf::platform::ReadTextFile;
+using glf::platform::WriteTextFile;
+using glf::platform::testing::TestFolder;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+struct Result {
+  int code = -1;
+  std::string out, err;
+  std::vector<std::string> Lines() const {
+    std::vector<std::string> lines;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+};
+
+class Glfdb : public ::testing::Test {
+ protected:
+  Result Run(const std::vector<std::string>& args) {
+    std::string outPath = dir_ / "stdout.txt", errPath = dir_ / "stderr.txt";
+    std::vector<char*> argv;
+    std::string program = GLFDB_PATH;
+    std::vector<std::string> copies(args);
+    argv.push_back(program.data());
+    for (std::string& a : copies) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      ::dup2(out, 1);
+      ::dup2(err, 2);
+      ::execv(program.c_str(), argv.data());
+      _exit(127);
+    }
+    Result r;
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = ReadTextFile(outPath);
+    r.err = ReadTextFile(errPath);
+    return r;
+  }
+  std::string Path(const std::string& name) { return dir_ / name; }
+
+  // A 32-bit database with a Customer table and a few rows.
+  std::string MakeCustomers() {
+    std::string db = Path("gearloft.mdb");
+    EXPECT_EQ(Run({"create", db}).code, 0);
+    Result r = Run({"define", db, "Customer", "CustID:Long", "Name:Text:30",
+                    "Notes:Memo:Z", "Since:Date/Time", "Active:Boolean",
+                    "Balance:Currency", "Rate:Double"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    r = Run({"index", db, "Customer", "PrimaryKey", "CustID", "primary"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    return db;
+  }
+
+  TestFolder dir_;
+};
+
+TEST_F(Glfdb, UsageErrorsExitWithTwo) {
+  std::string db = Path("x.mdb");
+  struct Case {
+    std::vector<std::string> args;
+  } cases[] = {
+      {{}},
+      {{"frobnicate", db}},
+      {{"create"}},
+      {{"create", db, "--format", "8"}},
+      {{"create", db, "--size", "16"}},
+      {{"describe", db, "extra"}},
+      {{"query", db}},
+      {{"define", db, "Customer"}},
+      {{"define", db, "Customer", "CustID"}},
+      {{"define", db, "Customer", "CustID:Nonsense"}},
+      {{"index", db, "Customer", "PrimaryKey", "CustID", "secondary"}},
+      {{"compact", db}},
+  };
+  for (const Case& c : cases) {
+    Result r = Run(c.args);
+    EXPECT_EQ(r.code, 2) << ::testing::PrintToString(c.args);
+    EXPECT_THAT(r.err, HasSubstr("usage")) << ::testing::PrintToString(c.args);
+  }
+  EXPECT_FALSE(FileExists(db));
+  Result help = Run({"help"});
+  EXPECT_EQ(help.code, 0);
+  for (const char* verb : {"create", "describe", "query", "exec", "define",
+                           "index", "check", "repair", "compact"}) {
+    EXPECT_THAT(help.out, HasSubstr(std::string("glfdb ") + verb + " "));
+  }
+}
+
+TEST_F(Glfdb, FailuresExitWithOneAndTheDescription) {
+  std::string missing = Path("missing.mdb");
+  Result r = Run({"query", missing, "SELECT * FROM Customer"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_THAT(r.err, HasSubstr("missing.mdb"));
+  EXPECT_EQ(r.out, "");
+
+  std::string db = MakeCustomers();
+  EXPECT_EQ(Run({"create", db}).code, 1);
+  r = Run({"query", db, "SELECT * FROM Nowhere"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err, "");
+  EXPECT_EQ(Run({"exec", db, "INSERT INTO Customer (CustID) VALUES (1)"}).code,
+            0);
+  r = Run({"exec", db, "INSERT INTO Customer (CustID) VALUES (1)"});
+  EXPECT_EQ(r.code, 1) << "a duplicate primary key was accepted";
+  EXPECT_EQ(Run({"define", db, "Customer", "X:Long"}).code, 1);
+}
+
+TEST_F(Glfdb, CreateDefineIndexAndDescribe) {
+  std::string db16 = Path("DBF1_16.mdb");
+  ASSERT_EQ(Run({"create", db16, "--format", "16"}).code, 0);
+  EXPECT_THAT(Run({"describe", db16}).Lines(), ElementsAre("format\t16"));
+
+  std::string db = MakeCustomers();
+  Result r = Run({"describe", db});
+  ASSERT_EQ(r.code, 0) << r.err;
+  std::vector<std::string> lines = r.Lines();
+  ASSERT_EQ(lines.size(), 10u) << r.out;
+  EXPECT_EQ(lines[0], "format\t32");
+  EXPECT_EQ(lines[1], "table\tCustomer");
+  EXPECT_THAT(lines[2], StartsWith("field\tCustomer\t1\tCustID\t4\t"));
+  EXPECT_EQ(lines[3], "field\tCustomer\t2\tName\t10\t30\t2\t0");
+  EXPECT_THAT(lines[4], StartsWith("field\tCustomer\t3\tNotes\t12\t"));
+  EXPECT_THAT(lines[4], ::testing::EndsWith("\t1"));
+  EXPECT_THAT(lines[5], StartsWith("field\tCustomer\t4\tSince\t8\t"));
+  EXPECT_THAT(lines[6], StartsWith("field\tCustomer\t5\tActive\t1\t"));
+  EXPECT_THAT(lines[9], StartsWith("index\tCustomer\tPrimaryKey\t"));
+  EXPECT_THAT(lines[9], ::testing::MatchesRegex(".*CustID\t1"));
+}
+
+TEST_F(Glfdb, ExecAndQueryPrintValues) {
+  std::string db = MakeCustomers();
+  Result r = Run({"exec", db,
+                  "INSERT INTO Customer (CustID, Name, Since, Active, Balance, "
+                  "Rate) VALUES (1, 'Ann\tLee', #01/02/2024 13:14:15#, True, "
+                  "12.5, 0.25)"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "1\n");
+  ASSERT_EQ(Run({"exec", db, "INSERT INTO Customer (CustID) VALUES (2)"}).code,
+            0);
+  r = Run({"exec", db, "UPDATE Customer SET Rate = 2 WHERE CustID > 0"});
+  EXPECT_EQ(r.out, "2\n");
+
+  r = Run({"query", db,
+           "SELECT CustID, Name, Notes, Since, Active, Balance, Rate FROM "
+           "Customer ORDER BY CustID"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_THAT(
+      r.Lines(),
+      ElementsAre("CustID\tName\tNotes\tSince\tActive\tBalance\tRate",
+                  "1\tAnn\\tLee\tNULL\t2024-01-02 13:14:15\tTrue\t12.5\t2",
+                  "2\tNULL\tNULL\tNULL\tNULL\tNULL\t2"));
+}
+
+TEST_F(Glfdb, CheckRepairAndCompact) {
+  std::string db = MakeCustomers();
+  ASSERT_EQ(Run({"exec", db,
+                 "INSERT INTO Customer (CustID, Name) VALUES (7, "
+                 "'Bo')"})
+                .code,
+            0);
+  Result r = Run({"check", db});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "ok\n");
+
+  r = Run({"repair", db});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_THAT(r.Lines(), ::testing::Contains("ok"));
+
+  std::string copy = Path("GLF-TEMP.MDB");
+  r = Run({"compact", db, copy});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(Run({"describe", copy}).out, Run({"describe", db}).out);
+  EXPECT_EQ(Run({"query", copy, "SELECT CustID, Name FROM Customer"}).out,
+            "CustID\tName\n7\tBo\n");
+  EXPECT_EQ(Run({"compact", db, copy}).code, 1);
+
+  // A file that is not a database fails the check.
+  std::string junk = Path("junk.mdb");
+  WriteTextFile(junk, std::string(8192, 'x'));
+  r = Run({"check", junk});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err, "");
+}
+
+}  // namespace

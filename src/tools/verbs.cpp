@@ -1,0 +1,126 @@
+#include "tools/verbs.h"
+
+#include <cstdio>
+#include <map>
+#include <ostream>
+
+#include "platform/clock.h"
+#include "platform/error.h"
+
+namespace glf::tools {
+
+namespace {
+
+std::map<std::string, Verb>& Registry() {
+  static std::map<std::string, Verb> verbs;
+  return verbs;
+}
+
+void PrintUsage(std::ostream& os) {
+  os << "usage: glfdb VERB ARGUMENTS...\n";
+  for (const Verb& v : Verbs())
+    os << "  glfdb " << v.name << ' ' << v.usage << '\n';
+}
+
+}  // namespace
+
+void RegisterVerb(const std::string& name, const std::string& usage,
+                  VerbFunction run) {
+  Registry()[name] = Verb{name, usage, std::move(run)};
+}
+
+std::vector<Verb> Verbs() {
+  std::vector<Verb> verbs;
+  for (const auto& [name, verb] : Registry()) verbs.push_back(verb);
+  return verbs;
+}
+
+void RequireArgs(const std::vector<std::string>& args, std::size_t min,
+                 std::size_t max) {
+  if (args.size() < min) throw UsageError("too few arguments");
+  if (args.size() > max) throw UsageError("too many arguments");
+}
+
+int RunTool(const std::vector<std::string>& args, std::ostream& out,
+            std::ostream& err) {
+  if (args.empty()) {
+    PrintUsage(err);
+    return 2;
+  }
+  if (args[0] == "help" || args[0] == "--help" || args[0] == "-h") {
+    PrintUsage(out);
+    return 0;
+  }
+  auto found = Registry().find(args[0]);
+  if (found == Registry().end()) {
+    err << "glfdb: unknown verb '" << args[0] << "'\n";
+    PrintUsage(err);
+    return 2;
+  }
+  const Verb& verb = found->second;
+  try {
+    return verb.run(std::vector<std::string>(args.begin() + 1, args.end()), out,
+                    err);
+  } catch (const UsageError& e) {
+    err << "glfdb " << verb.name << ": " << e.what() << "\n"
+        << "usage: glfdb " << verb.name << ' ' << verb.usage << '\n';
+    return 2;
+  } catch (const Error& e) {
+    err << e.Description() << '\n';
+    return 1;
+  } catch (const std::exception& e) {
+    err << e.what() << '\n';
+    return 1;
+  }
+}
+
+std::string EscapeText(const std::string& text) {
+  std::string escaped;
+  escaped.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '\t':
+        escaped += "\\t";
+        break;
+      case '\n':
+        escaped += "\\n";
+        break;
+      case '\r':
+        escaped += "\\r";
+        break;
+      default:
+        escaped += c;
+    }
+  }
+  return escaped;
+}
+
+std::string FormatValue(const engine::Value& value) {
+  using Kind = engine::Value::Kind;
+  switch (value.kind()) {
+    case Kind::Null:
+      return "NULL";
+    case Kind::Date: {
+      platform::LocalDateTime t = platform::FromDateSerial(value.AsDate());
+      char buffer[40];
+      std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d",
+                    t.year, t.month, t.day, t.hour, t.minute, t.second);
+      return buffer;
+    }
+    case Kind::Binary: {
+      static const char* kHex = "0123456789abcdef";
+      std::string hex = "0x";
+      for (std::uint8_t b : value.AsBinary()) {
+        hex += kHex[b >> 4];
+        hex += kHex[b & 15];
+      }
+      return hex;
+    }
+    case Kind::Text:
+      return EscapeText(value.AsText());
+    default:  // Boolean, Integer, Double, Currency
+      return value.AsText();
+  }
+}
+
+}  // namespace glf::tools

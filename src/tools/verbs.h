@@ -1,0 +1,70 @@
+// The verbs of the engine's command-line tool `glfdb`. Each verb registers
+// itself with a name, a usage line and a function; main() dispatches on the
+// first argument. A verb file anywhere in the tree joins the tool by holding
+// a static VerbRegistration and being listed in the GLFDB_VERB_SOURCES global
+// CMake property (its libraries in GLFDB_VERB_LIBS); see CMakeLists.txt.
+//
+// Exit codes: 0 success, 1 failure (the glf::Error's description on
+// stderr), 2 usage error (the usage on stderr).
+#pragma once
+
+#include <functional>
+#include <iosfwd>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "engine/value.h"
+
+namespace glf::tools {
+
+// Raised by a verb whose arguments do not fit its usage (exit code 2).
+class UsageError : public std::runtime_error {
+ public:
+  explicit UsageError(const std::string& what) : std::runtime_error(what) {}
+};
+
+// A verb gets the arguments after its name and writes its result to `out`.
+// It returns the exit code (0, or 1 for a failure it has reported itself on
+// `err`) and raises glf::Error (exit 1) or UsageError (exit 2).
+using VerbFunction = std::function<int(const std::vector<std::string>& args,
+                                       std::ostream& out, std::ostream& err)>;
+
+struct Verb {
+  std::string name;
+  std::string usage;  // the arguments, e.g. "PATH [--format 16|32]"
+  VerbFunction run;
+};
+
+// Adds a verb; a second verb of the same name replaces the first.
+void RegisterVerb(const std::string& name, const std::string& usage,
+                  VerbFunction run);
+// The registered verbs, sorted by name.
+std::vector<Verb> Verbs();
+
+// Registers a verb during static initialisation.
+struct VerbRegistration {
+  VerbRegistration(const std::string& name, const std::string& usage,
+                   VerbFunction run) {
+    RegisterVerb(name, usage, std::move(run));
+  }
+};
+
+// Runs the tool on a full argument list (args[0] is the verb) and returns the
+// exit code. "help" (or "--help") lists the verbs on `out`.
+int RunTool(const std::vector<std::string>& args, std::ostream& out,
+            std::ostream& err);
+
+// Raises UsageError unless `args` has between `min` and `max` entries.
+void RequireArgs(const std::vector<std::string>& args, std::size_t min,
+                 std::size_t max);
+
+// Output helpers shared by the verbs.
+// Text with tab, newline and carriage return written as \t, \n, \r.
+std::string EscapeText(const std::string& text);
+// A value as one output field: NULL; numbers plain; dates
+// "yyyy-mm-dd hh:nn:ss"; Booleans True/False; text escaped; binary data as
+// 0x followed by hexadecimal digits.
+std::string FormatValue(const engine::Value& value);
+
+}  // namespace glf::tools
