@@ -13,9 +13,9 @@
 //      COLLATE NOCASE, Jet functions and Like patterns mapped to SQLite.
 #include "engine/jetsql.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
-#include <cmath>
 #include <memory>
 #include <optional>
 
