@@ -1,0 +1,51 @@
+// Salvage of a damaged database file: every row that can still be read is
+// copied into a fresh file of the same format and catalog, which then takes
+// the damaged file's place. The damaged file is only ever read.
+#pragma once
+
+#include <string>
+
+#include "engine/engine.h"
+
+namespace glf::engine {
+
+// Rebuilds the database file `path` from what its pages still hold. Needs the
+// file free of every connection.
+//
+// What comes back: every row of every table found on a page that is not on
+// the free list (rows of deleted pages stay deleted), reached from its
+// table's root or found on a page whose records fit the table; rows keep
+// their rowids. The catalog (MSys tables), the tables and the indexes are
+// recreated from the recovered schema texts, else from the catalog.
+//
+// Counts per table in the report:
+//   Saved    rows inserted into the new file;
+//   SetAside rows that break a field's type or size, a NOT NULL, a unique or
+//            primary index: their values go, as tab-separated text, into the
+//            table MSysSalvaged(TableName, Page, Data) of the new file;
+//   Lost     rows known to have existed that did not come back: cells that
+//            could not be decoded (bad record, broken overflow chain) and
+//            rowids that an intact index of the table names but no readable
+//            page holds. Rows of an unreadable page of a table without an
+//            index cannot be counted; a note names such pages.
+//
+// Replacement: the new file is written as "<path>.salvage-tmp", checked and
+// synced; then the damaged file is renamed to "<path>.damaged-tmp", the new
+// file renamed to `path`, the folder synced, and the damaged copy deleted.
+// Should the process stop between the two renames, `path` is missing and
+// "<path>.damaged-tmp" holds the untouched original: FinishInterruptedSalvage
+// (also run first by every SalvageDatabase call) renames it back.
+//
+// Raises glf::Error, leaving the file untouched and no temporary file behind,
+// when the file is missing, is not a database ("Unrecognized database format
+// '<path>'."), holds nothing that can be recognised as a table, or the new
+// file cannot be written.
+RepairReport SalvageDatabase(const std::string& path);
+
+// Undoes a replacement that was interrupted between its two renames: when
+// `path` is missing and "<path>.damaged-tmp" exists, renames that back to
+// `path` and deletes a leftover "<path>.salvage-tmp". Returns true when it
+// restored the file. Raises glf::Error when the rename fails.
+bool FinishInterruptedSalvage(const std::string& path);
+
+}  // namespace glf::engine
