@@ -108,5 +108,11 @@ bool ParseDateText(const std::string& text, double* serial);
 // "mm/dd/yyyy" and "mm/dd/yyyy hh:nn:ss" of a serial.
 std::string FormatDate(double serial);
 std::string FormatDateTime(double serial);
+// A serial rounded to the whole second, built the one way every date value
+// is built (so a stored date and a date literal of the same time are equal).
+double RoundDateSerial(double serial);
+// The shortest decimal number that reads back as the single-precision `f`
+// (0.1f gives 0.1): how a Single field's value is presented.
+double ShortestSingle(float f);
 
 }  // namespace glf::engine

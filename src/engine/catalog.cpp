@@ -1,0 +1,325 @@
+// The catalog: the MSys tables that describe a database file (format,
+// locale, tables, fields, indexes, stored queries), read into a cache on
+// open and written when tables and indexes are appended. Layout in
+// internal.h.
+#include <map>
+
+#include "engine/internal.h"
+
+namespace glf::engine::detail {
+namespace {
+
+FieldType TypeOfDeclared(const std::string& declared) {
+  std::string d = Lower(declared);
+  if (d.find("int") != std::string::npos) return FieldType::Long;
+  if (d.find("real") != std::string::npos || d.find("floa") != std::string::npos ||
+      d.find("doub") != std::string::npos)
+    return FieldType::Double;
+  if (d.find("blob") != std::string::npos) return FieldType::LongBinary;
+  return FieldType::Memo;
+}
+
+void FillShape(TableMeta& t) {
+  t.quoted = Quote(t.name);
+  t.shape.name = t.name;
+  t.shape.fields.clear();
+  for (const auto& f : t.fields) t.shape.fields.push_back(FieldInfo{f.Name, f.Type, f.Size});
+}
+
+int SchemaVersion(Connection& c) {
+  Stmt& s = c.Cached("PRAGMA schema_version");
+  int v = s.Step() ? sqlite3_column_int(s.get(), 0) : -1;
+  s.Reset();
+  return v;
+}
+
+std::string Text(sqlite3_stmt* st, int col) {
+  const unsigned char* p = sqlite3_column_text(st, col);
+  return p ? reinterpret_cast<const char*>(p) : "";
+}
+
+}  // namespace
+
+std::string ColumnType(FieldType t) {
+  switch (t) {
+    case FieldType::Text:
+    case FieldType::Memo: return "TEXT COLLATE NOCASE";
+    case FieldType::Boolean:
+    case FieldType::Byte:
+    case FieldType::Integer:
+    case FieldType::Long: return "INTEGER";
+    case FieldType::LongBinary: return "BLOB";
+    default: return "REAL";
+  }
+}
+
+std::vector<IndexColumn> ParseIndexFields(const std::string& fields,
+                                          const std::string& indexName) {
+  std::vector<IndexColumn> cols;
+  std::size_t p = 0;
+  while (p <= fields.size()) {
+    std::size_t semi = fields.find(';', p);
+    std::string one = fields.substr(p, semi == std::string::npos ? std::string::npos : semi - p);
+    while (!one.empty() && one.front() == ' ') one.erase(0, 1);
+    while (!one.empty() && one.back() == ' ') one.pop_back();
+    IndexColumn c;
+    if (!one.empty() && (one[0] == '+' || one[0] == '-')) {
+      c.descending = one[0] == '-';
+      one.erase(0, 1);
+    }
+    if (one.size() >= 2 && one.front() == '[' && one.back() == ']') one = one.substr(1, one.size() - 2);
+    if (one.empty())
+      throw glf::Error("The index '" + indexName + "' has an empty entry in its field list '" +
+                       fields + "'.");
+    c.field = one;
+    cols.push_back(c);
+    if (semi == std::string::npos) break;
+    p = semi + 1;
+  }
+  return cols;
+}
+
+}  // namespace glf::engine::detail
+
+namespace glf::engine {
+using namespace detail;
+
+void Connection::LoadCatalog() {
+  CheckOpen();
+  std::vector<TableMeta> loaded;
+  std::map<std::string, std::size_t> byName;
+  {
+    Stmt& s = Cached("SELECT Ordinal, Name FROM MSysTables ORDER BY Ordinal");
+    while (s.Step()) {
+      TableMeta t;
+      t.name = Text(s.get(), 1);
+      byName[Lower(t.name)] = loaded.size();
+      loaded.push_back(std::move(t));
+    }
+    s.Reset();
+  }
+  {
+    Stmt& s = Cached(
+        "SELECT TableName, Name, Type, Size, Attributes, AllowZeroLength FROM MSysFields "
+        "ORDER BY TableName, Ordinal");
+    while (s.Step()) {
+      auto it = byName.find(Lower(Text(s.get(), 0)));
+      if (it == byName.end()) continue;
+      FieldDef f;
+      f.Name = Text(s.get(), 1);
+      int code = sqlite3_column_int(s.get(), 2);
+      f.Type = IsValidFieldType(code) ? static_cast<FieldType>(code) : FieldType::Memo;
+      f.Size = sqlite3_column_int(s.get(), 3);
+      f.Attributes = sqlite3_column_int(s.get(), 4);
+      f.AllowZeroLength = sqlite3_column_int(s.get(), 5) != 0;
+      loaded[it->second].fields.push_back(f);
+    }
+    s.Reset();
+  }
+  {
+    Stmt& s = Cached(
+        "SELECT TableName, Name, Fields, IsPrimary, IsUnique FROM MSysIndexes "
+        "ORDER BY TableName, Ordinal");
+    while (s.Step()) {
+      auto it = byName.find(Lower(Text(s.get(), 0)));
+      if (it == byName.end()) continue;
+      IndexDef x;
+      x.Name = Text(s.get(), 1);
+      x.Fields = Text(s.get(), 2);
+      x.Primary = sqlite3_column_int(s.get(), 3) != 0;
+      x.Unique = sqlite3_column_int(s.get(), 4) != 0;
+      loaded[it->second].indexes.push_back(x);
+    }
+    s.Reset();
+  }
+  // The catalog tables themselves, described from their columns.
+  std::vector<std::string> system;
+  {
+    Stmt& s = Cached(
+        "SELECT name FROM sqlite_schema WHERE type = 'table' AND substr(name, 1, 4) = 'MSys' "
+        "ORDER BY rowid");
+    while (s.Step()) system.push_back(Text(s.get(), 0));
+    s.Reset();
+  }
+  for (const auto& name : system) {
+    TableMeta t;
+    t.name = name;
+    t.system = true;
+    Stmt info(db, "PRAGMA table_info(" + Quote(name) + ")", path);
+    while (info.Step()) {
+      FieldDef f;
+      f.Name = Text(info.get(), 1);
+      f.Type = TypeOfDeclared(Text(info.get(), 2));
+      f.Size = f.Type == FieldType::Long ? 4 : f.Type == FieldType::Double ? 8 : 0;
+      f.AllowZeroLength = true;
+      t.fields.push_back(f);
+    }
+    loaded.push_back(std::move(t));
+  }
+  for (auto& t : loaded) FillShape(t);
+  tables = std::move(loaded);
+  schemaVersion = SchemaVersion(*this);
+}
+
+void Connection::RefreshCatalog() {
+  CheckOpen();
+  if (SchemaVersion(*this) != schemaVersion) LoadCatalog();
+}
+
+}  // namespace glf::engine
+
+namespace glf::engine::detail {
+
+void CreateCatalog(Connection& c, FileFormat format, const std::string& locale) {
+  c.Exec(
+      "CREATE TABLE MSysDatabase(Key TEXT PRIMARY KEY, Value TEXT);"
+      "CREATE TABLE MSysTables(Ordinal INTEGER PRIMARY KEY, Name TEXT NOT NULL);"
+      "CREATE TABLE MSysFields(TableName TEXT, Ordinal INTEGER, Name TEXT, Type INTEGER, "
+      "Size INTEGER, Attributes INTEGER, AllowZeroLength INTEGER);"
+      "CREATE TABLE MSysIndexes(TableName TEXT, Ordinal INTEGER, Name TEXT, Fields TEXT, "
+      "IsPrimary INTEGER, IsUnique INTEGER);"
+      "CREATE TABLE MSysQueries(Ordinal INTEGER PRIMARY KEY, Name TEXT NOT NULL, "
+      "SQL TEXT NOT NULL);");
+  Stmt ins(c.db, "INSERT INTO MSysDatabase(Key, Value) VALUES (?, ?)", c.path);
+  const std::pair<const char*, std::string> rows[] = {
+      {"format", format == FileFormat::Jet16 ? "16" : "32"}, {"locale", locale}, {"magic", kMagic}};
+  for (const auto& [k, v] : rows) {
+    sqlite3_bind_text(ins.get(), 1, k, -1, SQLITE_STATIC);
+    sqlite3_bind_text(ins.get(), 2, v.c_str(), -1, SQLITE_TRANSIENT);
+    ins.Step();
+    ins.Reset();
+  }
+}
+
+void ValidateTableDef(const Connection& c, const TableDef& def) {
+  const std::string& n = def.Name;
+  if (n.empty() || n.find_first_not_of(' ') == std::string::npos)
+    throw glf::Error("A table definition needs a name.", 3125);
+  if (EqualsNoCase(n.substr(0, 4), "MSys") || EqualsNoCase(n.substr(0, 7), "sqlite_"))
+    throw glf::Error("The name '" + n + "' is reserved for the database's own tables.", 3125);
+  if (c.FindTableMeta(n)) throw glf::Error("Table '" + n + "' already exists.", 3010);
+  {
+    Stmt q(c.db, "SELECT 1 FROM MSysQueries WHERE Name = ? COLLATE NOCASE", c.path);
+    sqlite3_bind_text(q.get(), 1, n.c_str(), -1, SQLITE_TRANSIENT);
+    if (q.Step()) throw glf::Error("The name '" + n + "' is already used by a stored query.", 3012);
+  }
+  if (def.Fields.Count() == 0)
+    throw glf::Error("The table '" + n + "' must have at least one field.", 3264);
+  for (std::size_t i = 0; i < def.Fields.Count(); ++i) {
+    const FieldDef& f = def.Fields[i];
+    const std::string label = n + "." + f.Name;
+    if (f.Name.empty() || f.Name.find_first_not_of(' ') == std::string::npos)
+      throw glf::Error("Field " + std::to_string(i + 1) + " of the table '" + n + "' has no name.", 3264);
+    for (std::size_t j = 0; j < i; ++j)
+      if (EqualsNoCase(def.Fields[j].Name, f.Name))
+        throw glf::Error("The table '" + n + "' has the field '" + f.Name + "' twice.", 3191);
+    if (!IsValidFieldType(static_cast<int>(f.Type)))
+      throw glf::Error("The field '" + label + "' has the invalid type code " +
+                           std::to_string(static_cast<int>(f.Type)) + ".", 3259);
+    if (f.Type == FieldType::Text && (f.Size < 1 || f.Size > 255))
+      throw glf::Error("The Text field '" + label + "' needs a size from 1 to 255 (given " +
+                           std::to_string(f.Size) + ").", 3259);
+  }
+  std::vector<std::string> names;
+  bool primary = false;
+  for (const IndexDef& x : def.Indexes) {
+    if (x.Name.empty()) throw glf::Error("An index of the table '" + n + "' has no name.", 3283);
+    for (const auto& other : names)
+      if (EqualsNoCase(other, x.Name))
+        throw glf::Error("The table '" + n + "' has the index '" + x.Name + "' twice.", 3284);
+    names.push_back(x.Name);
+    if (x.Primary && primary)
+      throw glf::Error("The table '" + n + "' has more than one primary index.", 3283);
+    primary = primary || x.Primary;
+    for (const auto& col : ParseIndexFields(x.Fields, x.Name)) {
+      bool found = false;
+      for (const FieldDef& f : def.Fields) found = found || EqualsNoCase(f.Name, col.field);
+      if (!found)
+        throw glf::Error("The index '" + x.Name + "' names the field '" + col.field +
+                             "', which the table '" + n + "' does not have.", 3264);
+    }
+  }
+}
+
+namespace {
+
+void CreateIndexOn(Connection& c, const std::string& table, const std::vector<FieldDef>& fields,
+                   const IndexDef& x, int ordinal) {
+  std::string cols;
+  for (const auto& col : ParseIndexFields(x.Fields, x.Name)) {
+    const FieldDef* f = nullptr;
+    for (const auto& fd : fields)
+      if (EqualsNoCase(fd.Name, col.field)) f = &fd;
+    if (!f)
+      throw glf::Error("The index '" + x.Name + "' names the field '" + col.field +
+                           "', which the table '" + table + "' does not have.", 3264);
+    if (!cols.empty()) cols += ", ";
+    cols += Quote(f->Name) + (col.descending ? " DESC" : " ASC");
+  }
+  bool unique = x.Primary || x.Unique;
+  c.Exec(std::string("CREATE ") + (unique ? "UNIQUE " : "") + "INDEX " +
+         Quote(SqliteIndexName(table, x.Name)) + " ON " + Quote(table) + " (" + cols + ")");
+  Stmt ins(c.db,
+           "INSERT INTO MSysIndexes(TableName, Ordinal, Name, Fields, IsPrimary, IsUnique) "
+           "VALUES (?, ?, ?, ?, ?, ?)",
+           c.path);
+  sqlite3_bind_text(ins.get(), 1, table.c_str(), -1, SQLITE_TRANSIENT);
+  sqlite3_bind_int(ins.get(), 2, ordinal);
+  sqlite3_bind_text(ins.get(), 3, x.Name.c_str(), -1, SQLITE_TRANSIENT);
+  sqlite3_bind_text(ins.get(), 4, x.Fields.c_str(), -1, SQLITE_TRANSIENT);
+  sqlite3_bind_int(ins.get(), 5, x.Primary ? 1 : 0);
+  sqlite3_bind_int(ins.get(), 6, unique ? 1 : 0);
+  ins.Step();
+}
+
+}  // namespace
+
+void CreateTable(Connection& c, const TableDef& def) {
+  std::string cols;
+  for (const FieldDef& f : def.Fields) {
+    if (!cols.empty()) cols += ", ";
+    cols += Quote(f.Name) + " " + ColumnType(f.Type);
+  }
+  c.Exec("CREATE TABLE " + Quote(def.Name) + " (" + cols + ")");
+  {
+    Stmt ins(c.db,
+             "INSERT INTO MSysTables(Ordinal, Name) "
+             "VALUES ((SELECT ifnull(max(Ordinal), 0) + 1 FROM MSysTables), ?)",
+             c.path);
+    sqlite3_bind_text(ins.get(), 1, def.Name.c_str(), -1, SQLITE_TRANSIENT);
+    ins.Step();
+  }
+  Stmt ins(c.db,
+           "INSERT INTO MSysFields(TableName, Ordinal, Name, Type, Size, Attributes, "
+           "AllowZeroLength) VALUES (?, ?, ?, ?, ?, ?, ?)",
+           c.path);
+  int ordinal = 0;
+  std::vector<FieldDef> fields;
+  for (const FieldDef& f : def.Fields) {
+    fields.push_back(f);
+    sqlite3_bind_text(ins.get(), 1, def.Name.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_int(ins.get(), 2, ++ordinal);
+    sqlite3_bind_text(ins.get(), 3, f.Name.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_int(ins.get(), 4, static_cast<int>(f.Type));
+    sqlite3_bind_int(ins.get(), 5, f.Size);
+    sqlite3_bind_int(ins.get(), 6, f.Attributes);
+    sqlite3_bind_int(ins.get(), 7, f.AllowZeroLength ? 1 : 0);
+    ins.Step();
+    ins.Reset();
+  }
+  int i = 0;
+  for (const IndexDef& x : def.Indexes) CreateIndexOn(c, def.Name, fields, x, ++i);
+}
+
+void CreateIndex(Connection& c, const TableMeta& t, const IndexDef& index, int ordinal) {
+  if (index.Name.empty()) throw glf::Error("An index of the table '" + t.name + "' has no name.", 3283);
+  for (const IndexDef& x : t.indexes) {
+    if (EqualsNoCase(x.Name, index.Name))
+      throw glf::Error("The table '" + t.name + "' already has an index '" + index.Name + "'.", 3284);
+    if (x.Primary && index.Primary)
+      throw glf::Error("The table '" + t.name + "' already has a primary index.", 3283);
+  }
+  CreateIndexOn(c, t.name, t.fields, index, ordinal);
+}
+
+}  // namespace glf::engine::detail

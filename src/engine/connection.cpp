@@ -1,0 +1,325 @@
+// One open database file: the SQLite handle, prepared statements, the texts
+// of SQLite failures, and the conversion of values to and from columns.
+#include <cmath>
+#include <cstring>
+
+#include "engine/internal.h"
+
+namespace glf::engine::detail {
+
+std::string Lower(const std::string& s) {
+  std::string r = s;
+  for (char& ch : r)
+    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+  return r;
+}
+
+bool EqualsNoCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+std::string Quote(const std::string& name) {
+  std::string r = "\"";
+  for (char ch : name) {
+    if (ch == '"') r += '"';
+    r += ch;
+  }
+  return r + "\"";
+}
+
+std::string SqliteIndexName(const std::string& table, const std::string& index) {
+  return table + "." + index;
+}
+
+std::string DuplicateText(const std::string& table, const std::string& detail) {
+  std::string s =
+      "The changes you requested to the table '" + table +
+      "' were not successful because they would create duplicate values in "
+      "the index, primary key, or relationship";
+  if (!detail.empty()) s += " (" + detail + ")";
+  return s + ".";
+}
+
+void ThrowSqlite(sqlite3* db, int rc, const std::string& path) {
+  int ext = db ? sqlite3_extended_errcode(db) : rc;
+  std::string msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+  switch (rc & 0xff) {
+    case SQLITE_CONSTRAINT:
+      if (ext == SQLITE_CONSTRAINT_UNIQUE || ext == SQLITE_CONSTRAINT_PRIMARYKEY) {
+        // "UNIQUE constraint failed: Customer.CustID, Customer.Name"
+        std::string cols = msg.substr(msg.find(':') == std::string::npos ? msg.size()
+                                                                          : msg.find(':') + 2);
+        std::string table = cols.substr(0, cols.find('.'));
+        std::string fields;
+        for (std::size_t p = 0; p < cols.size();) {
+          std::size_t comma = cols.find(", ", p);
+          std::string one = cols.substr(p, comma == std::string::npos ? std::string::npos : comma - p);
+          std::size_t dot = one.find('.');
+          if (!fields.empty()) fields += ", ";
+          fields += dot == std::string::npos ? one : one.substr(dot + 1);
+          if (comma == std::string::npos) break;
+          p = comma + 2;
+        }
+        throw glf::Error(DuplicateText(table, fields.empty() ? "" : "field " + fields), 3022);
+      }
+      throw glf::Error("The change to '" + path + "' breaks a rule of the table: " + msg + ".", 3314);
+    case SQLITE_CORRUPT:
+      throw glf::Error("The database '" + path + "' is damaged and needs repair (" + msg + ").", 3343);
+    case SQLITE_NOTADB:
+      throw glf::Error("Unrecognized database format '" + path + "'.", 3343);
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      throw glf::Error("The database '" + path + "' is locked by another user; try again later.", 3260);
+    case SQLITE_READONLY:
+      throw glf::Error("Cannot update '" + path + "': the database or object is read-only.", 3027);
+    case SQLITE_FULL:
+      throw glf::Error("The disk is full: '" + path + "' cannot grow.", 3035);
+    case SQLITE_IOERR:
+      throw glf::Error("Disk or network error on '" + path + "' (" + msg + ").", 3043);
+    case SQLITE_CANTOPEN:
+      throw glf::Error("Could not open '" + path + "' (" + msg + ").", 3051);
+    case SQLITE_NOMEM:
+      throw glf::Error("Out of memory while working on '" + path + "'.", 7);
+    default:
+      throw glf::Error(msg + " ('" + path + "').", 3000 + (rc & 0xff));
+  }
+}
+
+// ---- Stmt ----------------------------------------------------------------
+
+Stmt::Stmt(sqlite3* db, const std::string& sql, const std::string& path) : db_(db), path_(path) {
+  int rc = sqlite3_prepare_v3(db, sql.c_str(), static_cast<int>(sql.size()),
+                              SQLITE_PREPARE_PERSISTENT, &st_, nullptr);
+  if (rc != SQLITE_OK) {
+    sqlite3_finalize(st_);
+    st_ = nullptr;
+    ThrowSqlite(db, rc, path);
+  }
+}
+
+Stmt::~Stmt() { Finalize(); }
+
+Stmt& Stmt::operator=(Stmt&& o) noexcept {
+  if (this != &o) {
+    Finalize();
+    st_ = o.st_;
+    db_ = o.db_;
+    path_ = std::move(o.path_);
+    o.st_ = nullptr;
+  }
+  return *this;
+}
+
+bool Stmt::Step() {
+  int rc = sqlite3_step(st_);
+  if (rc == SQLITE_ROW) return true;
+  if (rc == SQLITE_DONE) return false;
+  sqlite3_reset(st_);
+  ThrowSqlite(db_, rc, path_);
+}
+
+void Stmt::Reset() {
+  if (st_) {
+    sqlite3_reset(st_);
+    sqlite3_clear_bindings(st_);
+  }
+}
+
+void Stmt::Finalize() {
+  if (st_) sqlite3_finalize(st_);
+  st_ = nullptr;
+}
+
+// ---- Values --------------------------------------------------------------
+
+Value ReadColumnAny(sqlite3_stmt* st, int col) {
+  switch (sqlite3_column_type(st, col)) {
+    case SQLITE_NULL: return Value();
+    case SQLITE_INTEGER: return Value(static_cast<long long>(sqlite3_column_int64(st, col)));
+    case SQLITE_FLOAT: return Value(sqlite3_column_double(st, col));
+    case SQLITE_TEXT: {
+      const char* p = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
+      return Value(std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(st, col))));
+    }
+    default: {
+      const auto* p = static_cast<const std::uint8_t*>(sqlite3_column_blob(st, col));
+      int n = sqlite3_column_bytes(st, col);
+      return Value::Binary(std::vector<std::uint8_t>(p, p + n));
+    }
+  }
+}
+
+Value ReadColumn(sqlite3_stmt* st, int col, FieldType t) {
+  int storage = sqlite3_column_type(st, col);
+  if (storage == SQLITE_NULL) return Value();
+  bool numeric = storage == SQLITE_INTEGER || storage == SQLITE_FLOAT;
+  switch (t) {
+    case FieldType::Boolean:
+      if (numeric) return Value(sqlite3_column_double(st, col) != 0);
+      break;
+    case FieldType::Byte:
+    case FieldType::Integer:
+    case FieldType::Long:
+      if (storage == SQLITE_INTEGER)
+        return Value(static_cast<long long>(sqlite3_column_int64(st, col)));
+      if (storage == SQLITE_FLOAT)
+        return Value(static_cast<long long>(std::nearbyint(sqlite3_column_double(st, col))));
+      break;
+    case FieldType::Currency:
+      if (numeric)
+        return Value::CurrencyUnits(std::llround(sqlite3_column_double(st, col) * 10000.0));
+      break;
+    case FieldType::Single:
+      if (numeric) return Value(ShortestSingle(static_cast<float>(sqlite3_column_double(st, col))));
+      break;
+    case FieldType::Double:
+      if (numeric) return Value(sqlite3_column_double(st, col));
+      break;
+    case FieldType::DateTime:
+      if (numeric) return Value::Date(sqlite3_column_double(st, col));
+      break;
+    case FieldType::Text:
+    case FieldType::Memo:
+      if (storage != SQLITE_BLOB) {
+        const char* p = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
+        return Value(std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(st, col))));
+      }
+      break;
+    case FieldType::LongBinary:
+      break;
+  }
+  return ReadColumnAny(st, col);
+}
+
+void BindParam(sqlite3_stmt* st, int idx, const Value& v) {
+  switch (v.kind()) {
+    case Value::Kind::Null: sqlite3_bind_null(st, idx); break;
+    case Value::Kind::Boolean: sqlite3_bind_int(st, idx, v.AsBool() ? -1 : 0); break;
+    case Value::Kind::Integer: sqlite3_bind_int64(st, idx, v.AsInt()); break;
+    case Value::Kind::Double:
+    case Value::Kind::Currency:
+    case Value::Kind::Date: sqlite3_bind_double(st, idx, v.kind() == Value::Kind::Date ? v.AsDate() : v.AsDouble()); break;
+    case Value::Kind::Text: {
+      std::string s = v.AsText();
+      sqlite3_bind_text(st, idx, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+      break;
+    }
+    case Value::Kind::Binary: {
+      const auto& b = v.AsBinary();
+      sqlite3_bind_blob(st, idx, b.data(), static_cast<int>(b.size()), SQLITE_TRANSIENT);
+      break;
+    }
+  }
+}
+
+void BindField(sqlite3_stmt* st, int idx, const Value& v, FieldType t) {
+  if (t == FieldType::Single && v.kind() == Value::Kind::Double) {
+    sqlite3_bind_double(st, idx, static_cast<double>(static_cast<float>(v.AsDouble())));
+    return;
+  }
+  if (t == FieldType::Currency && v.kind() == Value::Kind::Currency) {
+    sqlite3_bind_double(st, idx, static_cast<double>(v.AsCurrencyUnits()) / 10000.0);
+    return;
+  }
+  BindParam(st, idx, v);
+}
+
+// ---- Connection ----------------------------------------------------------
+
+sqlite3* OpenSqlite(const std::string& file, const std::string& shownPath, bool readOnly) {
+  sqlite3* db = nullptr;
+  int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
+  int rc = sqlite3_open_v2(file.c_str(), &db, flags, nullptr);
+  if (rc != SQLITE_OK) {
+    std::string msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    sqlite3_close_v2(db);
+    throw glf::Error("Could not open '" + shownPath + "' (" + msg + ").", 3051);
+  }
+  sqlite3_extended_result_codes(db, 1);
+  sqlite3_busy_timeout(db, 3000);
+  return db;
+}
+
+}  // namespace glf::engine::detail
+
+namespace glf::engine {
+using namespace detail;
+
+Connection::~Connection() { Close(); }
+
+void Connection::CheckOpen() const {
+  if (!db) throw glf::Error("The database '" + path + "' is closed.", 3420);
+}
+
+void Connection::CheckWritable() const {
+  CheckOpen();
+  if (readOnly)
+    throw glf::Error("Cannot update '" + path + "': the database or object is read-only.", 3027);
+}
+
+void Connection::Exec(const std::string& sql) {
+  CheckOpen();
+  char* err = nullptr;
+  int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err);
+  sqlite3_free(err);
+  if (rc != SQLITE_OK) ThrowSqlite(db, rc, path);
+}
+
+Stmt& Connection::Cached(const std::string& sql) {
+  CheckOpen();
+  auto it = cache.find(sql);
+  if (it == cache.end()) it = cache.emplace(sql, Stmt(db, sql, path)).first;
+  it->second.Reset();
+  return it->second;
+}
+
+const TableMeta* Connection::FindTableMeta(const std::string& name) const {
+  for (const auto& t : tables)
+    if (EqualsNoCase(t.name, name)) return &t;
+  return nullptr;
+}
+
+void Connection::Close() {
+  std::set<RecordsetBase*> open;
+  open.swap(recordsets);
+  for (RecordsetBase* r : open) r->Invalidate();
+  cache.clear();
+  if (db) {
+    sqlite3_close_v2(db);
+    db = nullptr;
+  }
+  lock.Release();
+  savepoints = 0;
+}
+
+}  // namespace glf::engine
+
+namespace glf::engine::detail {
+
+int TableMeta::FieldIndex(const std::string& field) const {
+  for (std::size_t i = 0; i < fields.size(); ++i)
+    if (EqualsNoCase(fields[i].Name, field)) return static_cast<int>(i);
+  return -1;
+}
+
+Savepoint::Savepoint(Connection& c) : c_(c) { c_.Exec("SAVEPOINT glf_step"); }
+
+Savepoint::~Savepoint() {
+  if (!done_ && c_.db) {
+    sqlite3_exec(c_.db, "ROLLBACK TO glf_step; RELEASE glf_step", nullptr, nullptr, nullptr);
+  }
+}
+
+void Savepoint::Release() {
+  c_.Exec("RELEASE glf_step");
+  done_ = true;
+}
+
+}  // namespace glf::engine::detail

@@ -1,0 +1,248 @@
+// An open database: record sets on SQL texts, table and stored-query names;
+// statements that change rows (applied with the field rules); table,
+// index and stored-query definitions; the list of tables and queries.
+#include "engine/internal.h"
+
+namespace glf::engine {
+
+using detail::Connection;
+using detail::EqualsNoCase;
+using detail::Stmt;
+
+namespace {
+
+std::string Trim(const std::string& s) {
+  std::size_t b = s.find_first_not_of(" \t\r\n");
+  if (b == std::string::npos) return "";
+  std::size_t e = s.find_last_not_of(" \t\r\n");
+  return s.substr(b, e - b + 1);
+}
+
+std::string Text(sqlite3_stmt* st, int col) {
+  const unsigned char* p = sqlite3_column_text(st, col);
+  return p ? reinterpret_cast<const char*>(p) : "";
+}
+
+bool FindQuery(Connection& c, const std::string& name, QueryDef* out) {
+  Stmt& s = c.Cached("SELECT Name, SQL FROM MSysQueries WHERE Name = ? COLLATE NOCASE");
+  sqlite3_bind_text(s.get(), 1, name.c_str(), -1, SQLITE_TRANSIENT);
+  bool found = s.Step();
+  if (found && out) *out = QueryDef{Text(s.get(), 0), Text(s.get(), 1)};
+  s.Reset();
+  return found;
+}
+
+TableDef ToTableDef(const detail::TableMeta& t) {
+  TableDef d;
+  d.Name = t.name;
+  for (const auto& f : t.fields) d.Fields.Append(f);
+  for (const auto& x : t.indexes) d.Indexes.Append(x);
+  return d;
+}
+
+}  // namespace
+
+namespace detail {
+
+std::int64_t ApplyModify(Connection& c, const sql::ModifyPlan& plan) {
+  const TableMeta* t = c.FindTableMeta(plan.table);
+  if (!t) throw glf::Error("The table '" + plan.table + "' does not exist.", 3078);
+  if (t->system)
+    throw glf::Error("Cannot update the table '" + t->name + "': the database or object is read-only.", 3027);
+  std::vector<Value> values;
+  std::vector<int> fields;
+  for (const auto& a : plan.assignments) {
+    const FieldDef& f = t->fields.at(static_cast<std::size_t>(a.field));
+    values.push_back(CoerceToField(a.value, f.Type, f.Size, f.AllowZeroLength, t->name + "." + f.Name));
+    fields.push_back(a.field);
+  }
+  std::string sql;
+  const std::string where = plan.where.empty() ? "" : " WHERE " + plan.where;
+  switch (plan.kind) {
+    case sql::ModifyPlan::Kind::Insert: {
+      std::string names, marks;
+      for (int f : fields) {
+        names += (names.empty() ? "" : ", ") + Quote(t->fields[static_cast<std::size_t>(f)].Name);
+        marks += marks.empty() ? "?" : ", ?";
+      }
+      sql = fields.empty() ? "INSERT INTO " + t->quoted + " DEFAULT VALUES"
+                           : "INSERT INTO " + t->quoted + " (" + names + ") VALUES (" + marks + ")";
+      break;
+    }
+    case sql::ModifyPlan::Kind::Update: {
+      std::string set;
+      for (int f : fields)
+        set += (set.empty() ? "" : ", ") + Quote(t->fields[static_cast<std::size_t>(f)].Name) + " = ?";
+      if (set.empty()) return 0;
+      sql = "UPDATE " + t->quoted + " SET " + set + where;
+      break;
+    }
+    case sql::ModifyPlan::Kind::Delete:
+      sql = "DELETE FROM " + t->quoted + where;
+      break;
+  }
+  Stmt s(c.db, sql, c.path);
+  int idx = 1;
+  for (std::size_t i = 0; i < values.size(); ++i)
+    BindField(s.get(), idx++, values[i], t->fields[static_cast<std::size_t>(fields[i])].Type);
+  if (plan.kind != sql::ModifyPlan::Kind::Insert)
+    for (const Value& p : plan.params) BindParam(s.get(), idx++, p);
+  s.Step();
+  return sqlite3_changes64(c.db);
+}
+
+}  // namespace detail
+
+Database::Database(std::shared_ptr<Connection> c) : conn_(std::move(c)) {}
+
+Database::~Database() { Close(); }
+
+const std::string& Database::Name() const { return conn_->path; }
+FileFormat Database::Format() const { return conn_->format; }
+std::string Database::Version() const { return conn_->format == FileFormat::Jet16 ? "2.0" : "3.0"; }
+std::string Database::Locale() const { return conn_->locale; }
+bool Database::IsOpen() const { return conn_->IsOpen(); }
+
+std::unique_ptr<Recordset> Database::OpenRecordset(const std::string& source, RecordsetType type,
+                                                   const std::vector<Value>& params) {
+  Connection& c = *conn_;
+  c.RefreshCatalog();
+  detail::RecordsetSource src;
+  std::string name = Trim(source);
+  auto fromPlan = [&](const sql::SelectPlan& plan) {
+    src.table = c.FindTableMeta(plan.table);
+    if (!src.table) throw glf::Error("The table '" + plan.table + "' does not exist.", 3078);
+    src.columns = plan.columns;
+    src.columnNames = plan.columnNames;
+    src.where = plan.where;
+    src.params = plan.params;
+    src.order = plan.order;
+  };
+  if (sql::LooksLikeSelect(name)) {
+    fromPlan(sql::ParseSelect(source, c, params));
+  } else if (const detail::TableMeta* t = c.FindTableMeta(name)) {
+    src.table = t;
+    for (std::size_t i = 0; i < t->fields.size(); ++i) src.columns.push_back(static_cast<int>(i));
+  } else {
+    QueryDef q;
+    if (name.empty() || !FindQuery(c, name, &q))
+      throw glf::Error("Could not find the table or query '" + name + "' in the database '" +
+                           c.path + "'.", 3078);
+    if (!sql::LooksLikeSelect(q.SQL))
+      throw glf::Error("The stored query '" + q.Name + "' is not a SELECT query.", 3065);
+    fromPlan(sql::ParseSelect(q.SQL, c, params));
+  }
+  src.updatable = type != RecordsetType::Snapshot && !c.readOnly && !src.table->system;
+  return detail::MakeRecordset(conn_, std::move(src));
+}
+
+std::int64_t Database::Execute(const std::string& sqlText, const std::vector<Value>& params) {
+  Connection& c = *conn_;
+  c.CheckWritable();
+  c.RefreshCatalog();
+  if (sql::LooksLikeSelect(sqlText)) throw glf::Error("Cannot execute a select query.", 3065);
+  return detail::ApplyModify(c, sql::ParseModify(sqlText, c, params));
+}
+
+std::vector<TableDef> Database::TableDefs() const {
+  conn_->RefreshCatalog();
+  std::vector<TableDef> r;
+  for (const auto& t : conn_->tables)
+    if (!t.system) r.push_back(ToTableDef(t));
+  return r;
+}
+
+TableDef Database::GetTableDef(const std::string& name) const {
+  conn_->RefreshCatalog();
+  const detail::TableMeta* t = conn_->FindTableMeta(name);
+  if (!t)
+    throw glf::Error("The table '" + name + "' does not exist in the database '" + conn_->path + "'.",
+                     3265);
+  return ToTableDef(*t);
+}
+
+void Database::AppendTableDef(const TableDef& def) {
+  Connection& c = *conn_;
+  c.CheckWritable();
+  c.RefreshCatalog();
+  detail::ValidateTableDef(c, def);
+  {
+    detail::Savepoint sp(c);
+    detail::CreateTable(c, def);
+    sp.Release();
+  }
+  c.LoadCatalog();
+}
+
+void Database::AppendIndex(const std::string& table, const IndexDef& index) {
+  Connection& c = *conn_;
+  c.CheckWritable();
+  c.RefreshCatalog();
+  const detail::TableMeta* t = c.FindTableMeta(table);
+  if (!t || t->system)
+    throw glf::Error("The table '" + table + "' does not exist in the database '" + c.path + "'.", 3265);
+  {
+    detail::Savepoint sp(c);
+    detail::CreateIndex(c, *t, index, static_cast<int>(t->indexes.size()) + 1);
+    sp.Release();
+  }
+  c.LoadCatalog();
+}
+
+std::vector<QueryDef> Database::QueryDefs() const {
+  Stmt& s = conn_->Cached("SELECT Name, SQL FROM MSysQueries ORDER BY Ordinal");
+  std::vector<QueryDef> r;
+  while (s.Step()) r.push_back(QueryDef{Text(s.get(), 0), Text(s.get(), 1)});
+  s.Reset();
+  return r;
+}
+
+QueryDef Database::OpenQueryDef(const std::string& name) const {
+  QueryDef q;
+  if (!FindQuery(*conn_, name, &q)) throw glf::Error("Item not found in this collection.", 3265);
+  return q;
+}
+
+QueryDef Database::CreateQueryDef(const std::string& name, const std::string& sqlText) {
+  Connection& c = *conn_;
+  c.CheckWritable();
+  c.RefreshCatalog();
+  if (Trim(name).empty()) throw glf::Error("A stored query needs a name.", 3125);
+  if (c.FindTableMeta(name) || FindQuery(c, name, nullptr))
+    throw glf::Error("Object '" + name + "' already exists.", 3012);
+  // The text must translate; the values of any '?' are not known yet.
+  if (sql::LooksLikeSelect(sqlText))
+    (void)sql::ParseSelect(sqlText, c);
+  else
+    (void)sql::ParseModify(sqlText, c);
+  Stmt& s = c.Cached(
+      "INSERT INTO MSysQueries(Ordinal, Name, SQL) "
+      "VALUES ((SELECT ifnull(max(Ordinal), 0) + 1 FROM MSysQueries), ?, ?)");
+  sqlite3_bind_text(s.get(), 1, name.c_str(), -1, SQLITE_TRANSIENT);
+  sqlite3_bind_text(s.get(), 2, sqlText.c_str(), -1, SQLITE_TRANSIENT);
+  s.Step();
+  s.Reset();
+  return QueryDef{name, sqlText};
+}
+
+void Database::DeleteQueryDef(const std::string& name) {
+  Connection& c = *conn_;
+  c.CheckWritable();
+  Stmt& s = c.Cached("DELETE FROM MSysQueries WHERE Name = ? COLLATE NOCASE");
+  sqlite3_bind_text(s.get(), 1, name.c_str(), -1, SQLITE_TRANSIENT);
+  s.Step();
+  s.Reset();
+  if (sqlite3_changes(c.db) == 0) throw glf::Error("Item not found in this collection.", 3265);
+}
+
+std::vector<TableListEntry> Database::ListTables() const {
+  conn_->RefreshCatalog();
+  std::vector<TableListEntry> r;
+  for (const auto& t : conn_->tables) r.push_back(TableListEntry{t.name, kTableTypeTable});
+  for (const auto& q : QueryDefs()) r.push_back(TableListEntry{q.Name, kTableTypeQuery});
+  return r;
+}
+
+void Database::Close() { conn_->Close(); }
+
+}  // namespace glf::engine

@@ -1,0 +1,210 @@
+// The engine object: opening and creating database files (lock file first,
+// then SQLite, then the catalog), and one transaction over every database
+// the engine has open, kept as one savepoint level per BeginTrans on each
+// connection (connections opened meanwhile join at the current depth).
+#include <unistd.h>
+
+#include "engine/internal.h"
+#include "platform/files.h"
+
+namespace glf::engine {
+
+using detail::Connection;
+
+struct DBEngine::State {
+  std::vector<std::weak_ptr<Connection>> conns;
+  int depth = 0;
+
+  ~State() {
+    for (auto& w : conns)
+      if (auto c = w.lock()) c->engine = nullptr;
+  }
+  std::vector<std::shared_ptr<Connection>> Open() {
+    std::vector<std::shared_ptr<Connection>> r;
+    std::vector<std::weak_ptr<Connection>> keep;
+    for (auto& w : conns) {
+      auto c = w.lock();
+      if (c && c->IsOpen()) {
+        r.push_back(c);
+        keep.push_back(w);
+      }
+    }
+    conns.swap(keep);
+    return r;
+  }
+  void Adopt(const std::shared_ptr<Connection>& c, DBEngine::State* self) {
+    c->engine = self;
+    Open();  // prunes closed ones
+    conns.push_back(c);
+    while (c->savepoints < depth) {
+      c->Exec("SAVEPOINT glf_trans");
+      ++c->savepoints;
+    }
+  }
+};
+
+namespace detail {
+
+// Reads the database record of the catalog; raises the engine's texts for a
+// file that is not one of ours or is damaged.
+void ReadDatabaseRecord(Connection& c) {
+  sqlite3_stmt* st = nullptr;
+  int rc = sqlite3_prepare_v2(c.db, "SELECT Key, Value FROM MSysDatabase", -1, &st, nullptr);
+  if (rc != SQLITE_OK) {
+    sqlite3_finalize(st);
+    if ((rc & 0xff) == SQLITE_ERROR || (rc & 0xff) == SQLITE_NOTADB)
+      throw glf::Error("Unrecognized database format '" + c.path + "'.", 3343);
+    ThrowSqlite(c.db, rc, c.path);
+  }
+  std::string magic;
+  c.format = FileFormat::Jet32;
+  while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    auto text = [&](int col) {
+      const unsigned char* p = sqlite3_column_text(st, col);
+      return std::string(p ? reinterpret_cast<const char*>(p) : "");
+    };
+    std::string key = text(0), value = text(1);
+    if (key == "magic") magic = value;
+    if (key == "format") c.format = value == "16" ? FileFormat::Jet16 : FileFormat::Jet32;
+    if (key == "locale") c.locale = value;
+  }
+  sqlite3_finalize(st);
+  if (rc != SQLITE_DONE) ThrowSqlite(c.db, rc, c.path);
+  if (magic != kMagic) throw glf::Error("Unrecognized database format '" + c.path + "'.", 3343);
+}
+
+std::shared_ptr<Connection> OpenConnection(const std::string& path, OpenMode mode, bool readOnly) {
+  auto c = std::make_shared<Connection>();
+  c->path = path;
+  c->mode = mode;
+  c->file = platform::ResolvePath(path);
+  if (path.empty() || !platform::FileExists(c->file))
+    throw glf::Error("Could not find file '" + path + "'.", 3024);
+  c->lock = platform::DatabaseLock(c->file, mode == OpenMode::Exclusive
+                                                ? platform::DatabaseLock::Mode::Exclusive
+                                                : platform::DatabaseLock::Mode::Shared);
+  // A file or folder we may not write is opened for reading only: SQLite
+  // could not make its journal there.
+  std::string folder = platform::FolderOf(c->file);
+  c->readOnly = readOnly || ::access(c->file.c_str(), W_OK) != 0 ||
+                ::access(folder.empty() ? "." : folder.c_str(), W_OK) != 0;
+  c->db = OpenSqlite(c->file, path, c->readOnly);
+  ReadDatabaseRecord(*c);
+  if (!c->readOnly) {
+    c->Exec("PRAGMA journal_mode=DELETE");
+    c->Exec("PRAGMA synchronous=FULL");
+    if (mode == OpenMode::Exclusive) c->Exec("PRAGMA locking_mode=EXCLUSIVE");
+  }
+  c->LoadCatalog();
+  return c;
+}
+
+}  // namespace detail
+
+DBEngine::DBEngine() : state_(std::make_unique<State>()) {}
+DBEngine::~DBEngine() = default;
+
+std::shared_ptr<Database> DBEngine::OpenDatabase(const std::string& path, OpenMode mode,
+                                                 bool readOnly) {
+  auto c = detail::OpenConnection(path, mode, readOnly);
+  state_->Adopt(c, state_.get());
+  return std::make_shared<Database>(c);
+}
+
+std::shared_ptr<Database> DBEngine::CreateDatabase(const std::string& path,
+                                                   const std::string& locale, int options) {
+  auto c = std::make_shared<Connection>();
+  c->path = path;
+  c->file = platform::ResolvePath(path);
+  if (path.empty()) throw glf::Error("Could not create a database without a name.", 3044);
+  if (platform::FileExists(c->file) || platform::FolderExists(c->file))
+    throw glf::Error("Database '" + path + "' already exists.", 3204);
+  std::string folder = platform::FolderOf(c->file);
+  if (!folder.empty() && !platform::FolderExists(folder))
+    throw glf::Error("Could not create '" + path + "': the folder does not exist.", 3044);
+  c->format = (options & kFormatOption16) ? FileFormat::Jet16 : FileFormat::Jet32;
+  c->locale = locale;
+  c->lock = platform::DatabaseLock(c->file, platform::DatabaseLock::Mode::Shared);
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(c->file.c_str(), &db,
+                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+  if (rc != SQLITE_OK) {
+    std::string msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    sqlite3_close_v2(db);
+    throw glf::Error("Could not create '" + path + "' (" + msg + ").", 3044);
+  }
+  c->db = db;
+  sqlite3_extended_result_codes(db, 1);
+  sqlite3_busy_timeout(db, 3000);
+  try {
+    c->Exec("PRAGMA journal_mode=DELETE");
+    c->Exec("PRAGMA synchronous=FULL");
+    c->Exec("BEGIN IMMEDIATE");
+    detail::CreateCatalog(*c, c->format, locale);
+    c->Exec("COMMIT");
+    c->LoadCatalog();
+  } catch (...) {
+    c->Close();
+    ::unlink(c->file.c_str());
+    ::unlink((c->file + "-journal").c_str());
+    throw;
+  }
+  state_->Adopt(c, state_.get());
+  return std::make_shared<Database>(c);
+}
+
+void DBEngine::BeginTrans() {
+  auto open = state_->Open();
+  for (auto& c : open) {
+    c->Exec("SAVEPOINT glf_trans");
+    ++c->savepoints;
+  }
+  ++state_->depth;
+}
+
+namespace {
+
+void EndTrans(DBEngine::State& s, std::vector<std::shared_ptr<Connection>> open, bool commit) {
+  std::string firstError;
+  for (auto& c : open) {
+    if (c->savepoints < s.depth) continue;
+    try {
+      c->Exec(commit ? "RELEASE glf_trans" : "ROLLBACK TO glf_trans; RELEASE glf_trans");
+    } catch (const glf::Error& e) {
+      if (firstError.empty()) firstError = e.Description();
+      if (commit) {
+        // A commit that cannot finish is undone, so the level still closes.
+        sqlite3_exec(c->db, "ROLLBACK TO glf_trans; RELEASE glf_trans", nullptr, nullptr, nullptr);
+      }
+    }
+    --c->savepoints;
+  }
+  --s.depth;
+  if (!firstError.empty()) throw glf::Error(firstError);
+}
+
+}  // namespace
+
+void DBEngine::CommitTrans() {
+  if (state_->depth == 0) throw glf::Error("Commit or Rollback without BeginTrans.", 3034);
+  EndTrans(*state_, state_->Open(), true);
+}
+
+void DBEngine::Rollback() {
+  if (state_->depth == 0) throw glf::Error("Commit or Rollback without BeginTrans.", 3034);
+  EndTrans(*state_, state_->Open(), false);
+}
+
+bool DBEngine::InTransaction() const { return state_->depth > 0; }
+
+void DBEngine::Idle() {
+  // Record sets never leave a statement running between calls; a statement
+  // left busy by anything else is reset so that its read lock goes.
+  for (auto& c : state_->Open()) {
+    if (c->savepoints > 0) continue;
+    for (sqlite3_stmt* st = sqlite3_next_stmt(c->db, nullptr); st; st = sqlite3_next_stmt(c->db, st))
+      if (sqlite3_stmt_busy(st)) sqlite3_reset(st);
+  }
+}
+
+}  // namespace glf::engine

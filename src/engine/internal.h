@@ -1,0 +1,205 @@
+// Engine internals shared by the engine's source files (not for callers):
+// the open connection with its catalog cache, prepared statements, value
+// binding, and the texts of SQLite failures.
+//
+// Catalog layout of every database file (one SQLite file, rollback journal):
+//   MSysDatabase(Key TEXT PRIMARY KEY, Value TEXT)
+//       ('format','16'|'32'), ('locale', text), ('magic','glfdb')
+//   MSysTables(Ordinal INTEGER PRIMARY KEY, Name TEXT NOT NULL)
+//   MSysFields(TableName TEXT, Ordinal INTEGER, Name TEXT, Type INTEGER,
+//              Size INTEGER, Attributes INTEGER, AllowZeroLength INTEGER)
+//   MSysIndexes(TableName TEXT, Ordinal INTEGER, Name TEXT, Fields TEXT,
+//               IsPrimary INTEGER, IsUnique INTEGER)
+//   MSysQueries(Ordinal INTEGER PRIMARY KEY, Name TEXT NOT NULL,
+//               SQL TEXT NOT NULL)
+// Flags are written 1 / 0 (read: nonzero = true). Ordinals count from 1.
+// Each user table is a rowid table of its own name with one column per field
+// in field order (Text and Memo columns COLLATE NOCASE); each index is a real
+// SQLite index named "<table>.<index>" (UNIQUE when primary or unique).
+#pragma once
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/engine.h"
+#include "engine/jetsql.h"
+#include "platform/lockfile.h"
+
+namespace glf::engine::detail {
+
+constexpr const char* kMagic = "glfdb";
+
+// ASCII case folding, the way table and field names compare.
+std::string Lower(const std::string& s);
+bool EqualsNoCase(const std::string& a, const std::string& b);
+// An SQLite identifier in double quotes, inner quotes doubled.
+std::string Quote(const std::string& name);
+// The SQLite index name of a catalog index.
+std::string SqliteIndexName(const std::string& table, const std::string& index);
+// The SQLite column declaration of a field type ("TEXT COLLATE NOCASE" ...).
+std::string ColumnType(FieldType t);
+
+// One parsed entry of an index field list ("+A;-B").
+struct IndexColumn {
+  std::string field;
+  bool descending = false;
+};
+// Parses an index field list; raises on an empty list or an empty name.
+std::vector<IndexColumn> ParseIndexFields(const std::string& fields,
+                                          const std::string& indexName);
+
+// Raises glf::Error describing the failure `rc` of an SQLite call on the
+// database file `path` (the text names the file).
+[[noreturn]] void ThrowSqlite(sqlite3* db, int rc, const std::string& path);
+// The description for a unique-index violation on `table`.
+std::string DuplicateText(const std::string& table, const std::string& detail);
+
+// A prepared statement, finalized when destroyed.
+class Stmt {
+ public:
+  Stmt() = default;
+  Stmt(sqlite3* db, const std::string& sql, const std::string& path);
+  ~Stmt();
+  Stmt(Stmt&& o) noexcept : st_(o.st_), db_(o.db_), path_(std::move(o.path_)) { o.st_ = nullptr; }
+  Stmt& operator=(Stmt&& o) noexcept;
+  Stmt(const Stmt&) = delete;
+  Stmt& operator=(const Stmt&) = delete;
+
+  sqlite3_stmt* get() const { return st_; }
+  explicit operator bool() const { return st_ != nullptr; }
+  // Steps once: true on a row, false when done; raises on failure (and
+  // resets the statement).
+  bool Step();
+  void Reset();
+  void Finalize();
+
+ private:
+  sqlite3_stmt* st_ = nullptr;
+  sqlite3* db_ = nullptr;
+  std::string path_;
+};
+
+// A table as the catalog knows it.
+struct TableMeta {
+  std::string name;
+  std::vector<FieldDef> fields;
+  std::vector<IndexDef> indexes;
+  bool system = false;  // an MSys catalog table: read-only
+  sql::TableShape shape;
+  std::string quoted;  // Quote(name)
+  int FieldIndex(const std::string& field) const;  // -1 when absent
+};
+
+// A record set registered with its connection so that closing the database
+// can invalidate it.
+class RecordsetBase : public Recordset {
+ public:
+  // Finalizes the record set's statements; later use raises.
+  virtual void Invalidate() = 0;
+};
+
+}  // namespace glf::engine::detail
+
+namespace glf::engine {
+
+// One open database file.
+struct Connection : sql::SchemaLookup {
+  sqlite3* db = nullptr;
+  std::string path;  // as given to the open call
+  std::string file;  // the resolved file name
+  FileFormat format = FileFormat::Jet32;
+  std::string locale;
+  bool readOnly = false;
+  OpenMode mode = OpenMode::Shared;
+  platform::DatabaseLock lock;
+  std::vector<detail::TableMeta> tables;  // user tables in creation order, then MSys
+  int schemaVersion = -1;
+  std::set<detail::RecordsetBase*> recordsets;
+  DBEngine::State* engine = nullptr;
+  int savepoints = 0;  // engine transaction levels begun on this connection
+  std::unordered_map<std::string, detail::Stmt> cache;
+
+  ~Connection() override;
+  bool IsOpen() const { return db != nullptr; }
+  // Raises "The database '<path>' is closed." when it is.
+  void CheckOpen() const;
+  void CheckWritable() const;
+  // Runs SQL without results; raises on failure.
+  void Exec(const std::string& sql);
+  // A statement prepared once per connection, reset and unbound.
+  detail::Stmt& Cached(const std::string& sql);
+  // Reloads the catalog when the file's schema changed since the last load.
+  void RefreshCatalog();
+  void LoadCatalog();
+  // A table by name in any case, or nullptr.
+  const detail::TableMeta* FindTableMeta(const std::string& name) const;
+  const sql::TableShape* FindTable(const std::string& name) const override {
+    const detail::TableMeta* t = FindTableMeta(name);
+    return t ? &t->shape : nullptr;
+  }
+  // Closes everything: record sets, statements, the SQLite handle, the lock.
+  void Close();
+};
+
+}  // namespace glf::engine
+
+namespace glf::engine::detail {
+
+using glf::engine::Connection;
+
+// Value <-> SQLite.
+Value ReadColumn(sqlite3_stmt* st, int col, FieldType t);
+Value ReadColumnAny(sqlite3_stmt* st, int col);
+// Binds a value already converted to a field's type.
+void BindField(sqlite3_stmt* st, int idx, const Value& v, FieldType t);
+// Binds a statement parameter (dates as REAL serials, Booleans -1 / 0).
+void BindParam(sqlite3_stmt* st, int idx, const Value& v);
+
+// Opens an SQLite handle on an existing file; raises the engine's texts.
+sqlite3* OpenSqlite(const std::string& file, const std::string& shownPath, bool readOnly);
+
+// Creates the catalog tables in an empty file (inside the caller's
+// transaction).
+void CreateCatalog(Connection& c, FileFormat format, const std::string& locale);
+// Validates a table definition against the catalog of `c`; raises.
+void ValidateTableDef(const Connection& c, const TableDef& def);
+// Creates the table, its catalog rows and its indexes (caller's transaction).
+void CreateTable(Connection& c, const TableDef& def);
+// Adds an index to the catalog and creates it (caller's transaction).
+void CreateIndex(Connection& c, const TableMeta& t, const IndexDef& index, int ordinal);
+
+// Record sets.
+struct RecordsetSource {
+  const TableMeta* table = nullptr;
+  std::vector<int> columns;
+  std::vector<std::string> columnNames;
+  std::string where;
+  std::vector<Value> params;
+  std::vector<sql::OrderTerm> order;
+  bool updatable = false;
+};
+std::unique_ptr<Recordset> MakeRecordset(std::shared_ptr<Connection> c, RecordsetSource src);
+
+// Applies an INSERT / UPDATE / DELETE plan with the field rules; returns the
+// rows affected.
+std::int64_t ApplyModify(Connection& c, const sql::ModifyPlan& plan);
+
+// A savepoint on one connection, rolled back unless released.
+class Savepoint {
+ public:
+  explicit Savepoint(Connection& c);
+  ~Savepoint();
+  void Release();
+
+ private:
+  Connection& c_;
+  bool done_ = false;
+};
+
+}  // namespace glf::engine::detail

@@ -1,0 +1,558 @@
+// The dynaset record set: rows of one table, read on demand.
+//
+// Reading, when an index (or the rowid) gives the order:
+//   1. rows come in chunks (8 rows first, doubling up to 1024), each chunk a
+//      fresh query that starts after the last row of the previous one
+//      (keyset pagination over the order keys and the rowid), so no
+//      statement stays open between moves and nothing is read in advance
+//      beyond one chunk;
+//   2. Null keys of the first order field form a phase of their own (first
+//      ascending, last descending) so that every chunk query seeks the index;
+//   3. rows this record set edited or added are skipped when a later chunk
+//      meets them again (an edit can move a row's key ahead of the walk);
+//   4. when the connection changed data since a chunk was read, each row is
+//      read again by rowid before it is shown (a deleted row is skipped).
+// When no index gives the order, the ordered rowids are read once (8 bytes a
+// row) and each row is read by rowid as the walk reaches it.
+#include <algorithm>
+#include <unordered_set>
+
+#include "engine/internal.h"
+
+namespace glf::engine::detail {
+namespace {
+
+constexpr int kFirstChunk = 8;
+constexpr int kMaxChunk = 1024;
+
+[[noreturn]] void NoCurrent() { throw glf::Error("No current record.", 3021); }
+[[noreturn]] void NotFound(const std::string& name) {
+  throw glf::Error("Item not found in this collection" + (name.empty() ? std::string() : " ('" + name + "')") + ".", 3265);
+}
+
+class Dynaset final : public RecordsetBase {
+ public:
+  Dynaset(std::shared_ptr<Connection> c, RecordsetSource src);
+  ~Dynaset() override;
+
+  bool Eof() const override { return !hasCur_; }
+  bool Bof() const override { return bof_; }
+  void MoveFirst() override;
+  void MoveNext() override;
+  void MoveLast() override;
+  int FieldCount() const override { return static_cast<int>(info_.size()); }
+  const FieldInfo& Field(int index) const override;
+  int FieldIndex(const std::string& name) const override;
+  Value Get(int index) const override;
+  Value Get(const std::string& name) const override;
+  void Set(int index, const Value& v) override;
+  void Set(const std::string& name, const Value& v) override;
+  void AddNew() override;
+  void Edit() override;
+  void Update() override;
+  void CancelUpdate() override;
+  void Delete() override;
+  bool Updatable() const override { return updatable_; }
+  void Close() override;
+  void Invalidate() override;
+
+ private:
+  struct Row {
+    std::int64_t rowid = 0;
+    std::vector<Value> values;
+  };
+  enum class EditMode { None, Edit, Add };
+
+  void CheckUsable() const;
+  void CheckUpdatable() const;
+  int Index(const std::string& name) const;
+  std::string Key(int term) const { return Quote(table_.fields[order_[term].field].Name); }
+  bool PlanNeedsSort(bool rowidDesc) const;
+  std::string OrderBy(bool reverse) const { return OrderBy(reverse, rowidDesc_); }
+  std::string OrderBy(bool reverse, bool rowidDesc) const;
+  std::string BaseWhere() const { return where_.empty() ? "1" : "(" + where_ + ")"; }
+  void Restart();
+  bool Next(Row* out);
+  void FetchChunk();
+  bool FetchRow(std::int64_t rowid, Row* out);
+  void ReadRow(sqlite3_stmt* st, int first, Row* out) const;
+  void Advance();
+
+  std::shared_ptr<Connection> c_;
+  TableMeta table_;
+  std::vector<int> cols_;
+  std::vector<FieldInfo> info_;
+  std::string where_;
+  std::vector<Value> params_;
+  std::vector<sql::OrderTerm> order_;
+  bool updatable_ = false;
+  bool closed_ = false;
+  std::string rowid_ = "rowid";  // an alias of the rowid no field hides
+  std::string columns_;          // the select list after the rowid
+  bool rowidDesc_ = false;
+  bool keysetMode_ = false;
+
+  // Paged reading.
+  std::vector<Row> buffer_;
+  std::size_t pos_ = 0;
+  int phase_ = 0;
+  bool haveLast_ = false;
+  std::int64_t lastRowid_ = 0;
+  std::vector<Value> lastKeys_;
+  bool exhausted_ = false;
+  int chunk_ = kFirstChunk;
+  sqlite3_int64 epoch_ = 0;
+  // Keyset reading.
+  std::vector<std::int64_t> keyset_;
+  bool keysetBuilt_ = false;
+  std::size_t kpos_ = 0;
+
+  bool hasCur_ = false;
+  bool bof_ = true;
+  bool curDeleted_ = false;
+  Row cur_;
+  std::unordered_set<std::int64_t> edited_, added_;
+
+  EditMode edit_ = EditMode::None;
+  std::vector<Value> pending_;
+  std::vector<char> dirty_;
+};
+
+Dynaset::Dynaset(std::shared_ptr<Connection> c, RecordsetSource src)
+    : c_(std::move(c)),
+      table_(*src.table),
+      cols_(std::move(src.columns)),
+      where_(std::move(src.where)),
+      params_(std::move(src.params)),
+      order_(std::move(src.order)),
+      updatable_(src.updatable) {
+  for (std::size_t i = 0; i < cols_.size(); ++i) {
+    FieldInfo f = table_.shape.fields.at(static_cast<std::size_t>(cols_[i]));
+    if (i < src.columnNames.size() && !src.columnNames[i].empty()) f.Name = src.columnNames[i];
+    info_.push_back(f);
+  }
+  for (const char* alias : {"rowid", "_rowid_", "oid"}) {
+    if (table_.FieldIndex(alias) < 0) {
+      rowid_ = alias;
+      break;
+    }
+  }
+  for (int col : cols_) columns_ += ", " + Quote(table_.fields[static_cast<std::size_t>(col)].Name);
+  for (std::size_t k = 0; k < order_.size(); ++k) columns_ += ", " + Key(static_cast<int>(k));
+  if (!PlanNeedsSort(false)) {
+    rowidDesc_ = false;
+  } else if (!order_.empty() && !PlanNeedsSort(true)) {
+    rowidDesc_ = true;
+  } else {
+    keysetMode_ = true;
+  }
+  c_->recordsets.insert(this);
+  MoveFirst();
+}
+
+Dynaset::~Dynaset() {
+  if (!closed_) c_->recordsets.erase(this);
+}
+
+bool Dynaset::PlanNeedsSort(bool rowidDesc) const {
+  std::string sql = "EXPLAIN QUERY PLAN SELECT " + rowid_ + " FROM " + table_.quoted + " WHERE " +
+                    BaseWhere() + " ORDER BY " + OrderBy(false, rowidDesc);
+  Stmt s(c_->db, sql, c_->path);
+  while (s.Step()) {
+    const unsigned char* d = sqlite3_column_text(s.get(), 3);
+    if (d && std::string(reinterpret_cast<const char*>(d)).find("TEMP B-TREE") != std::string::npos)
+      return true;
+  }
+  return false;
+}
+
+std::string Dynaset::OrderBy(bool reverse, bool rowidDesc) const {
+  std::string s;
+  for (std::size_t k = 0; k < order_.size(); ++k)
+    s += Key(static_cast<int>(k)) + (order_[k].descending != reverse ? " DESC, " : ", ");
+  return s + rowid_ + (rowidDesc != reverse ? " DESC" : "");
+}
+
+void Dynaset::CheckUsable() const {
+  if (closed_) throw glf::Error("The record set is closed.", 3420);
+  c_->CheckOpen();
+}
+
+void Dynaset::CheckUpdatable() const {
+  CheckUsable();
+  if (!updatable_)
+    throw glf::Error("Cannot update the table '" + table_.name + "': the database or object is read-only.", 3027);
+}
+
+void Dynaset::ReadRow(sqlite3_stmt* st, int first, Row* out) const {
+  out->values.resize(cols_.size());
+  for (std::size_t i = 0; i < cols_.size(); ++i)
+    out->values[i] = ReadColumn(st, first + static_cast<int>(i), info_[i].Type);
+}
+
+bool Dynaset::FetchRow(std::int64_t rowid, Row* out) {
+  Stmt& s = c_->Cached("SELECT " + rowid_ + columns_ + " FROM " + table_.quoted + " WHERE " +
+                       rowid_ + " = ?");
+  sqlite3_bind_int64(s.get(), 1, rowid);
+  bool found = s.Step();
+  if (found) {
+    out->rowid = rowid;
+    ReadRow(s.get(), 1, out);
+  }
+  s.Reset();
+  return found;
+}
+
+void Dynaset::FetchChunk() {
+  const int phases = order_.empty() ? 1 : 2;
+  while (!exhausted_) {
+    if (phase_ >= phases) {
+      exhausted_ = true;
+      return;
+    }
+    // The condition of this phase, and of "after the last row read".
+    std::vector<const Value*> binds;
+    std::string cond;
+    std::string rowidCond = rowid_ + (rowidDesc_ ? " < ?" : " > ?");
+    Value lastRowid(static_cast<long long>(lastRowid_));
+    auto after = [&](std::size_t from) {
+      // after(i) = gt_i OR (eq_i AND after(i+1)); the rowid ends the chain.
+      std::string s = rowidCond;
+      std::vector<const Value*> b = {&lastRowid};
+      for (std::size_t k = order_.size(); k-- > from;) {
+        const Value& v = lastKeys_[k];
+        std::string key = Key(static_cast<int>(k));
+        std::string gt, eq;
+        std::vector<const Value*> gb, eb;
+        if (v.IsNull()) {
+          gt = order_[k].descending ? "0" : key + " IS NOT NULL";
+          eq = key + " IS NULL";
+        } else {
+          gt = order_[k].descending ? "(" + key + " < ? OR " + key + " IS NULL)" : key + " > ?";
+          gb = {&v};
+          eq = key + " = ?";
+          eb = {&v};
+        }
+        s = "(" + gt + " OR (" + eq + " AND " + s + "))";
+        gb.insert(gb.end(), eb.begin(), eb.end());
+        gb.insert(gb.end(), b.begin(), b.end());
+        b = std::move(gb);
+      }
+      binds.insert(binds.end(), b.begin(), b.end());
+      return s;
+    };
+    if (order_.empty()) {
+      cond = haveLast_ ? after(0) : "1";
+    } else {
+      bool desc = order_[0].descending;
+      bool nullPhase = (phase_ == 0) != desc;
+      std::string k1 = Key(0);
+      if (nullPhase) {
+        cond = k1 + " IS NULL";
+        if (haveLast_) cond += " AND " + after(1);
+      } else if (!haveLast_) {
+        cond = k1 + " IS NOT NULL";
+      } else {
+        const Value& v = lastKeys_[0];
+        binds = {&v, &v, &v};
+        cond = k1 + (desc ? " <= ?" : " >= ?") + " AND (" + k1 + (desc ? " < ?" : " > ?") +
+               " OR (" + k1 + " = ? AND ";
+        cond += after(1) + "))";
+      }
+    }
+    Stmt& s = c_->Cached("SELECT " + rowid_ + columns_ + " FROM " + table_.quoted + " WHERE " +
+                         BaseWhere() + " AND " + cond + " ORDER BY " + OrderBy(false) +
+                         " LIMIT ?");
+    int idx = 1;
+    for (const Value& p : params_) BindParam(s.get(), idx++, p);
+    for (const Value* p : binds) BindParam(s.get(), idx++, *p);
+    sqlite3_bind_int(s.get(), idx, chunk_);
+    buffer_.clear();
+    pos_ = 0;
+    const int keyFirst = 1 + static_cast<int>(cols_.size());
+    lastKeys_.resize(order_.size());
+    try {
+      while (s.Step()) {
+        Row r;
+        r.rowid = sqlite3_column_int64(s.get(), 0);
+        ReadRow(s.get(), 1, &r);
+        for (std::size_t k = 0; k < order_.size(); ++k)
+          lastKeys_[k] = ReadColumnAny(s.get(), keyFirst + static_cast<int>(k));
+        lastRowid_ = r.rowid;
+        buffer_.push_back(std::move(r));
+      }
+    } catch (...) {
+      s.Reset();
+      throw;
+    }
+    s.Reset();
+    epoch_ = sqlite3_total_changes64(c_->db);
+    const int got = static_cast<int>(buffer_.size());
+    haveLast_ = got > 0 || haveLast_;
+    if (got < chunk_) {
+      ++phase_;
+      haveLast_ = false;
+    }
+    chunk_ = std::min(chunk_ * 2, kMaxChunk);
+    if (got > 0) return;
+  }
+}
+
+bool Dynaset::Next(Row* out) {
+  if (keysetMode_) {
+    if (!keysetBuilt_) {
+      keyset_.clear();
+      Stmt s(c_->db,
+             "SELECT " + rowid_ + " FROM " + table_.quoted + " WHERE " + BaseWhere() +
+                 " ORDER BY " + OrderBy(false),
+             c_->path);
+      int idx = 1;
+      for (const Value& p : params_) BindParam(s.get(), idx++, p);
+      while (s.Step()) keyset_.push_back(sqlite3_column_int64(s.get(), 0));
+      keyset_.shrink_to_fit();
+      keysetBuilt_ = true;
+    }
+    while (kpos_ < keyset_.size())
+      if (FetchRow(keyset_[kpos_++], out)) return true;
+    return false;
+  }
+  for (;;) {
+    if (pos_ < buffer_.size()) {
+      Row& r = buffer_[pos_++];
+      if (edited_.count(r.rowid) || added_.count(r.rowid)) continue;
+      if (sqlite3_total_changes64(c_->db) != epoch_) {
+        if (!FetchRow(r.rowid, out)) continue;
+        return true;
+      }
+      *out = std::move(r);
+      return true;
+    }
+    if (exhausted_) return false;
+    FetchChunk();
+  }
+}
+
+void Dynaset::Restart() {
+  buffer_.clear();
+  pos_ = 0;
+  phase_ = 0;
+  haveLast_ = false;
+  exhausted_ = false;
+  chunk_ = kFirstChunk;
+  kpos_ = 0;
+  edited_.clear();
+  edit_ = EditMode::None;
+  curDeleted_ = false;
+}
+
+void Dynaset::Advance() {
+  curDeleted_ = false;
+  hasCur_ = Next(&cur_);
+}
+
+void Dynaset::MoveFirst() {
+  CheckUsable();
+  Restart();
+  Advance();
+  bof_ = !hasCur_;
+}
+
+void Dynaset::MoveNext() {
+  CheckUsable();
+  if (!hasCur_) NoCurrent();
+  edit_ = EditMode::None;
+  bof_ = false;
+  Advance();
+}
+
+void Dynaset::MoveLast() {
+  CheckUsable();
+  Restart();
+  if (keysetMode_) {
+    Row r;
+    if (!keysetBuilt_) Next(&r);  // builds the keyset
+    hasCur_ = false;
+    for (std::size_t i = keyset_.size(); i-- > 0;) {
+      if (FetchRow(keyset_[i], &cur_)) {
+        hasCur_ = true;
+        break;
+      }
+    }
+    kpos_ = keyset_.size();
+  } else {
+    Stmt& s = c_->Cached("SELECT " + rowid_ + columns_ + " FROM " + table_.quoted + " WHERE " +
+                         BaseWhere() + " ORDER BY " + OrderBy(true));
+    int idx = 1;
+    for (const Value& p : params_) BindParam(s.get(), idx++, p);
+    hasCur_ = false;
+    try {
+      while (s.Step()) {
+        std::int64_t id = sqlite3_column_int64(s.get(), 0);
+        if (added_.count(id)) continue;
+        cur_.rowid = id;
+        ReadRow(s.get(), 1, &cur_);
+        hasCur_ = true;
+        break;
+      }
+    } catch (...) {
+      s.Reset();
+      throw;
+    }
+    s.Reset();
+    exhausted_ = true;
+  }
+  bof_ = !hasCur_;
+}
+
+const FieldInfo& Dynaset::Field(int index) const {
+  if (index < 0 || index >= FieldCount()) NotFound(std::to_string(index));
+  return info_[static_cast<std::size_t>(index)];
+}
+
+int Dynaset::FieldIndex(const std::string& name) const {
+  for (std::size_t i = 0; i < info_.size(); ++i)
+    if (info_[i].Name == name) return static_cast<int>(i);
+  for (std::size_t i = 0; i < info_.size(); ++i)
+    if (EqualsNoCase(info_[i].Name, name)) return static_cast<int>(i);
+  return -1;
+}
+
+int Dynaset::Index(const std::string& name) const {
+  int i = FieldIndex(name);
+  if (i < 0) NotFound(name);
+  return i;
+}
+
+Value Dynaset::Get(int index) const {
+  CheckUsable();
+  if (index < 0 || index >= FieldCount()) NotFound(std::to_string(index));
+  if (edit_ != EditMode::None) return pending_[static_cast<std::size_t>(index)];
+  if (!hasCur_) NoCurrent();
+  if (curDeleted_) throw glf::Error("Record is deleted.", 3167);
+  return cur_.values[static_cast<std::size_t>(index)];
+}
+
+Value Dynaset::Get(const std::string& name) const { return Get(Index(name)); }
+
+void Dynaset::Set(int index, const Value& v) {
+  CheckUpdatable();
+  if (index < 0 || index >= FieldCount()) NotFound(std::to_string(index));
+  if (edit_ == EditMode::None)
+    throw glf::Error("Update or CancelUpdate without AddNew or Edit.", 3020);
+  const FieldDef& f = table_.fields[static_cast<std::size_t>(cols_[static_cast<std::size_t>(index)])];
+  pending_[static_cast<std::size_t>(index)] =
+      CoerceToField(v, f.Type, f.Size, f.AllowZeroLength, table_.name + "." + f.Name);
+  dirty_[static_cast<std::size_t>(index)] = 1;
+}
+
+void Dynaset::Set(const std::string& name, const Value& v) { Set(Index(name), v); }
+
+void Dynaset::AddNew() {
+  CheckUpdatable();
+  pending_.assign(cols_.size(), Value());
+  dirty_.assign(cols_.size(), 0);
+  edit_ = EditMode::Add;
+}
+
+void Dynaset::Edit() {
+  CheckUpdatable();
+  if (!hasCur_) NoCurrent();
+  if (curDeleted_) throw glf::Error("Record is deleted.", 3167);
+  pending_ = cur_.values;
+  dirty_.assign(cols_.size(), 0);
+  edit_ = EditMode::Edit;
+}
+
+void Dynaset::Update() {
+  CheckUpdatable();
+  if (edit_ == EditMode::None)
+    throw glf::Error("Update or CancelUpdate without AddNew or Edit.", 3020);
+  // A field set twice, or by two output names, is written once.
+  std::vector<int> fields;
+  std::vector<const Value*> values;
+  for (std::size_t i = 0; i < cols_.size(); ++i) {
+    if (!dirty_[i]) continue;
+    auto it = std::find(fields.begin(), fields.end(), cols_[i]);
+    if (it != fields.end()) {
+      values[static_cast<std::size_t>(it - fields.begin())] = &pending_[i];
+    } else {
+      fields.push_back(cols_[i]);
+      values.push_back(&pending_[i]);
+    }
+  }
+  if (edit_ == EditMode::Add) {
+    std::string names, marks;
+    for (int f : fields) {
+      names += (names.empty() ? "" : ", ") + Quote(table_.fields[static_cast<std::size_t>(f)].Name);
+      marks += marks.empty() ? "?" : ", ?";
+    }
+    Stmt& s = c_->Cached(fields.empty() ? "INSERT INTO " + table_.quoted + " DEFAULT VALUES"
+                                        : "INSERT INTO " + table_.quoted + " (" + names +
+                                              ") VALUES (" + marks + ")");
+    for (std::size_t i = 0; i < fields.size(); ++i)
+      BindField(s.get(), static_cast<int>(i + 1), *values[i],
+                table_.fields[static_cast<std::size_t>(fields[i])].Type);
+    s.Step();
+    s.Reset();
+    added_.insert(sqlite3_last_insert_rowid(c_->db));
+  } else if (!fields.empty()) {
+    std::string set;
+    for (int f : fields)
+      set += (set.empty() ? "" : ", ") + Quote(table_.fields[static_cast<std::size_t>(f)].Name) + " = ?";
+    Stmt& s = c_->Cached("UPDATE " + table_.quoted + " SET " + set + " WHERE " + rowid_ + " = ?");
+    for (std::size_t i = 0; i < fields.size(); ++i)
+      BindField(s.get(), static_cast<int>(i + 1), *values[i],
+                table_.fields[static_cast<std::size_t>(fields[i])].Type);
+    sqlite3_bind_int64(s.get(), static_cast<int>(fields.size() + 1), cur_.rowid);
+    s.Step();
+    s.Reset();
+    if (sqlite3_changes(c_->db) == 0) throw glf::Error("Record is deleted.", 3167);
+    edited_.insert(cur_.rowid);
+    FetchRow(cur_.rowid, &cur_);
+  }
+  edit_ = EditMode::None;
+}
+
+void Dynaset::CancelUpdate() {
+  CheckUsable();
+  if (edit_ == EditMode::None)
+    throw glf::Error("Update or CancelUpdate without AddNew or Edit.", 3020);
+  edit_ = EditMode::None;
+}
+
+void Dynaset::Delete() {
+  CheckUpdatable();
+  edit_ = EditMode::None;
+  if (!hasCur_) NoCurrent();
+  if (curDeleted_) throw glf::Error("Record is deleted.", 3167);
+  Stmt& s = c_->Cached("DELETE FROM " + table_.quoted + " WHERE " + rowid_ + " = ?");
+  sqlite3_bind_int64(s.get(), 1, cur_.rowid);
+  s.Step();
+  s.Reset();
+  if (sqlite3_changes(c_->db) == 0) throw glf::Error("Record is deleted.", 3167);
+  curDeleted_ = true;
+}
+
+void Dynaset::Close() {
+  if (closed_) return;
+  c_->recordsets.erase(this);
+  Invalidate();
+}
+
+void Dynaset::Invalidate() {
+  closed_ = true;
+  hasCur_ = false;
+  buffer_.clear();
+  buffer_.shrink_to_fit();
+  keyset_.clear();
+  keyset_.shrink_to_fit();
+  edit_ = EditMode::None;
+}
+
+}  // namespace
+
+std::unique_ptr<Recordset> MakeRecordset(std::shared_ptr<Connection> c, RecordsetSource src) {
+  return std::make_unique<Dynaset>(std::move(c), std::move(src));
+}
+
+}  // namespace glf::engine::detail

@@ -1,0 +1,558 @@
+// Values and their conversions: numbers, texts, dates (day serials from
+// 30 Dec 1899), currency in ten-thousandths, and the field rules that
+// CoerceToField applies before a value is stored.
+#include "engine/value.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
+#include "platform/error.h"
+
+namespace glf::engine {
+namespace {
+
+constexpr double kMinDateSerial = -657434.0;   // 1 Jan 100
+constexpr double kMaxDateSerial = 2958465.999988426;  // 31 Dec 9999 23:59:59
+constexpr std::int64_t kMaxCurrencyUnits = std::numeric_limits<std::int64_t>::max();
+
+[[noreturn]] void TypeMismatch() { throw glf::Error("Type mismatch.", 13); }
+[[noreturn]] void InvalidNull() { throw glf::Error("Invalid use of Null.", 94); }
+[[noreturn]] void Overflow() { throw glf::Error("Overflow.", 6); }
+
+std::string Trim(const std::string& s) {
+  std::size_t b = 0, e = s.size();
+  while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
+  while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
+  return s.substr(b, e - b);
+}
+
+bool EqualsNoCase(const std::string& a, const char* b) {
+  std::size_t n = std::char_traits<char>::length(b);
+  if (a.size() != n) return false;
+  for (std::size_t i = 0; i < n; ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+
+// A number written in plain decimal (optional sign, digits, point, exponent),
+// or "True"/"False". Returns false for anything else.
+bool ParseNumberText(const std::string& text, double* out) {
+  std::string t = Trim(text);
+  if (t.empty()) return false;
+  if (EqualsNoCase(t, "true")) return *out = -1, true;
+  if (EqualsNoCase(t, "false")) return *out = 0, true;
+  std::size_t i = 0;
+  if (t[i] == '+' || t[i] == '-') ++i;
+  bool digits = false;
+  while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i]))) ++i, digits = true;
+  if (i < t.size() && t[i] == '.') {
+    ++i;
+    while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i]))) ++i, digits = true;
+  }
+  if (!digits) return false;
+  if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+    ++i;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+    bool exp = false;
+    while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i]))) ++i, exp = true;
+    if (!exp) return false;
+  }
+  if (i != t.size()) return false;
+  *out = std::strtod(t.c_str(), nullptr);
+  return std::isfinite(*out);
+}
+
+// Days from 1 Jan 1970 for a civil date (proleptic Gregorian).
+std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
+  y -= m <= 2;
+  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const unsigned yoe = static_cast<unsigned>(y - era * 400);
+  const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
+}
+
+void CivilFromDays(std::int64_t z, int* y, int* m, int* d) {
+  z += 719468;
+  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const unsigned doe = static_cast<unsigned>(z - era * 146097);
+  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const unsigned mp = (5 * doy + 2) / 153;
+  *d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  *m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  *y = static_cast<int>(static_cast<std::int64_t>(yoe) + era * 400 + (*m <= 2));
+}
+
+constexpr std::int64_t kSerialOf1970 = 25569;
+
+int DaysInMonth(int y, int m) {
+  static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (m == 2 && ((y % 4 == 0 && y % 100 != 0) || y % 400 == 0)) return 29;
+  return kDays[m - 1];
+}
+
+// The one way a serial is built from a day number and whole seconds, so that
+// the same date and time always give the same double.
+double ComposeSerial(std::int64_t day, std::int64_t secs) {
+  double frac = static_cast<double>(secs) / 86400.0;
+  return day < 0 ? static_cast<double>(day) - frac : static_cast<double>(day) + frac;
+}
+
+// Splits a serial into its day and whole seconds of the day (the time of day
+// of a negative serial is its absolute fraction, as the engine counts it).
+void SplitSerial(double serial, std::int64_t* day, std::int64_t* secs) {
+  double whole = std::trunc(serial);
+  double frac = std::fabs(serial - whole);
+  std::int64_t d = static_cast<std::int64_t>(whole);
+  std::int64_t s = std::llround(frac * 86400.0);
+  if (s >= 86400) {
+    s = 0;
+    d += serial < 0 ? -1 : 1;
+  }
+  *day = d;
+  *secs = s;
+}
+
+std::string FormatDouble(double d) {
+  if (d == 0) return "0";
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%.15g", d);
+  std::string s(buf);
+  for (char& c : s)
+    if (c == 'e') c = 'E';
+  return s;
+}
+
+std::string FormatCurrency(std::int64_t units) {
+  bool neg = units < 0;
+  // Work in unsigned so the lowest value does not overflow on negation.
+  std::uint64_t u = neg ? 0 - static_cast<std::uint64_t>(units)
+                        : static_cast<std::uint64_t>(units);
+  std::string s = std::to_string(u / 10000);
+  std::uint64_t frac = u % 10000;
+  if (frac) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "%04u", static_cast<unsigned>(frac));
+    std::string f(buf);
+    while (!f.empty() && f.back() == '0') f.pop_back();
+    s += "." + f;
+  }
+  return neg ? "-" + s : s;
+}
+
+std::int64_t RoundHalfEven(double d) {
+  double r = std::nearbyint(d);  // default rounding mode: to nearest, ties to even
+  if (!(r >= -9.2233720368547758e18 && r < 9.2233720368547758e18)) Overflow();
+  return static_cast<std::int64_t>(r);
+}
+
+std::size_t Utf8Length(const std::string& s) {
+  std::size_t n = 0;
+  for (unsigned char c : s)
+    if ((c & 0xC0) != 0x80) ++n;
+  return n;
+}
+
+}  // namespace
+
+bool IsValidFieldType(int code) {
+  return (code >= 1 && code <= 8) || (code >= 10 && code <= 12);
+}
+
+const char* FieldTypeName(FieldType t) {
+  switch (t) {
+    case FieldType::Boolean: return "Boolean";
+    case FieldType::Byte: return "Byte";
+    case FieldType::Integer: return "Integer";
+    case FieldType::Long: return "Long";
+    case FieldType::Currency: return "Currency";
+    case FieldType::Single: return "Single";
+    case FieldType::Double: return "Double";
+    case FieldType::DateTime: return "Date/Time";
+    case FieldType::Text: return "Text";
+    case FieldType::LongBinary: return "Long Binary";
+    case FieldType::Memo: return "Memo";
+  }
+  return "Unknown";
+}
+
+FieldType ParseFieldType(const std::string& codeOrName) {
+  std::string t = Trim(codeOrName);
+  double n;
+  if (!t.empty() && std::isdigit(static_cast<unsigned char>(t[0])) &&
+      ParseNumberText(t, &n) && n == std::trunc(n) && IsValidFieldType(static_cast<int>(n)))
+    return static_cast<FieldType>(static_cast<int>(n));
+  static const struct { const char* name; FieldType type; } kNames[] = {
+      {"Boolean", FieldType::Boolean},     {"Byte", FieldType::Byte},
+      {"Integer", FieldType::Integer},     {"Long", FieldType::Long},
+      {"Currency", FieldType::Currency},   {"Single", FieldType::Single},
+      {"Double", FieldType::Double},       {"Date/Time", FieldType::DateTime},
+      {"DateTime", FieldType::DateTime},   {"Date", FieldType::DateTime},
+      {"Text", FieldType::Text},           {"Long Binary", FieldType::LongBinary},
+      {"LongBinary", FieldType::LongBinary}, {"Memo", FieldType::Memo}};
+  for (const auto& e : kNames)
+    if (EqualsNoCase(t, e.name)) return e.type;
+  throw glf::Error("Unknown field type '" + codeOrName + "'.");
+}
+
+Value Value::CurrencyUnits(std::int64_t tenThousandths) {
+  Value v;
+  v.v_ = CurrencyTag{tenThousandths};
+  return v;
+}
+
+Value Value::FromCurrency(double amount) {
+  return CurrencyUnits(RoundHalfEven(amount * 10000.0));
+}
+
+Value Value::Date(double serial) {
+  Value v;
+  v.v_ = DateTag{serial};
+  return v;
+}
+
+Value Value::Binary(std::vector<std::uint8_t> bytes) {
+  Value v;
+  v.v_ = std::move(bytes);
+  return v;
+}
+
+Value::Kind Value::kind() const {
+  switch (v_.index()) {
+    case 0: return Kind::Null;
+    case 1: return Kind::Boolean;
+    case 2: return Kind::Integer;
+    case 3: return Kind::Double;
+    case 4: return Kind::Currency;
+    case 5: return Kind::Date;
+    case 6: return Kind::Text;
+    default: return Kind::Binary;
+  }
+}
+
+bool Value::IsEmpty() const {
+  if (IsNull()) return true;
+  const auto* s = std::get_if<std::string>(&v_);
+  return s && s->empty();
+}
+
+bool Value::AsBool() const {
+  switch (kind()) {
+    case Kind::Null: InvalidNull();
+    case Kind::Boolean: return std::get<bool>(v_);
+    case Kind::Integer: return std::get<std::int64_t>(v_) != 0;
+    case Kind::Double: return std::get<double>(v_) != 0;
+    case Kind::Currency: return std::get<CurrencyTag>(v_).units != 0;
+    case Kind::Date: return std::get<DateTag>(v_).serial != 0;
+    case Kind::Text: {
+      double d;
+      if (!ParseNumberText(std::get<std::string>(v_), &d)) TypeMismatch();
+      return d != 0;
+    }
+    case Kind::Binary: TypeMismatch();
+  }
+  TypeMismatch();
+}
+
+std::int64_t Value::AsInt() const {
+  switch (kind()) {
+    case Kind::Null: InvalidNull();
+    case Kind::Boolean: return std::get<bool>(v_) ? -1 : 0;
+    case Kind::Integer: return std::get<std::int64_t>(v_);
+    case Kind::Double: return RoundHalfEven(std::get<double>(v_));
+    case Kind::Currency: {
+      std::int64_t u = std::get<CurrencyTag>(v_).units;
+      std::int64_t q = u / 10000, r = u % 10000;
+      if (r > 5000 || (r == 5000 && (q & 1))) ++q;
+      if (r < -5000 || (r == -5000 && (q & 1))) --q;
+      return q;
+    }
+    case Kind::Date: return RoundHalfEven(std::get<DateTag>(v_).serial);
+    case Kind::Text: {
+      const std::string& s = std::get<std::string>(v_);
+      double d;
+      if (!ParseNumberText(s, &d)) TypeMismatch();
+      // Whole numbers beyond a double's exact range keep their digits.
+      std::string t = Trim(s);
+      if (t.find_first_of(".eE") == std::string::npos && t.size() > 15) {
+        errno = 0;
+        long long v = std::strtoll(t.c_str(), nullptr, 10);
+        if (errno == ERANGE) Overflow();
+        return v;
+      }
+      return RoundHalfEven(d);
+    }
+    case Kind::Binary: TypeMismatch();
+  }
+  TypeMismatch();
+}
+
+double Value::AsDouble() const {
+  switch (kind()) {
+    case Kind::Null: InvalidNull();
+    case Kind::Boolean: return std::get<bool>(v_) ? -1 : 0;
+    case Kind::Integer: return static_cast<double>(std::get<std::int64_t>(v_));
+    case Kind::Double: return std::get<double>(v_);
+    case Kind::Currency: return static_cast<double>(std::get<CurrencyTag>(v_).units) / 10000.0;
+    case Kind::Date: return std::get<DateTag>(v_).serial;
+    case Kind::Text: {
+      double d;
+      if (!ParseNumberText(std::get<std::string>(v_), &d)) TypeMismatch();
+      return d;
+    }
+    case Kind::Binary: TypeMismatch();
+  }
+  TypeMismatch();
+}
+
+std::int64_t Value::AsCurrencyUnits() const {
+  switch (kind()) {
+    case Kind::Currency: return std::get<CurrencyTag>(v_).units;
+    case Kind::Integer: {
+      std::int64_t i = std::get<std::int64_t>(v_);
+      if (i > kMaxCurrencyUnits / 10000 || i < -(kMaxCurrencyUnits / 10000)) Overflow();
+      return i * 10000;
+    }
+    default: return RoundHalfEven(AsDouble() * 10000.0);
+  }
+}
+
+double Value::AsDate() const {
+  switch (kind()) {
+    case Kind::Null: InvalidNull();
+    case Kind::Date: return std::get<DateTag>(v_).serial;
+    case Kind::Text: {
+      double serial;
+      if (!ParseDateText(std::get<std::string>(v_), &serial)) TypeMismatch();
+      return serial;
+    }
+    case Kind::Binary: TypeMismatch();
+    default: return AsDouble();
+  }
+}
+
+std::string Value::AsText() const {
+  switch (kind()) {
+    case Kind::Null: return "";
+    case Kind::Boolean: return std::get<bool>(v_) ? "True" : "False";
+    case Kind::Integer: return std::to_string(std::get<std::int64_t>(v_));
+    case Kind::Double: return FormatDouble(std::get<double>(v_));
+    case Kind::Currency: return FormatCurrency(std::get<CurrencyTag>(v_).units);
+    case Kind::Date: {
+      double s = std::get<DateTag>(v_).serial;
+      std::int64_t day, secs;
+      SplitSerial(s, &day, &secs);
+      return secs ? FormatDateTime(s) : FormatDate(s);
+    }
+    case Kind::Text: return std::get<std::string>(v_);
+    case Kind::Binary: TypeMismatch();
+  }
+  TypeMismatch();
+}
+
+const std::vector<std::uint8_t>& Value::AsBinary() const {
+  if (IsNull()) InvalidNull();
+  const auto* b = std::get_if<std::vector<std::uint8_t>>(&v_);
+  if (!b) TypeMismatch();
+  return *b;
+}
+
+bool ParseDateText(const std::string& text, double* serial) {
+  std::string t = Trim(text);
+  std::size_t i = 0;
+  auto number = [&](int maxDigits, int* out) {
+    int n = 0, digits = 0;
+    while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i])) && digits < maxDigits) {
+      n = n * 10 + (t[i] - '0');
+      ++i, ++digits;
+    }
+    *out = n;
+    return digits;
+  };
+  int y = 1899, m = 12, d = 30;
+  bool haveDate = false;
+  int a, b, c;
+  int da = number(4, &a);
+  if (da == 0) return false;
+  if (i < t.size() && (t[i] == '/' || t[i] == '-') && da == 4) {
+    // yyyy-mm-dd
+    char sep = t[i++];
+    if (!number(2, &b) || i >= t.size() || t[i] != sep) return false;
+    ++i;
+    if (!number(2, &c)) return false;
+    y = a, m = b, d = c, haveDate = true;
+  } else if (i < t.size() && (t[i] == '/' || t[i] == '-') && da <= 2) {
+    char sep = t[i++];
+    if (!number(2, &b) || i >= t.size() || t[i] != sep) return false;
+    ++i;
+    int dy = number(4, &c);
+    if (dy == 0 || dy == 3) return false;
+    m = a, d = b, y = c;
+    if (dy <= 2) y += y < 30 ? 2000 : 1900;
+    haveDate = true;
+  } else {
+    i = 0;  // a time of day alone
+  }
+  int hh = 0, nn = 0, ss = 0;
+  bool haveTime = false;
+  while (i < t.size() && t[i] == ' ') ++i;
+  if (i < t.size()) {
+    if (!number(2, &hh) || i >= t.size() || t[i] != ':') return false;
+    ++i;
+    if (number(2, &nn) != 2) return false;
+    if (i < t.size() && t[i] == ':') {
+      ++i;
+      if (number(2, &ss) != 2) return false;
+    }
+    while (i < t.size() && t[i] == ' ') ++i;
+    if (i < t.size()) {
+      std::string ampm = t.substr(i);
+      bool pm = EqualsNoCase(ampm, "PM"), am = EqualsNoCase(ampm, "AM");
+      if (!pm && !am) return false;
+      if (hh < 1 || hh > 12) return false;
+      if (am && hh == 12) hh = 0;
+      if (pm && hh != 12) hh += 12;
+    }
+    haveTime = true;
+  }
+  if (!haveDate && !haveTime) return false;
+  if (m < 1 || m > 12 || d < 1 || y < 100 || y > 9999 || d > DaysInMonth(y, m)) return false;
+  if (hh > 23 || nn > 59 || ss > 59) return false;
+  std::int64_t day = DaysFromCivil(y, static_cast<unsigned>(m), static_cast<unsigned>(d)) + kSerialOf1970;
+  *serial = ComposeSerial(day, hh * 3600 + nn * 60 + ss);
+  return true;
+}
+
+double RoundDateSerial(double serial) {
+  std::int64_t day, secs;
+  SplitSerial(serial, &day, &secs);
+  return ComposeSerial(day, secs);
+}
+
+std::string FormatDate(double serial) {
+  std::int64_t day, secs;
+  SplitSerial(serial, &day, &secs);
+  int y, m, d;
+  CivilFromDays(day - kSerialOf1970, &y, &m, &d);
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%02d/%02d/%04d", m, d, y);
+  return buf;
+}
+
+std::string FormatDateTime(double serial) {
+  std::int64_t day, secs;
+  SplitSerial(serial, &day, &secs);
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "%s %02d:%02d:%02d", FormatDate(serial).c_str(),
+                static_cast<int>(secs / 3600), static_cast<int>(secs / 60 % 60),
+                static_cast<int>(secs % 60));
+  return buf;
+}
+
+double ShortestSingle(float f) {
+  char buf[32];
+  for (int digits = 6; digits <= 9; ++digits) {
+    std::snprintf(buf, sizeof buf, "%.*g", digits, static_cast<double>(f));
+    double d = std::strtod(buf, nullptr);
+    if (static_cast<float>(d) == f) return d;
+  }
+  return static_cast<double>(f);
+}
+
+Value CoerceToField(const Value& v, FieldType t, int size, bool allowZeroLength,
+                    const std::string& fieldLabel) {
+  if (v.IsNull()) return v;
+  auto mismatch = [&]() -> glf::Error {
+    std::string shown;
+    try {
+      shown = v.AsText();
+    } catch (const glf::Error&) {
+      shown = "(binary data)";
+    }
+    return glf::Error("Data type conversion error: the field '" + fieldLabel + "' (" +
+                          FieldTypeName(t) + ") cannot take the value '" + shown + "'.",
+                      3421);
+  };
+  auto outOfRange = [&](const std::string& range) {
+    return glf::Error("The value '" + v.AsText() + "' is out of range for the field '" +
+                          fieldLabel + "' (" + FieldTypeName(t) + ": " + range + ").",
+                      3349);
+  };
+  try {
+    switch (t) {
+      case FieldType::Boolean:
+        return Value(v.AsBool());
+      case FieldType::Byte:
+      case FieldType::Integer:
+      case FieldType::Long: {
+        std::int64_t lo = t == FieldType::Byte ? 0 : t == FieldType::Integer ? -32768 : INT32_MIN;
+        std::int64_t hi = t == FieldType::Byte ? 255 : t == FieldType::Integer ? 32767 : INT32_MAX;
+        std::int64_t i;
+        try {
+          i = v.AsInt();
+        } catch (const glf::Error& e) {
+          if (e.Code() == 6) throw outOfRange(std::to_string(lo) + " to " + std::to_string(hi));
+          throw;
+        }
+        if (i < lo || i > hi) throw outOfRange(std::to_string(lo) + " to " + std::to_string(hi));
+        return Value(static_cast<long long>(i));
+      }
+      case FieldType::Currency: {
+        std::int64_t units;
+        try {
+          units = v.AsCurrencyUnits();
+        } catch (const glf::Error& e) {
+          if (e.Code() == 6) throw outOfRange("currency amounts");
+          throw;
+        }
+        return Value::CurrencyUnits(units);
+      }
+      case FieldType::Single: {
+        double d = v.AsDouble();
+        if (std::fabs(d) > FLT_MAX) throw outOfRange("single-precision numbers");
+        return Value(ShortestSingle(static_cast<float>(d)));
+      }
+      case FieldType::Double:
+        return Value(v.AsDouble());
+      case FieldType::DateTime: {
+        double s = v.AsDate();
+        if (s < kMinDateSerial || s > kMaxDateSerial + 1e-9)
+          throw outOfRange("01/01/100 to 12/31/9999");
+        return Value::Date(RoundDateSerial(s));
+      }
+      case FieldType::Text:
+      case FieldType::Memo: {
+        std::string s = v.AsText();
+        if (s.empty() && !allowZeroLength)
+          throw glf::Error("Field '" + fieldLabel + "' cannot be a zero-length string.", 3315);
+        if (t == FieldType::Text && static_cast<int>(Utf8Length(s)) > size)
+          throw glf::Error("The field '" + fieldLabel +
+                               "' is too small to accept the amount of data you "
+                               "attempted to add.",
+                           3163);
+        return Value(std::move(s));
+      }
+      case FieldType::LongBinary:
+        if (v.kind() == Value::Kind::Binary) return v;
+        if (v.kind() == Value::Kind::Text) {
+          const std::string s = v.AsText();
+          return Value::Binary(std::vector<std::uint8_t>(s.begin(), s.end()));
+        }
+        throw mismatch();
+    }
+  } catch (const glf::Error& e) {
+    if (e.Code() == 13 || e.Code() == 94) throw mismatch();
+    throw;
+  }
+  throw mismatch();
+}
+
+}  // namespace glf::engine
