@@ -206,4 +206,30 @@ TEST_F(Glfdb, CheckRepairAndCompact) {
   EXPECT_NE(r.err, "");
 }
 
+// A page overwritten in the middle of a table's data: the catalog still
+// opens, so only the integrity check finds it.
+TEST_F(Glfdb, CheckFindsADamagedPage) {
+  std::string db = Path("notes.mdb");
+  ASSERT_EQ(Run({"create", db}).code, 0);
+  ASSERT_EQ(Run({"define", db, "Notes", "Id:Long", "Body:Memo"}).code, 0);
+  Result r = Run({"exec", db,
+                  "INSERT INTO Notes (Id, Body) VALUES (1, '" +
+                      std::string(30000, 'x') + "')"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  ASSERT_EQ(Run({"check", db}).out, "ok\n");
+
+  std::string bytes = ReadTextFile(db);
+  std::size_t pageSize = (static_cast<unsigned char>(bytes[16]) << 8) |
+                         static_cast<unsigned char>(bytes[17]);
+  ASSERT_GE(bytes.size(), 4 * pageSize);
+  // The last page belongs to the long text written last.
+  bytes.replace(bytes.size() - pageSize, pageSize, pageSize, '\xff');
+  WriteTextFile(db, bytes);
+
+  r = Run({"check", db});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_THAT(r.err, HasSubstr("page"));
+}
+
 }  // namespace
