@@ -25,31 +25,42 @@ bool FolderExists(const std::string& path);
 // Size in bytes of an existing file; raises when missing.
 std::uint64_t FileSize(const std::string& path);
 
-// Deletes a normal file. Raises when it is missing, is a database in use, or
-// cannot be removed.
+// Deletes a normal file. Raises when it is missing ("File not found:
+// '<path>'."), is a database in use ("The file '<path>' is in use."), or
+// cannot be removed. While it runs it holds the lock file exclusively (when
+// one exists), so nobody opens the database meanwhile; a lock file nobody
+// holds is removed with the database.
 void DeleteFile(const std::string& path);
 
 // Renames `from` to `to`. Raises when `from` is missing or in use, or when
-// `to` exists (in any case), or when the rename fails.
+// `to` exists (in any case: "File already exists: '<to>'."; also a change of
+// case only), or when the rename fails. Never replaces a file, also not one
+// made between the check and the rename.
 void RenameFile(const std::string& from, const std::string& to);
 
-// Copies a file; the copy is synced to disk. Raises when `to` exists and
-// `failIfExists` is set.
+// Copies a file; the copy is synced to disk. Raises when `from` is missing,
+// or when `to` exists (in any case) and `failIfExists` is set; otherwise an
+// existing `to` is overwritten. The copy runs in a short-lived child process,
+// so this process never opens the source itself (closing a descriptor would
+// drop the POSIX locks SQLite holds on an open database here).
 void CopyFile(const std::string& from, const std::string& to,
               bool failIfExists = true);
 
 // Names (not paths) of the normal, non-hidden files in `folder` that match
 // `pattern` (`*` and `?` wildcards, without regard to case), in directory
-// order. Folders and hidden files are never listed.
+// order. Folders and hidden (dot) files are never listed; a link to a normal
+// file is. A missing folder gives an empty list; an unreadable one raises.
 std::vector<std::string> FindFiles(const std::string& folder,
                                    const std::string& pattern);
 
-// True when `pattern` (`*`, `?`) matches `name` without regard to case.
+// True when `pattern` (`*`, `?`) matches `name` without regard to case. As
+// on the original platform a pattern ending in ".*" also matches a name
+// without a dot ("DBF*.*" matches "DBF1").
 bool MatchesPattern(const std::string& name, const std::string& pattern);
 
 // fsync on a folder, so that a rename or delete in it survives a power loss.
 void SyncFolder(const std::string& folder);
-// fsync on a file.
+// fsync on a file (done by a child process, as for CopyFile).
 void SyncFile(const std::string& path);
 
 // The folder of `path` with a trailing '/', or "" for a bare name.
@@ -57,11 +68,12 @@ std::string FolderOf(const std::string& path);
 // The last component of `path`.
 std::string FileNameOf(const std::string& path);
 
-// Reads a whole text file; raises when it cannot be opened.
+// Reads a whole text file; raises when it cannot be opened. The text
+// functions resolve the name without regard to case like every other.
 std::string ReadTextFile(const std::string& path);
 // Appends text to a file (created when missing) and closes it.
 void AppendTextFile(const std::string& path, const std::string& text);
-// Replaces a file's contents with text (created when missing).
+// Replaces a file's contents with text (created when missing) and syncs it.
 void WriteTextFile(const std::string& path, const std::string& text);
 
 // Maps a fixed Windows path of drive C ("C:\Gearloft\", "c:\Quarlend\x.loc")
@@ -74,7 +86,8 @@ std::string MapWindowsPath(const std::string& windowsPath);
 std::string ExecutableFolder();
 // The process's working folder, ending in '/'.
 std::string CurrentFolder();
-// Changes the working folder; raises when it does not exist.
+// Changes the working folder; raises "Path not found: '<folder>'." when it
+// does not exist.
 void SetCurrentFolder(const std::string& folder);
 
 }  // namespace glf::platform
