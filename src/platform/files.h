@@ -35,7 +35,7 @@ void DeleteFile(const std::string& path);
 // Renames `from` to `to`. Raises when `from` is missing or in use, or when
 // `to` exists (in any case: "File already exists: '<to>'."; also a change of
 // case only), or when the rename fails. Never replaces a file, also not one
-// made between the check and the rename.
+// made under that exact name between the check and the rename.
 void RenameFile(const std::string& from, const std::string& to);
 
 // Copies a file; the copy is synced to disk. Raises when `from` is missing,
