@@ -1,0 +1,56 @@
+// The glfdb schema commands: the printed TableNames and the written files.
+#include "schema/schema_commands.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "platform/files.h"
+#include "platform/test_folder.h"
+#include "tools/verbs.h"
+
+namespace glf::schema {
+namespace {
+
+using platform::testing::TestFolder;
+
+TEST(SchemaCommands, BuildPrintsTableNamesWithTheEmptyEntryZero) {
+  TestFolder folder;
+  std::ostringstream out, err;
+  EXPECT_EQ(BuildCommand({"W_Orders", folder / "DBF4_16.mdb"}, out, err), 0);
+  EXPECT_EQ(out.str(),
+            "\nOrders\nParts\nPayments\nQuotes\nSubs\nSurcharges\nTasks\n"
+            "Techs\n");
+  EXPECT_EQ(err.str(), "");
+  EXPECT_TRUE(platform::FileExists(folder / "DBF4_16.mdb"));
+
+  // The data folder is PATH's folder: its fixed old file goes.
+  platform::WriteTextFile(folder / "dbf2_16.mdb", "old");
+  std::ostringstream out2;
+  EXPECT_EQ(BuildCommand({"mgmtdata", folder / "DBF2_16.MDB"}, out2, err), 0);
+  EXPECT_EQ(out2.str().substr(0, 13), "\nAllocations\n");
+}
+
+TEST(SchemaCommands, ArgumentsThatDoNotFit) {
+  std::ostringstream out, err;
+  EXPECT_THROW(BuildCommand({"customers", "x.mdb"}, out, err),
+               tools::UsageError);
+  EXPECT_THROW(BuildCommand({"gearloft"}, out, err), tools::UsageError);
+  EXPECT_THROW(TemplatesCommand({}, out, err), tools::UsageError);
+}
+
+TEST(SchemaCommands, TemplatesWritesTheFourFiles) {
+  TestFolder folder;
+  std::string dir = folder.Path();
+  dir.pop_back();  // without the trailing separator
+  std::ostringstream out, err;
+  EXPECT_EQ(TemplatesCommand({dir}, out, err), 0);
+  for (const char* name :
+       {"Gearloft.db", "MgmtData.db", "ShopData.db", "W_Orders.db"}) {
+    EXPECT_TRUE(platform::FileExists(folder / name)) << name;
+    EXPECT_NE(out.str().find(folder / name), std::string::npos) << name;
+  }
+}
+
+}  // namespace
+}  // namespace glf::schema
