@@ -359,8 +359,7 @@ class Salvager {
   void CopyRows(Conn& out, Table& t, RepairReport::TableCount* count);
   void SetAside(Conn& out, const Table& t, std::uint32_t page, const Record& r);
   bool BreaksFieldRule(const Table& t, const Record& r) const;
-  std::int64_t CountLost(const Table& t, const std::unordered_set<std::int64_t>& found,
-                         const std::vector<std::int64_t>& failedRowids);
+  bool IndexedRowids(const Table& t, std::unordered_set<std::int64_t>* ids);
   void Swap(const std::string& tmp);
 
   Table* Find(const std::string& name) {
@@ -770,12 +769,22 @@ void Salvager::CopyRows(Conn& out, Table& t, RepairReport::TableCount* count) {
   }
   Stmt ins(out.get(), "INSERT INTO " + Quote(t.name) + " (" + cols +
                           ") VALUES (" + marks + ")");
+  // An index read whole names every live row: a row on a page outside the
+  // table's tree that it does not name is deleted data (from a page the
+  // damaged free list no longer lists).
+  std::unordered_set<std::int64_t> indexed;
+  bool authoritative = IndexedRowids(t, &indexed);
   std::unordered_set<std::int64_t> found;
   std::vector<std::int64_t> failed;
-  std::int64_t unreadableCells = 0, duplicates = 0;
+  std::int64_t unreadableCells = 0, duplicates = 0, stale = 0;
   for (auto* list : {&t.leaves, &t.orphanLeaves}) {
+    bool orphans = list == &t.orphanLeaves;
     for (auto pg : *list) {
       file_.ForEachCell(pg, [&](std::int64_t rowid, const Record* rec) {
+        if (orphans && authoritative && !indexed.count(rowid)) {
+          ++stale;
+          return;
+        }
         if (!rec) {
           if (rowid == salvage::kNoRowid) {
             ++unreadableCells;
@@ -816,7 +825,17 @@ void Salvager::CopyRows(Conn& out, Table& t, RepairReport::TableCount* count) {
       });
     }
   }
-  count->Lost = unreadableCells + CountLost(t, found, failed);
+  // Lost: rows known to exist (an index names them, or their cell is there
+  // but cannot be decoded) that did not come back, plus cells whose rowid
+  // cannot even be read.
+  for (auto id : failed) indexed.insert(id);
+  std::int64_t missing = 0;
+  for (auto id : indexed) missing += !found.count(id);
+  count->Lost = unreadableCells + missing;
+  if (stale) {
+    report_.Notes.push_back("Table '" + t.name + "': " + std::to_string(stale) +
+                            " deleted rows found outside its tree were left out.");
+  }
   if (duplicates) {
     report_.Notes.push_back("Table '" + t.name + "': " +
                             std::to_string(duplicates) +
@@ -830,27 +849,19 @@ void Salvager::CopyRows(Conn& out, Table& t, RepairReport::TableCount* count) {
   }
 }
 
-// Rowids known to exist (named by an index of the table, or of cells that
-// could not be decoded) that did not come back.
-std::int64_t Salvager::CountLost(const Table& t,
-                                 const std::unordered_set<std::int64_t>& found,
-                                 const std::vector<std::int64_t>& failedRowids) {
-  std::unordered_set<std::int64_t> missing;
-  for (auto id : failedRowids) {
-    if (!found.count(id)) missing.insert(id);
-  }
+// The rowids the indexes of a table name; true when one of them was read
+// whole, so that the set holds every live row.
+bool Salvager::IndexedRowids(const Table& t, std::unordered_set<std::int64_t>* ids) {
+  bool whole = false;
   std::function<void(const Record&)> fn = [&](const Record& r) {
-    if (r.size() >= 2 && r.back().type == SQLITE_INTEGER && !found.count(r.back().i)) {
-      missing.insert(r.back().i);
-    }
+    if (r.size() >= 2 && r.back().type == SQLITE_INTEGER) ids->insert(r.back().i);
   };
-  std::vector<std::int32_t> scratchOwner(file_.pageCount() + 1, 0);
   for (auto& ix : indexes_) {
-    if (ix.root && SameName(ix.table, t.name)) {
-      file_.WalkIndex(ix.root, &scratchOwner, &fn);
-    }
+    if (!ix.root || !SameName(ix.table, t.name)) continue;
+    std::vector<std::int32_t> claimed(file_.pageCount() + 1, 0);
+    whole = file_.WalkIndex(ix.root, &claimed, &fn) || whole;
   }
-  return static_cast<std::int64_t>(missing.size());
+  return whole;
 }
 
 void Salvager::WriteNewFile(const std::string& tmp) {

@@ -236,8 +236,9 @@ class PageFile {
   TreeWalk WalkTable(std::uint32_t root, std::vector<std::int32_t>* owner,
                      std::int32_t tag) const;
   // Walks an index b-tree, claiming its pages with tag -1; calls fn with each
-  // decodable index record when given.
-  void WalkIndex(std::uint32_t root, std::vector<std::int32_t>* owner,
+  // decodable index record when given. True when every page and entry of
+  // the tree could be read.
+  bool WalkIndex(std::uint32_t root, std::vector<std::int32_t>* owner,
                  const std::function<void(const Record&)>* fn) const;
 
   // Table pages (leaf or interior) not claimed in `owner` and not free,
@@ -528,9 +529,10 @@ inline PageFile::TreeWalk PageFile::WalkTable(std::uint32_t root,
   return w;
 }
 
-inline void PageFile::WalkIndex(
+inline bool PageFile::WalkIndex(
     std::uint32_t root, std::vector<std::int32_t>* owner,
     const std::function<void(const Record&)>* fn) const {
+  bool whole = true;
   std::function<void(std::uint32_t, int)> visit = [&](std::uint32_t pg,
                                                       int depth) {
     Bytes page, payload;
@@ -538,6 +540,7 @@ inline void PageFile::WalkIndex(
     if (depth > 40 || pg < 1 || pg > pageCount_ || (*owner)[pg] ||
         !ReadPage(pg, &page) || !ParseBTree(page, pg, usable_, &bt) ||
         (bt.type != kIndexLeaf && bt.type != kIndexInterior)) {
+      whole = false;
       return;
     }
     (*owner)[pg] = -1;
@@ -549,15 +552,18 @@ inline void PageFile::WalkIndex(
       std::uint32_t p = off + (interior ? 4 : 0);
       std::uint64_t length;
       int l = GetVarint(page.data() + p, end, &length);
-      if (fn && l &&
-          ReadPayload(pg, page, p + l, length, false, &payload) &&
+      if (!fn) continue;
+      if (l && ReadPayload(pg, page, p + l, length, false, &payload) &&
           DecodeRecord(payload.data(), payload.size(), &rec)) {
         (*fn)(rec);
+      } else {
+        whole = false;
       }
     }
     if (interior) visit(bt.rightChild, depth + 1);
   };
   visit(root, 0);
+  return whole;
 }
 
 inline std::vector<std::vector<std::uint32_t>> PageFile::OrphanGroups(

@@ -471,13 +471,9 @@ TEST(Salvage, BrokenFreeListTrunkKeepsLiveRows) {
     }
     WriteBytes(db, broken);
     SalvageDatabase(db);
-    Dump got = DumpAll(db);
-    for (auto& [table, rows] : expected) {
-      for (auto& [id, v] : rows) {
-        ASSERT_TRUE(got[table].count(id)) << table << " " << id;
-        EXPECT_EQ(got[table][id], v);
-      }
-    }
+    // The freed pages are no longer known as free, but the table's index
+    // shows their rows as deleted.
+    ExpectRepaired(db, expected);
   }
 }
 
