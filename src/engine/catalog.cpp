@@ -241,10 +241,8 @@ void ValidateTableDef(const Connection& c, const TableDef& def) {
   }
 }
 
-namespace {
-
-void CreateIndexOn(Connection& c, const std::string& table, const std::vector<FieldDef>& fields,
-                   const IndexDef& x, int ordinal) {
+void CreateSqliteIndex(Connection& c, const std::string& table,
+                       const std::vector<FieldDef>& fields, const IndexDef& x) {
   std::string cols;
   for (const auto& col : ParseIndexFields(x.Fields, x.Name)) {
     const FieldDef* f = nullptr;
@@ -259,6 +257,14 @@ void CreateIndexOn(Connection& c, const std::string& table, const std::vector<Fi
   bool unique = x.Primary || x.Unique;
   c.Exec(std::string("CREATE ") + (unique ? "UNIQUE " : "") + "INDEX " +
          Quote(SqliteIndexName(table, x.Name)) + " ON " + Quote(table) + " (" + cols + ")");
+}
+
+namespace {
+
+void CreateIndexOn(Connection& c, const std::string& table, const std::vector<FieldDef>& fields,
+                   const IndexDef& x, int ordinal) {
+  CreateSqliteIndex(c, table, fields, x);
+  bool unique = x.Primary || x.Unique;
   Stmt ins(c.db,
            "INSERT INTO MSysIndexes(TableName, Ordinal, Name, Fields, IsPrimary, IsUnique) "
            "VALUES (?, ?, ?, ?, ?, ?)",

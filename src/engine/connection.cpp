@@ -71,7 +71,7 @@ void ThrowSqlite(sqlite3* db, int rc, const std::string& path) {
       }
       throw glf::Error("The change to '" + path + "' breaks a rule of the table: " + msg + ".", 3314);
     case SQLITE_CORRUPT:
-      throw glf::Error("The database '" + path + "' is damaged and needs repair (" + msg + ").", 3343);
+      throw glf::Error("The database '" + path + "' is damaged and needs repair (" + msg + ").", 3049);
     case SQLITE_NOTADB:
       throw glf::Error("Unrecognized database format '" + path + "'.", 3343);
     case SQLITE_BUSY:
@@ -207,8 +207,8 @@ void BindParam(sqlite3_stmt* st, int idx, const Value& v) {
     case Value::Kind::Currency:
     case Value::Kind::Date: sqlite3_bind_double(st, idx, v.kind() == Value::Kind::Date ? v.AsDate() : v.AsDouble()); break;
     case Value::Kind::Text: {
-      std::string s = v.AsText();
-      sqlite3_bind_text(st, idx, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+      const std::string* s = v.IfText();
+      sqlite3_bind_text(st, idx, s->data(), static_cast<int>(s->size()), SQLITE_TRANSIENT);
       break;
     }
     case Value::Kind::Binary: {

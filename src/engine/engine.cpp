@@ -52,8 +52,10 @@ void ReadDatabaseRecord(Connection& c) {
   int rc = sqlite3_prepare_v2(c.db, "SELECT Key, Value FROM MSysDatabase", -1, &st, nullptr);
   if (rc != SQLITE_OK) {
     sqlite3_finalize(st);
-    if ((rc & 0xff) == SQLITE_ERROR || (rc & 0xff) == SQLITE_NOTADB)
-      throw glf::Error("Unrecognized database format '" + c.path + "'.", 3343);
+    if ((rc & 0xff) == SQLITE_NOTADB)
+      throw glf::Error("Unrecognized database format '" + c.path + "'.", kCodeNotSqlite);
+    if ((rc & 0xff) == SQLITE_ERROR)
+      throw glf::Error("Unrecognized database format '" + c.path + "'.", kCodeNotOurs);
     ThrowSqlite(c.db, rc, c.path);
   }
   std::string magic;
@@ -70,7 +72,8 @@ void ReadDatabaseRecord(Connection& c) {
   }
   sqlite3_finalize(st);
   if (rc != SQLITE_DONE) ThrowSqlite(c.db, rc, c.path);
-  if (magic != kMagic) throw glf::Error("Unrecognized database format '" + c.path + "'.", 3343);
+  if (magic != kMagic)
+    throw glf::Error("Unrecognized database format '" + c.path + "'.", kCodeNotOurs);
 }
 
 std::shared_ptr<Connection> OpenConnection(const std::string& path, OpenMode mode, bool readOnly) {
@@ -93,6 +96,9 @@ std::shared_ptr<Connection> OpenConnection(const std::string& path, OpenMode mod
   if (!c->readOnly) {
     c->Exec("PRAGMA journal_mode=DELETE");
     c->Exec("PRAGMA synchronous=FULL");
+    // A larger page cache keeps long transactions (copies of whole tables)
+    // from spilling to the file; it is a fixed amount, whatever the rows.
+    c->Exec("PRAGMA cache_size=-8192");
     if (mode == OpenMode::Exclusive) c->Exec("PRAGMA locking_mode=EXCLUSIVE");
   }
   c->LoadCatalog();

@@ -34,6 +34,11 @@
 namespace glf::engine::detail {
 
 constexpr const char* kMagic = "glfdb";
+// Error codes that tell "not an SQLite file" from "an SQLite file that is not
+// one of ours" (both "Unrecognized database format") and from damage.
+constexpr int kCodeNotSqlite = 3343;
+constexpr int kCodeNotOurs = 3342;
+constexpr int kCodeDamaged = 3049;
 
 // ASCII case folding, the way table and field names compare.
 std::string Lower(const std::string& s);
@@ -171,8 +176,20 @@ void CreateCatalog(Connection& c, FileFormat format, const std::string& locale);
 void ValidateTableDef(const Connection& c, const TableDef& def);
 // Creates the table, its catalog rows and its indexes (caller's transaction).
 void CreateTable(Connection& c, const TableDef& def);
+// Creates the SQLite index of a catalog index (no catalog row).
+void CreateSqliteIndex(Connection& c, const std::string& table,
+                       const std::vector<FieldDef>& fields, const IndexDef& x);
 // Adds an index to the catalog and creates it (caller's transaction).
 void CreateIndex(Connection& c, const TableMeta& t, const IndexDef& index, int ordinal);
+
+// Reads MSysDatabase (format, locale, magic) into `c`; raises
+// "Unrecognized database format '<path>'." for a file that is not one of ours
+// and the damage text for an unreadable one.
+void ReadDatabaseRecord(Connection& c);
+
+// Renames a file without ever replacing one (fails when `to` exists); the
+// folder is synced. Works on a file whose lock we hold ourselves.
+void RenameNoReplace(const std::string& from, const std::string& to);
 
 // Record sets.
 struct RecordsetSource {

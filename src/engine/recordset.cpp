@@ -15,6 +15,7 @@
 // When no index gives the order, the ordered rowids are read once (8 bytes a
 // row) and each row is read by rowid as the walk reaches it.
 #include <algorithm>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "engine/internal.h"
@@ -116,6 +117,7 @@ class Dynaset final : public RecordsetBase {
   EditMode edit_ = EditMode::None;
   std::vector<Value> pending_;
   std::vector<char> dirty_;
+  std::unordered_map<std::string, Stmt*> inserts_;  // statements of the connection's cache
 };
 
 Dynaset::Dynaset(std::shared_ptr<Connection> c, RecordsetSource src)
@@ -470,6 +472,8 @@ void Dynaset::Update() {
   // A field set twice, or by two output names, is written once.
   std::vector<int> fields;
   std::vector<const Value*> values;
+  fields.reserve(cols_.size());
+  values.reserve(cols_.size());
   for (std::size_t i = 0; i < cols_.size(); ++i) {
     if (!dirty_[i]) continue;
     auto it = std::find(fields.begin(), fields.end(), cols_[i]);
@@ -481,14 +485,19 @@ void Dynaset::Update() {
     }
   }
   if (edit_ == EditMode::Add) {
-    std::string names, marks;
-    for (int f : fields) {
-      names += (names.empty() ? "" : ", ") + Quote(table_.fields[static_cast<std::size_t>(f)].Name);
-      marks += marks.empty() ? "?" : ", ?";
+    // One prepared statement per set of fields given, looked up by mask.
+    Stmt*& cached = inserts_[std::string(dirty_.begin(), dirty_.end())];
+    if (!cached) {
+      std::string names, marks;
+      for (int f : fields) {
+        names += (names.empty() ? "" : ", ") + Quote(table_.fields[static_cast<std::size_t>(f)].Name);
+        marks += marks.empty() ? "?" : ", ?";
+      }
+      cached = &c_->Cached(fields.empty() ? "INSERT INTO " + table_.quoted + " DEFAULT VALUES"
+                                          : "INSERT INTO " + table_.quoted + " (" + names +
+                                                ") VALUES (" + marks + ")");
     }
-    Stmt& s = c_->Cached(fields.empty() ? "INSERT INTO " + table_.quoted + " DEFAULT VALUES"
-                                        : "INSERT INTO " + table_.quoted + " (" + names +
-                                              ") VALUES (" + marks + ")");
+    Stmt& s = *cached;
     for (std::size_t i = 0; i < fields.size(); ++i)
       BindField(s.get(), static_cast<int>(i + 1), *values[i],
                 table_.fields[static_cast<std::size_t>(fields[i])].Type);
@@ -541,6 +550,7 @@ void Dynaset::Close() {
 
 void Dynaset::Invalidate() {
   closed_ = true;
+  inserts_.clear();
   hasCur_ = false;
   buffer_.clear();
   buffer_.shrink_to_fit();

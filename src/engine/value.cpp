@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -458,13 +459,13 @@ std::string FormatDateTime(double serial) {
 }
 
 double ShortestSingle(float f) {
-  char buf[32];
-  for (int digits = 6; digits <= 9; ++digits) {
-    std::snprintf(buf, sizeof buf, "%.*g", digits, static_cast<double>(f));
-    double d = std::strtod(buf, nullptr);
-    if (static_cast<float>(d) == f) return d;
-  }
-  return static_cast<double>(f);
+  // The shortest digits that read back as `f`, read as a double.
+  char buf[48];
+  auto res = std::to_chars(buf, buf + sizeof buf, f);
+  if (res.ec != std::errc()) return static_cast<double>(f);
+  double d = static_cast<double>(f);
+  std::from_chars(buf, res.ptr, d);
+  return d;
 }
 
 Value CoerceToField(const Value& v, FieldType t, int size, bool allowZeroLength,

@@ -81,6 +81,8 @@ class Value {
   // Null gives "".
   std::string AsText() const;
   const std::vector<std::uint8_t>& AsBinary() const;
+  // The text of a Text value without a copy; nullptr for other kinds.
+  const std::string* IfText() const { return std::get_if<std::string>(&v_); }
 
   // Exact comparison of kind and datum (Null == Null).
   bool operator==(const Value& o) const { return v_ == o.v_; }

@@ -1,0 +1,123 @@
+// Compaction of a database file into a new one.
+//
+//   1. The source must be free: its lock is taken exclusively for the whole
+//      run; the destination must not exist (in any case).
+//   2. The source is read (catalog record, row count of every table) and
+//      written with VACUUM INTO to a temporary file in the destination's
+//      folder, which keeps the format and locale (they are catalog rows).
+//   3. The copy is verified: it opens as one of ours, with the same format
+//      and locale, and every table holds the source's number of rows.
+//   4. The copy is synced, renamed to the destination without replacing
+//      anything, and the folder is synced.
+// Any failure removes the temporary file; the source is never written.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <map>
+
+#include "engine/internal.h"
+#include "platform/files.h"
+
+namespace glf::engine {
+
+namespace detail {
+
+void RenameNoReplace(const std::string& from, const std::string& to) {
+  int rc = ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+  if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
+    if (::link(from.c_str(), to.c_str()) == 0) {
+      rc = ::unlink(from.c_str());
+    } else {
+      rc = -1;
+    }
+  }
+  if (rc != 0)
+    throw glf::Error("Could not rename '" + from + "' to '" + to + "': " + std::strerror(errno) + ".");
+  platform::SyncFolder(platform::FolderOf(to));
+}
+
+// Rows of every table of an open file, by table name.
+std::map<std::string, std::int64_t> CountRows(Connection& c) {
+  std::vector<std::string> names;
+  {
+    Stmt s(c.db, "SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'", c.path);
+    while (s.Step())
+      names.push_back(reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 0)));
+  }
+  std::map<std::string, std::int64_t> counts;
+  for (const auto& n : names) {
+    Stmt s(c.db, "SELECT count(*) FROM " + Quote(n), c.path);
+    s.Step();
+    counts[n] = sqlite3_column_int64(s.get(), 0);
+  }
+  return counts;
+}
+
+void FsyncPath(const std::string& file) {
+  // No SQLite handle is open on the file, so a descriptor of ours cannot
+  // drop anyone's lock.
+  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0 || (::fsync(fd) != 0 && errno != EINVAL)) {
+    int err = errno;
+    if (fd >= 0) ::close(fd);
+    throw glf::Error("Could not write '" + file + "' to disk: " + std::strerror(err) + ".");
+  }
+  ::close(fd);
+}
+
+}  // namespace detail
+
+void DBEngine::CompactDatabase(const std::string& src, const std::string& dst) {
+  using detail::Connection;
+  const std::string srcFile = platform::ResolvePath(src);
+  if (src.empty() || !platform::FileExists(srcFile))
+    throw glf::Error("Could not find file '" + src + "'.", 3024);
+  const std::string dstFile = platform::ResolvePath(dst);
+  if (dst.empty() || platform::FileExists(dstFile) || platform::FolderExists(dstFile))
+    throw glf::Error("Database '" + dst + "' already exists.", 3204);
+  const std::string dstFolder = platform::FolderOf(dstFile);
+  if (!dstFolder.empty() && !platform::FolderExists(dstFolder))
+    throw glf::Error("Could not create '" + dst + "': the folder does not exist.", 3044);
+
+  Connection source;
+  source.path = src;
+  source.file = srcFile;
+  source.lock = platform::DatabaseLock(srcFile, platform::DatabaseLock::Mode::Exclusive);
+  std::string folder = platform::FolderOf(srcFile);
+  source.readOnly = ::access(srcFile.c_str(), W_OK) != 0 ||
+                    ::access(folder.empty() ? "." : folder.c_str(), W_OK) != 0;
+  source.db = detail::OpenSqlite(srcFile, src, source.readOnly);
+  detail::ReadDatabaseRecord(source);
+  const auto counts = detail::CountRows(source);
+
+  const std::string temp = dstFile + ".compact-tmp";
+  ::unlink(temp.c_str());  // a leftover of an interrupted compaction
+  try {
+    {
+      detail::Stmt vac(source.db, "VACUUM INTO ?", src);
+      sqlite3_bind_text(vac.get(), 1, temp.c_str(), -1, SQLITE_TRANSIENT);
+      vac.Step();
+    }
+
+    Connection copy;
+    copy.path = dst;
+    copy.file = temp;
+    copy.db = detail::OpenSqlite(temp, dst, true);
+    detail::ReadDatabaseRecord(copy);
+    if (copy.format != source.format || copy.locale != source.locale)
+      throw glf::Error("The compacted copy of '" + src + "' lost its format or locale.");
+    if (detail::CountRows(copy) != counts)
+      throw glf::Error("The compacted copy of '" + src + "' does not hold every row of the original.");
+    copy.Close();
+    detail::FsyncPath(temp);
+    detail::RenameNoReplace(temp, dstFile);
+  } catch (...) {
+    ::unlink(temp.c_str());
+    ::unlink((temp + "-journal").c_str());
+    throw;
+  }
+}
+
+}  // namespace glf::engine

@@ -1,0 +1,372 @@
+// Repair of a database file in place. The file's lock is held exclusively
+// throughout; then:
+//   1. A replacement interrupted between its two renames is undone first.
+//   2. A file SQLite cannot read as a database at all, or whose catalog
+//      cannot be read, goes to the page-level salvage (which leaves a file
+//      that is not a database untouched and raises). An SQLite file without
+//      our catalog is left as it is and the repair raises.
+//   3. Healthy (PRAGMA quick_check is "ok"): every index is rebuilt (REINDEX)
+//      and the catalog is checked against the real tables and fixed, in one
+//      transaction.
+//   4. Readable with damage (quick_check fails, or the rebuild meets damage or
+//      duplicate keys): every row is copied, table by table, into a fresh
+//      file with the same catalog beside the old one; rows that break a
+//      unique index go to MSysSalvaged; the fresh file is checked, synced
+//      and swapped in (old aside, new in, old deleted). A table that cannot
+//      be read through sends the file to the salvage instead.
+#include <unistd.h>
+
+#include <set>
+
+#include "engine/internal.h"
+#include "engine/salvage.h"
+#include "platform/files.h"
+
+namespace glf::engine {
+namespace detail {
+void FsyncPath(const std::string& file);
+}  // namespace detail
+
+namespace {
+
+using detail::Connection;
+using detail::EqualsNoCase;
+using detail::Quote;
+using detail::Stmt;
+
+constexpr const char* kRepairTmp = ".repair-tmp";
+constexpr const char* kAside = ".damaged-tmp";
+
+std::string Text(sqlite3_stmt* st, int col) {
+  const unsigned char* p = sqlite3_column_text(st, col);
+  return p ? reinterpret_cast<const char*>(p) : "";
+}
+
+std::set<std::string> SchemaNames(Connection& c, const char* type) {
+  std::set<std::string> r;
+  Stmt s(c.db, std::string("SELECT name FROM sqlite_schema WHERE type = '") + type + "'", c.path);
+  while (s.Step()) r.insert(detail::Lower(Text(s.get(), 0)));
+  return r;
+}
+
+FieldType TypeOfColumn(const std::string& declared) {
+  std::string d = detail::Lower(declared);
+  if (d.find("int") != std::string::npos) return FieldType::Long;
+  if (d.find("real") != std::string::npos || d.find("doub") != std::string::npos ||
+      d.find("floa") != std::string::npos)
+    return FieldType::Double;
+  if (d.find("blob") != std::string::npos) return FieldType::LongBinary;
+  return FieldType::Memo;
+}
+
+// Checks the catalog against the tables, columns and indexes of the file and
+// makes them agree (inside the caller's transaction); notes each change.
+void CheckCatalog(Connection& c, RepairReport& report) {
+  c.LoadCatalog();
+  {
+    Stmt s(c.db, "SELECT Key FROM MSysDatabase", c.path);
+    std::set<std::string> keys;
+    while (s.Step()) keys.insert(Text(s.get(), 0));
+    if (!keys.count("format")) {
+      c.Exec("INSERT INTO MSysDatabase(Key, Value) VALUES ('format', '32')");
+      report.Notes.push_back("The format record was missing; the 32-bit format was recorded.");
+    }
+    if (!keys.count("locale")) {
+      c.Exec(std::string("INSERT INTO MSysDatabase(Key, Value) VALUES ('locale', '") +
+             kLocaleGeneral + "')");
+      report.Notes.push_back("The locale record was missing; the general locale was recorded.");
+    }
+  }
+  std::set<std::string> tables = SchemaNames(c, "table");
+  std::set<std::string> indexes = SchemaNames(c, "index");
+  std::set<std::string> known;
+  for (const auto& t : c.tables) {
+    if (t.system) continue;
+    known.insert(detail::Lower(t.name));
+    if (!tables.count(detail::Lower(t.name))) {
+      std::string cols;
+      for (const auto& f : t.fields)
+        cols += (cols.empty() ? "" : ", ") + Quote(f.Name) + " " + detail::ColumnType(f.Type);
+      if (cols.empty()) continue;
+      c.Exec("CREATE TABLE " + Quote(t.name) + " (" + cols + ")");
+      report.Notes.push_back("The table '" + t.name + "' was missing and was made again, empty.");
+    } else {
+      std::set<std::string> columns;
+      Stmt info(c.db, "PRAGMA table_info(" + Quote(t.name) + ")", c.path);
+      while (info.Step()) columns.insert(detail::Lower(Text(info.get(), 1)));
+      for (const auto& f : t.fields) {
+        if (columns.count(detail::Lower(f.Name))) continue;
+        c.Exec("ALTER TABLE " + Quote(t.name) + " ADD COLUMN " + Quote(f.Name) + " " +
+               detail::ColumnType(f.Type));
+        report.Notes.push_back("The field '" + t.name + "." + f.Name + "' was missing and was added.");
+      }
+    }
+    for (const auto& x : t.indexes) {
+      if (indexes.count(detail::Lower(detail::SqliteIndexName(t.name, x.Name)))) continue;
+      detail::CreateSqliteIndex(c, t.name, t.fields, x);
+      report.Notes.push_back("The index '" + x.Name + "' of the table '" + t.name +
+                             "' was missing and was built again.");
+    }
+  }
+  // Tables the catalog does not know join it, with fields from their columns.
+  for (const auto& name : tables) {
+    if (known.count(name) || name.rfind("msys", 0) == 0 || name.rfind("sqlite_", 0) == 0) continue;
+    std::string real;
+    {
+      Stmt s(c.db, "SELECT name FROM sqlite_schema WHERE type = 'table' AND lower(name) = ?", c.path);
+      sqlite3_bind_text(s.get(), 1, name.c_str(), -1, SQLITE_TRANSIENT);
+      if (s.Step()) real = Text(s.get(), 0);
+    }
+    TableDef def;
+    def.Name = real;
+    Stmt info(c.db, "PRAGMA table_info(" + Quote(real) + ")", c.path);
+    while (info.Step()) {
+      FieldType t = TypeOfColumn(Text(info.get(), 2));
+      def.Fields.Append(FieldDef{Text(info.get(), 1), t, t == FieldType::Long ? 4 : t == FieldType::Double ? 8 : 0,
+                                 t == FieldType::Memo ? kVariableField : kFixedField, true});
+    }
+    Stmt ins(c.db,
+             "INSERT INTO MSysTables(Ordinal, Name) VALUES ((SELECT ifnull(max(Ordinal), 0) + 1 FROM "
+             "MSysTables), ?)",
+             c.path);
+    sqlite3_bind_text(ins.get(), 1, real.c_str(), -1, SQLITE_TRANSIENT);
+    ins.Step();
+    Stmt f(c.db,
+           "INSERT INTO MSysFields(TableName, Ordinal, Name, Type, Size, Attributes, AllowZeroLength) "
+           "VALUES (?, ?, ?, ?, ?, ?, 1)",
+           c.path);
+    int ordinal = 0;
+    for (const auto& fd : def.Fields) {
+      sqlite3_bind_text(f.get(), 1, real.c_str(), -1, SQLITE_TRANSIENT);
+      sqlite3_bind_int(f.get(), 2, ++ordinal);
+      sqlite3_bind_text(f.get(), 3, fd.Name.c_str(), -1, SQLITE_TRANSIENT);
+      sqlite3_bind_int(f.get(), 4, static_cast<int>(fd.Type));
+      sqlite3_bind_int(f.get(), 5, fd.Size);
+      sqlite3_bind_int(f.get(), 6, fd.Attributes);
+      f.Step();
+      f.Reset();
+    }
+    report.Notes.push_back("The table '" + real + "' was missing from the catalog and was added.");
+  }
+  c.LoadCatalog();
+}
+
+bool QuickCheckOk(Connection& c) {
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(c.db, "PRAGMA quick_check", -1, &st, nullptr) != SQLITE_OK) {
+    sqlite3_finalize(st);
+    return false;
+  }
+  bool ok = sqlite3_step(st) == SQLITE_ROW && Text(st, 0) == "ok" && sqlite3_step(st) == SQLITE_DONE;
+  sqlite3_finalize(st);
+  return ok;
+}
+
+void CountTables(Connection& c, RepairReport& report) {
+  for (const auto& t : c.tables) {
+    if (t.system) continue;
+    Stmt s(c.db, "SELECT count(*) FROM " + t.quoted, c.path);
+    s.Step();
+    report.Tables.push_back(RepairReport::TableCount{t.name, sqlite3_column_int64(s.get(), 0), 0, 0});
+  }
+}
+
+// Thrown when the old file cannot be read through.
+struct Unreadable {};
+
+bool IsDamage(const glf::Error& e) { return e.Code() == detail::kCodeDamaged; }
+
+// Copies the readable file `old` into a fresh file `fresh`; rows that break
+// a unique index are set aside. Raises Unreadable when a read meets damage.
+void CopyInto(Connection& old, Connection& fresh, RepairReport& report) {
+  fresh.Exec("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; BEGIN");
+  auto copyRows = [&](const std::string& table, const std::vector<std::string>& cols,
+                      bool withRowid) -> std::int64_t {
+    std::string list, marks;
+    for (const auto& col : cols) {
+      list += (list.empty() ? "" : ", ") + Quote(col);
+      marks += marks.empty() ? "?" : ", ?";
+    }
+    if (list.empty()) return 0;
+    Stmt in(old.db, "SELECT " + std::string(withRowid ? "rowid, " : "") + list + " FROM " + Quote(table), old.path);
+    Stmt out(fresh.db, "INSERT INTO " + Quote(table) + " (" + (withRowid ? "rowid, " : "") + list +
+                           ") VALUES (" + (withRowid ? "?, " : "") + marks + ")",
+             fresh.path);
+    std::int64_t n = 0;
+    int width = static_cast<int>(cols.size()) + (withRowid ? 1 : 0);
+    for (;;) {
+      bool row;
+      try {
+        row = in.Step();
+      } catch (const glf::Error& e) {
+        if (IsDamage(e)) throw Unreadable{};
+        throw;
+      }
+      if (!row) break;
+      for (int i = 0; i < width; ++i) sqlite3_bind_value(out.get(), i + 1, sqlite3_column_value(in.get(), i));
+      out.Step();
+      out.Reset();
+      ++n;
+    }
+    return n;
+  };
+  // The catalog first, as it is.
+  std::vector<std::string> catalog;
+  {
+    Stmt s(old.db, "SELECT name, sql FROM sqlite_schema WHERE type = 'table' AND substr(name, 1, 4) = 'MSys'",
+           old.path);
+    while (s.Step()) {
+      catalog.push_back(Text(s.get(), 0));
+      fresh.Exec(Text(s.get(), 1));
+    }
+  }
+  for (const auto& t : catalog) {
+    std::vector<std::string> cols;
+    Stmt info(old.db, "PRAGMA table_info(" + Quote(t) + ")", old.path);
+    while (info.Step()) cols.push_back(Text(info.get(), 1));
+    copyRows(t, cols, false);
+  }
+  fresh.LoadCatalog();
+  for (const auto& t : fresh.tables) {
+    if (t.system) continue;
+    std::string cols;
+    for (const auto& f : t.fields)
+      cols += (cols.empty() ? "" : ", ") + Quote(f.Name) + " " + detail::ColumnType(f.Type);
+    if (cols.empty()) continue;
+    fresh.Exec("CREATE TABLE " + t.quoted + " (" + cols + ")");
+    std::set<std::string> present;
+    Stmt info(old.db, "PRAGMA table_info(" + t.quoted + ")", old.path);
+    while (info.Step()) present.insert(detail::Lower(Text(info.get(), 1)));
+    std::vector<std::string> names;
+    for (const auto& f : t.fields)
+      if (present.count(detail::Lower(f.Name))) names.push_back(f.Name);
+    RepairReport::TableCount count{t.name, 0, 0, 0};
+    count.Saved = copyRows(t.name, names, true);
+    // Unique indexes: rows after the first of a duplicate key are set aside.
+    for (const auto& x : t.indexes) {
+      if (x.Primary || x.Unique) {
+        std::string key, notNull, text;
+        for (const auto& col : detail::ParseIndexFields(x.Fields, x.Name)) {
+          key += (key.empty() ? "" : ", ") + Quote(col.field);
+          notNull += (notNull.empty() ? "" : " AND ") + Quote(col.field) + " IS NOT NULL";
+        }
+        for (const auto& f : t.fields)
+          text += (text.empty() ? "" : " || char(9) || ") + ("ifnull(CAST(" + Quote(f.Name) + " AS TEXT), '')");
+        std::string dups = " FROM " + t.quoted + " WHERE " + notNull + " AND rowid NOT IN (SELECT min(rowid) FROM " +
+                           t.quoted + " GROUP BY " + key + ")";
+        fresh.Exec("CREATE TABLE IF NOT EXISTS MSysSalvaged(TableName TEXT, Page INTEGER, Data TEXT)");
+        Stmt aside(fresh.db, "INSERT INTO MSysSalvaged(TableName, Page, Data) SELECT ?, NULL, " + text + dups,
+                   fresh.path);
+        sqlite3_bind_text(aside.get(), 1, t.name.c_str(), -1, SQLITE_TRANSIENT);
+        aside.Step();
+        std::int64_t n = sqlite3_changes64(fresh.db);
+        if (n > 0) {
+          fresh.Exec("DELETE" + dups);
+          count.SetAside += n;
+          count.Saved -= n;
+          report.Notes.push_back(std::to_string(n) + " rows of the table '" + t.name +
+                                 "' repeated a key of the index '" + x.Name +
+                                 "' and were set aside in MSysSalvaged.");
+        }
+      }
+      detail::CreateSqliteIndex(fresh, t.name, t.fields, x);
+    }
+    report.Tables.push_back(count);
+  }
+  CheckCatalog(fresh, report);
+  fresh.Exec("COMMIT");
+}
+
+}  // namespace
+
+RepairReport DBEngine::RepairDatabase(const std::string& path) {
+  const std::string file = platform::ResolvePath(path);
+  FinishInterruptedSalvage(file);
+  if (path.empty() || !platform::FileExists(file))
+    throw glf::Error("Could not find file '" + path + "'.", 3024);
+  std::string folder = platform::FolderOf(file);
+  if (::access(file.c_str(), W_OK) != 0 || ::access(folder.empty() ? "." : folder.c_str(), W_OK) != 0)
+    throw glf::Error("Cannot repair '" + path + "': the file or its folder is read-only.", 3027);
+  platform::DatabaseLock lock(file, platform::DatabaseLock::Mode::Exclusive);
+
+  RepairReport report;
+  bool salvage = false;
+  {
+    Connection c;
+    c.path = path;
+    c.file = file;
+    c.db = detail::OpenSqlite(file, path, false);
+    try {
+      detail::ReadDatabaseRecord(c);
+      c.LoadCatalog();
+    } catch (const glf::Error& e) {
+      if (e.Code() == detail::kCodeNotOurs) throw;
+      if (e.Code() != detail::kCodeNotSqlite && !IsDamage(e)) throw;
+      salvage = true;
+    }
+    if (!salvage && QuickCheckOk(c)) {
+      try {
+        c.Exec("BEGIN IMMEDIATE");
+        c.Exec("REINDEX");
+        CheckCatalog(c, report);
+        c.Exec("COMMIT");
+        CountTables(c, report);
+        return report;
+      } catch (const glf::Error& e) {
+        sqlite3_exec(c.db, "ROLLBACK", nullptr, nullptr, nullptr);
+        if (!IsDamage(e) && e.Code() != 3022) throw;
+        report = RepairReport();
+      }
+    }
+    if (!salvage) {
+      // Readable with damage: copy into a fresh file and swap it in.
+      const std::string temp = file + kRepairTmp;
+      ::unlink(temp.c_str());
+      try {
+        Connection fresh;
+        fresh.path = path;
+        fresh.file = temp;
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(temp.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+          sqlite3_close_v2(db);
+          throw glf::Error("Could not write the repaired copy of '" + path + "'.");
+        }
+        fresh.db = db;
+        sqlite3_extended_result_codes(db, 1);
+        CopyInto(c, fresh, report);
+        if (!QuickCheckOk(fresh)) throw glf::Error("The repaired copy of '" + path + "' did not check out.");
+        fresh.Close();
+        c.Close();
+        detail::FsyncPath(temp);
+        const std::string aside = file + kAside;
+        detail::RenameNoReplace(file, aside);
+        try {
+          detail::RenameNoReplace(temp, file);
+        } catch (...) {
+          detail::RenameNoReplace(aside, file);
+          throw;
+        }
+        ::unlink(aside.c_str());
+        platform::SyncFolder(folder);
+        report.Salvaged = true;
+        return report;
+      } catch (const Unreadable&) {
+        ::unlink(temp.c_str());
+        report = RepairReport();
+        salvage = true;
+      } catch (const glf::Error& e) {
+        ::unlink(temp.c_str());
+        if (!IsDamage(e)) throw;
+        report = RepairReport();
+        salvage = true;
+      } catch (...) {
+        ::unlink(temp.c_str());
+        throw;
+      }
+    }
+  }
+  // SQLite cannot read through the file: rebuild it from its pages.
+  return SalvageDatabase(file);
+}
+
+}  // namespace glf::engine
