@@ -1,0 +1,162 @@
+#include <sys/stat.h>
+
+#include "platform/files.h"
+#include "platform/lockfile.h"
+#include "shell/test_fixture.h"
+#include "shell/test_shop.h"
+
+namespace glf::shell {
+namespace {
+
+using testing::BuildShop;
+using testing::DamageFile;
+using testing::MainFormTest;
+using testing::ShopSpec;
+
+TEST_F(MainFormTest, HealthyShopShowsNothing) {
+  BuildShop(dir.Path());
+  Start("");
+  EXPECT_TRUE(ui.messages.empty());
+  EXPECT_TRUE(form.form.optGearloft.Value);
+  EXPECT_FALSE(form.form.cmdMileage.Visible);
+  EXPECT_FALSE(form.form.cmdSource.Visible);
+  EXPECT_FALSE(platform::FileExists(dir / "repair.log"));
+  // Each check leaves its Data control detached and the file free.
+  for (const DatabaseInfo& info : Databases()) {
+    EXPECT_EQ(form.DataControlOf(info.db).DatabaseName, "");
+    EXPECT_EQ(form.DataControlOf(info.db).database(), nullptr);
+    EXPECT_FALSE(platform::IsDatabaseInUse(dir / info.file)) << info.file;
+  }
+}
+
+TEST_F(MainFormTest, FailuresReportedInEvaluationOrderAndLastOptionSelected) {
+  BuildShop(dir.Path());
+  platform::DeleteFile(dir / "gearloft.mdb");  // missing
+  DamageFile(dir / "shopdata.mdb");            // damaged
+  ui.Expect("Upon preliminary evaluation, the Gearloft.MDB file requires "
+            "repair.",
+            MsgIcon::Information);
+  ui.Expect("Upon preliminary evaluation, the ShopData.MDB file requires "
+            "repair.",
+            MsgIcon::Information);
+  Start("");
+  EXPECT_TRUE(form.form.optShopData.Value);
+  EXPECT_FALSE(form.form.optGearloft.Value);
+  EXPECT_FALSE(platform::FileExists(dir / "repair.log"));
+  // Without gearloft.mdb both markers count as missing.
+  EXPECT_TRUE(form.form.cmdMileage.Visible);
+  EXPECT_TRUE(form.form.cmdSource.Visible);
+}
+
+TEST_F(MainFormTest, DatabaseHeldExclusivelyOrWithoutItsTableRequiresRepair) {
+  BuildShop(dir.Path());
+  engine::DBEngine other;
+  auto held = other.OpenDatabase(dir / "w_orders.mdb",
+                                 engine::OpenMode::Exclusive);
+  {  // mgmtdata.mdb without its record-source table "Orders"
+    platform::DeleteFile(dir / "mgmtdata.mdb");
+    engine::DBEngine e;
+    auto db = e.CreateDatabase(dir / "mgmtdata.mdb", engine::kLocaleGeneral);
+    engine::TableDef t;
+    t.Name = "Summary";
+    engine::FieldDef f;
+    f.Name = "Status";
+    f.Size = 1;
+    t.Fields.Append(f);
+    db->AppendTableDef(t);
+    db->Close();
+  }
+  ui.Expect("Upon preliminary evaluation, the W_Orders.MDB file requires "
+            "repair.",
+            MsgIcon::Information);
+  ui.Expect("Upon preliminary evaluation, the MgmtData.MDB file requires "
+            "repair.",
+            MsgIcon::Information);
+  Start("");
+  EXPECT_TRUE(form.form.optMgmtData.Value);
+  held->Close();
+}
+
+TEST_F(MainFormTest, AutomaticModeLogsInsteadOfMessagesThenRunsTheHook) {
+  BuildShop(dir.Path());
+  platform::DeleteFile(dir / "w_orders.mdb");
+  DamageFile(dir / "gearloft.mdb");
+  int runs = 0;
+  std::vector<std::string> statusAtRun;
+  form.hooks.AutoRepair = [&] {
+    ++runs;
+    statusAtRun = form.form.lstAuto.Items;
+  };
+  Start("1111 /SQ");  // DATAVERSION 4: the panel comes at the first paint
+  form.Form_Paint();  // a second paint evaluates nothing again
+  EXPECT_EQ(runs, 1);
+  EXPECT_TRUE(ui.messages.empty());
+  EXPECT_EQ(statusAtRun,
+            (std::vector<std::string>{"Gearloft.MDB file requires repair.",
+                                      "W_Orders.MDB file requires repair."}));
+  const std::string log = Read("repair.log");
+  EXPECT_NE(log.find(" Gearloft.MDB file requires repair.\r\n"),
+            std::string::npos);
+  EXPECT_NE(log.find(" W_Orders.MDB file requires repair.\r\n"),
+            std::string::npos);
+  EXPECT_EQ(log.find("Checking"), std::string::npos);
+  EXPECT_TRUE(form.form.optWOrders.Value);
+  // The structure checks belong to the interactive run only.
+  EXPECT_FALSE(form.form.cmdMileage.Visible);
+}
+
+TEST_F(MainFormTest, AutomaticRunFailureEndsOnlyTheRun) {
+  BuildShop(dir.Path());
+  int runs = 0;
+  form.hooks.AutoRepair = [&] {
+    ++runs;
+    throw glf::Error("Path/File access error");
+  };
+  Start("0000 ");
+  EXPECT_EQ(runs, 1);
+  // Not reported as an unhandled error: the window simply stays.
+  EXPECT_TRUE(ui.messages.empty());
+  EXPECT_FALSE(form.Ended());
+}
+
+TEST_F(MainFormTest, UnwritableLogDuringEvaluationIsSkipped) {
+  ShopSpec spec;
+  spec.dataVersion = "3.95";
+  BuildShop(dir.Path(), spec);
+  platform::DeleteFile(dir / "shopdata.mdb");
+  platform::DeleteFile(dir / "mgmtdata.mdb");
+  // A folder in the way of the activity log makes every write fail.
+  ASSERT_EQ(::mkdir((dir / "repair.log").c_str(), 0700), 0);
+  Start("1111 ");
+  EXPECT_TRUE(ui.messages.empty());
+  EXPECT_TRUE(form.form.optMgmtData.Value);  // the selections still happen
+  EXPECT_EQ(form.form.lstAuto.Items,
+            std::vector<std::string>{"Checking databases ..."});
+}
+
+TEST(StructureCheckTest, ButtonsFollowTheMarkers) {
+  struct Case {
+    bool gearloftMileage, gearloftSource, wordersMileage;
+    bool mileageButton, sourceButton;
+  } cases[] = {
+      {true, true, true, false, false},
+      {true, true, false, true, false},  // work orders lack the mileage marker
+      {false, true, true, true, false},
+      {true, false, true, false, true},
+      {false, false, false, true, true},  // 16-bit style: no "Ver" at all
+  };
+  for (const Case& c : cases) {
+    testing::MainFormHarness t;
+    ShopSpec spec;
+    spec.gearloftMileage = c.gearloftMileage;
+    spec.gearloftSource = c.gearloftSource;
+    spec.wordersMileage = c.wordersMileage;
+    BuildShop(t.dir.Path(), spec);
+    t.Start("");
+    EXPECT_EQ(t.form.form.cmdMileage.Visible, c.mileageButton);
+    EXPECT_EQ(t.form.form.cmdSource.Visible, c.sourceButton);
+  }
+}
+
+}  // namespace
+}  // namespace glf::shell

@@ -1,0 +1,111 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/error.h"
+#include "shell/logs.h"
+#include "shell/test_fixture.h"
+
+namespace glf::shell {
+namespace {
+
+using testing::MainFormTest;
+
+TEST(LogStampTest, TwelveHourClockWithMidnightAndNoon) {
+  struct Case {
+    platform::LocalDateTime t;
+    const char* activity;
+    const char* error;
+  } cases[] = {
+      {{2024, 3, 7, 14, 5, 9}, "03/07/2024 02:05 pm", "03/07/24 02:05 pm"},
+      {{2024, 3, 7, 0, 1, 0}, "03/07/2024 12:01 am", "03/07/24 12:01 am"},
+      {{2024, 3, 7, 12, 0, 59}, "03/07/2024 12:00 pm", "03/07/24 12:00 pm"},
+      {{2024, 12, 31, 11, 59, 0}, "12/31/2024 11:59 am", "12/31/24 11:59 am"},
+      {{2000, 1, 2, 23, 30, 0}, "01/02/2000 11:30 pm", "01/02/00 11:30 pm"},
+      {{2009, 10, 9, 13, 7, 0}, "10/09/2009 01:07 pm", "10/09/09 01:07 pm"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ActivityLogStamp(c.t), c.activity);
+    EXPECT_EQ(ErrorLogStamp(c.t), c.error);
+  }
+}
+
+TEST_F(MainFormTest, AutoLogAppendsLinesAndShowsThemInTheStatusList) {
+  form.run.WorkingFolder = dir.Path();
+  clock.Set({2024, 3, 7, 14, 5, 0});
+  form.AutoLog("Beginning repair of gearloft.mdb ...");
+  const double afterFirst = clock.MonotonicSeconds();
+  EXPECT_GE(afterFirst, 0.5);  // the half-second pause ran on the clock
+  EXPECT_GT(ui.doEvents, 0);
+  clock.Set({2024, 3, 7, 0, 10, 0});
+  form.AutoLog("second");
+  EXPECT_EQ(Read("repair.log"),
+            "03/07/2024 02:05 pm Beginning repair of gearloft.mdb ...\r\n"
+            "03/07/2024 12:10 am second\r\n");
+  EXPECT_EQ(form.form.lstAuto.Items,
+            (std::vector<std::string>{"Beginning repair of gearloft.mdb ...",
+                                      "second"}));
+  EXPECT_EQ(form.form.lstAuto.ListIndex, 1);
+  EXPECT_FALSE(form.AutomaticMode());  // written although the panel is hidden
+}
+
+TEST_F(MainFormTest, AutoLogKeepsEarlierLines) {
+  form.run.WorkingFolder = dir.Path();
+  platform::WriteTextFile(dir / "repair.log", "old line\r\n");
+  form.AutoLog("new");
+  EXPECT_EQ(Read("repair.log").substr(0, 10), "old line\r\n");
+  EXPECT_EQ(Read("repair.log").substr(10 + 20), "new\r\n");
+}
+
+TEST_F(MainFormTest, WriteErrorLogLine) {
+  form.run.WorkingFolder = dir.Path();
+  clock.Set({2024, 3, 7, 12, 30, 0});
+  form.WriteErrorLog("3 null fields corrected.");
+  form.WriteErrorLog("x");
+  EXPECT_EQ(Read("Errorlog.DAT"),
+            "Quarlend Database Management 03/07/24 12:30 pm: 3 null fields "
+            "corrected.\r\n"
+            "Quarlend Database Management 03/07/24 12:30 pm: x\r\n");
+  EXPECT_EQ(ui.doEvents, 0);  // no pause
+}
+
+TEST_F(MainFormTest, UnwritableLogsErrorLogQuietAutoLogRaises) {
+  form.run.WorkingFolder = dir.Path();
+  // Folders in the way of both files: no write can succeed, even as root.
+  ASSERT_EQ(::mkdir((dir / "Errorlog.DAT").c_str(), 0700), 0);
+  ASSERT_EQ(::mkdir((dir / "repair.log").c_str(), 0700), 0);
+  form.WriteErrorLog("lost");
+  EXPECT_THROW(form.AutoLog("not written"), glf::Error);
+  EXPECT_TRUE(form.form.lstAuto.Items.empty());
+  EXPECT_EQ(ui.doEvents, 0);  // no pause either
+}
+
+TEST_F(MainFormTest, ReadOnlyFolderErrorLogQuietAutoLogRaises) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root writes anywhere";
+  form.run.WorkingFolder = dir.Path();
+  ::chmod(dir.Path().c_str(), 0500);
+  form.WriteErrorLog("lost");
+  EXPECT_THROW(form.AutoLog("not written"), glf::Error);
+  ::chmod(dir.Path().c_str(), 0700);
+  EXPECT_FALSE(platform::FileExists(dir / "Errorlog.DAT"));
+  EXPECT_FALSE(platform::FileExists(dir / "repair.log"));
+}
+
+TEST_F(MainFormTest, PauseRunsTheMessageLoopOnTheClock) {
+  form.Pause(1.0f);
+  EXPECT_GE(clock.MonotonicSeconds(), 1.0);
+  EXPECT_LT(clock.MonotonicSeconds(), 1.0 + 0.05 + 1e-9);
+  EXPECT_EQ(ui.doEvents, 20);
+
+  form.noPause = true;
+  form.Pause(1.0f);
+  EXPECT_EQ(ui.doEvents, 20);
+}
+
+TEST_F(MainFormTest, PauseAcrossMidnightLastsItsDuration) {
+  clock.Set({2024, 3, 7, 23, 59, 59});
+  form.Pause(0.3f);
+  EXPECT_NEAR(clock.MonotonicSeconds(), 0.3, 0.051);
+}
+
+}  // namespace
+}  // namespace glf::shell
