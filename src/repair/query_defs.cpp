@@ -1,0 +1,186 @@
+// The standard stored queries of each kind of database: restored after every
+// repair, removed before a repeated repair and by the reset command.
+#include <algorithm>
+#include <cctype>
+#include <vector>
+
+#include "repair/repair_commands.h"
+#include "shell/guard.h"
+
+namespace glf::repair {
+
+using shell::ControlId;
+using shell::Db;
+using shell::MsgButtons;
+using shell::MsgIcon;
+using shell::Try;
+
+namespace {
+
+struct StandardQuery {
+  const char* name;
+  const char* sql;
+};
+
+struct QuerySet {
+  const char* kind;  // upper case
+  std::vector<StandardQuery> queries;
+};
+
+const std::vector<QuerySet>& QuerySets() {
+  static const std::vector<QuerySet> kSets = {
+      {"GEARLOFT.MDB",
+       {{"Autos by CustID", "SELECT * FROM Automobile ORDER BY CustID"},
+        {"Customer by CustID",
+         "SELECT CustID, Name FROM Customer ORDER BY CustID"},
+        {"Customers by Name", "SELECT * FROM Customer ORDER BY Name"},
+        {"Active Customers",
+         "Select * from Customer Where Type <> 'X' Order by Name"}}},
+      {"SHOPDATA.MDB",
+       {{"Suppliers by Name", "SELECT * FROM Supplier ORDER BY SupplierName"}}},
+      {"MGMTDATA.MDB",
+       {{"Billing List", "SELECT * FROM ARBillings ORDER BY TDate DESC"},
+        {"Summary by Status", "SELECT * FROM Summary ORDER BY Status"}}},
+      {"W_ORDERS.MDB",
+       {{"End of Day Invoices",
+         "SELECT * FROM Orders WHERE Status Between '6' and '8'"},
+        {"End of Day Orders",
+         "SELECT * FROM Orders WHERE Status Between '2' and '4'"},
+        {"Estimates Only", "SELECT * FROM Orders WHERE Status = '0'"},
+        {"Only In Process Tasks", "SELECT * FROM Tasks WHERE Status = '2'"},
+        {"Only Not Started Tasks", "SELECT * FROM Tasks WHERE Status = '1'"},
+        {"Open Invoices Only",
+         "SELECT * FROM Orders WHERE Status Between '6' and '8'"},
+        {"Open Orders Only",
+         "SELECT * FROM Orders WHERE Status Between '1' and '4'"},
+        {"Open Payments",
+         "SELECT * FROM Payments WHERE PayStatus Between '0' and '1'"},
+        {"Orders by Status", "SELECT * FROM Orders ORDER BY Status"},
+        {"Tasks by Status", "SELECT * FROM Tasks ORDER BY Status"}}},
+  };
+  return kSets;
+}
+
+std::string Upper(std::string s) {
+  for (char& c : s) {
+    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  }
+  return s;
+}
+
+std::string Trim(const std::string& s) {
+  const auto begin = s.find_first_not_of(' ');
+  if (begin == std::string::npos) return "";
+  return s.substr(begin, s.find_last_not_of(' ') - begin + 1);
+}
+
+// The names the reset command uses (bare, in the working folder): the name
+// removed from and the kind restored (also the path restored to).
+struct ResetNames {
+  Db db;
+  const char* removal;
+  const char* restore;
+};
+constexpr ResetNames kResetNames[] = {
+    {Db::Gearloft, "gearloft.mdb", "gearloft.mdb"},
+    {Db::ShopData, "ShopData.mdb", "shopdata.mdb"},
+    {Db::WOrders, "W_Orders.mdb", "w_orders.mdb"},
+    {Db::MgmtData, "MgmtData.mdb", "mgmtdata.mdb"},
+};
+
+}  // namespace
+
+void RepairCommands::RestoreQueryDefs(const std::string& kind,
+                                      const std::string& path) {
+  if (form_.run.CommandLine.find("/SQ") != std::string::npos) return;
+  const std::string wanted = Upper(kind);
+  for (const QuerySet& set : QuerySets()) {
+    if (wanted != set.kind) continue;
+    for (const StandardQuery& q : set.queries) {
+      EnsureQueryDef(path, q.name, q.sql);
+    }
+  }
+}
+
+void RepairCommands::EnsureQueryDef(const std::string& path,
+                                    const std::string& name,
+                                    const std::string& sql) {
+  std::shared_ptr<engine::Database> db;
+  std::string error;
+  if (!Try([&] { db = form_.engine().OpenDatabase(path); }, &error)) {
+    form_.WriteErrorLog(error);
+    return;
+  }
+  if (!Try([&] { db->OpenQueryDef(name); })) {
+    Try([&] { db->CreateQueryDef(name, sql); });
+  }
+  Try([&] { db->Close(); });
+}
+
+void RepairCommands::RemoveQueryDefs(const std::string& path) {
+  std::shared_ptr<engine::Database> db;
+  if (!Try([&] { db = form_.engine().OpenDatabase(path); })) return;
+  std::vector<engine::TableListEntry> entries;
+  Try([&] { entries = db->ListTables(); });
+  for (const engine::TableListEntry& entry : entries) {
+    if ((entry.TableType & 5) != 5) continue;
+    Try([&] { db->OpenQueryDef(entry.Name); });
+    Try([&] { db->DeleteQueryDef(entry.Name); });
+  }
+  Try([&] { db->Close(); });
+}
+
+void RepairCommands::ResetQueryDefs() {
+  shell::Ui& ui = form_.ui();
+  if (ui.MessageBox(
+          "Do you want to remove all the Query Defs for the database "
+          "selected?",
+          MsgIcon::Question, MsgButtons::YesNo,
+          shell::kDefaultTitle) != shell::MsgAnswer::Yes) {
+    return;
+  }
+  if (form_.form.optOther.Value) {
+    form_.run.OtherDbName = Trim(form_.form.txtOther.Text);
+    if (form_.run.OtherDbName.empty()) {
+      ui.Beep();
+      ui.MessageBox("Enter the database name of the other database.",
+                    MsgIcon::Information, MsgButtons::OK,
+                    shell::kDefaultTitle);
+      form_.FocusControl(ControlId::txtOther);
+      return;
+    }
+    ui.SetWaitPointer(true);
+    const std::string path = OtherPath(form_.run.OtherDbName);
+    RemoveQueryDefs(path);
+    RestoreQueryDefs("w_orders.mdb", path);
+    ui.SetWaitPointer(false);
+  } else {
+    const ResetNames* chosen = std::find_if(
+        std::begin(kResetNames), std::end(kResetNames),
+        [&](const ResetNames& r) {
+          return form_.Option(shell::InfoOf(r.db).option).Value;
+        });
+    if (chosen == std::end(kResetNames)) {
+      ui.Beep();
+      ui.MessageBox("No databases were selected for repair.",
+                    MsgIcon::Exclamation, MsgButtons::OK,
+                    shell::kDefaultTitle);
+      return;
+    }
+    if (DatabaseInUse(chosen->db)) {
+      ui.Beep();
+      ui.MessageBox(
+          "Unable to repair the database.  The database is currently in use.",
+          MsgIcon::Exclamation, MsgButtons::OK, shell::kDefaultTitle);
+      return;
+    }
+    ui.SetWaitPointer(true);
+    RemoveQueryDefs(form_.WorkPath(chosen->removal));
+    RestoreQueryDefs(chosen->restore, form_.WorkPath(chosen->restore));
+    ui.SetWaitPointer(false);
+  }
+  ui.MessageBox("Query Def restoration complete.", MsgIcon::Information,
+                MsgButtons::OK, shell::kDefaultTitle);
+}
+
+}  // namespace glf::repair

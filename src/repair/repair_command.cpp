@@ -1,0 +1,230 @@
+// The repair command (cmdRepair). Steps:
+//   1. Reset NullFixCount and ArchivePass, disable cmdClose (enabled again on
+//      every way out), complete a swap a killed run left half done.
+//   2. One of the four databases: the in-use test (another connection holds
+//      it: report and stop); remove its stored queries when it was also the
+//      last one repaired; the engine's repair; restore its standard queries;
+//      its follow-up correction.
+//   3. Other: the same on txtOther's name with the work-orders query set, or,
+//      for "*.arc", an archive pass that repairs and compacts every archive
+//      of the working folder with the progress panel.
+//   4. Completion: "Repair complete." (interactive), the compaction with its
+//      corrections, and the count of corrected null fields in the error log.
+// Every step but the in-use test goes on after an error.
+#include <algorithm>
+#include <cctype>
+
+#include "platform/files.h"
+#include "platform/lockfile.h"
+#include "repair/repair_commands.h"
+#include "shell/guard.h"
+
+namespace glf::repair {
+
+using shell::ControlId;
+using shell::Db;
+using shell::MsgButtons;
+using shell::MsgIcon;
+using shell::Try;
+
+namespace {
+
+std::string Trim(const std::string& s) {
+  const auto begin = s.find_first_not_of(' ');
+  if (begin == std::string::npos) return "";
+  return s.substr(begin, s.find_last_not_of(' ') - begin + 1);
+}
+
+std::string Lower(std::string s) {
+  for (char& c : s) {
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return s;
+}
+
+// Enables cmdClose when the command leaves, however it leaves.
+class CloseButtonGuard {
+ public:
+  explicit CloseButtonGuard(shell::MainForm& form) : form_(form) {
+    form_.form.cmdClose.Enabled = false;
+    form_.ui().FormChanged();
+  }
+  ~CloseButtonGuard() {
+    form_.form.cmdClose.Enabled = true;
+    form_.ui().FormChanged();
+  }
+  CloseButtonGuard(const CloseButtonGuard&) = delete;
+  CloseButtonGuard& operator=(const CloseButtonGuard&) = delete;
+
+ private:
+  shell::MainForm& form_;
+};
+
+// The four databases in the order the command looks at their options.
+constexpr std::array<Db, 4> kOptionOrder = {Db::Gearloft, Db::ShopData,
+                                            Db::WOrders, Db::MgmtData};
+
+}  // namespace
+
+RepairCommands::RepairCommands(shell::MainForm& form) : form_(form) {}
+
+std::string RepairCommands::OtherPath(const std::string& name) const {
+  if (!name.empty() && name.front() == '/') return name;
+  return form_.WorkPath(name);
+}
+
+bool RepairCommands::DatabaseInUse(Db db) {
+  // The check looks at the lock file rather than opening the database: a
+  // damaged file cannot be opened, yet it is exactly what needs repair, and
+  // a shared open would not notice another shared holder.
+  engine::DataControl& control = form_.DataControlOf(db);
+  Try([&] { control.Close(); });
+  control.DatabaseName.clear();
+  return platform::IsDatabaseInUse(form_.DataPath(shell::InfoOf(db).file));
+}
+
+void RepairCommands::cmdRepair_Click() {
+  shell::RunState& run = form_.run;
+  shell::Ui& ui = form_.ui();
+  run.NullFixCount = 0;
+  run.ArchivePass = false;
+  repairFailed_ = false;
+  CloseButtonGuard closeGuard(form_);
+  RecoverInterruptedSwap();
+
+  if (form_.form.optOther.Value) {
+    run.OtherDbName = Trim(form_.form.txtOther.Text);
+    if (run.OtherDbName.empty()) {
+      ui.Beep();
+      ui.MessageBox(
+          "Enter the database name of the other database to be "
+          "repaired/compacted.",
+          MsgIcon::Information, MsgButtons::OK, shell::kDefaultTitle);
+      form_.FocusControl(ControlId::txtOther);
+      return;
+    }
+    ui.SetWaitPointer(true);
+    if (Lower(form_.form.txtOther.Text) == "*.arc") {
+      ArchivePass();
+      return;
+    }
+    RepairOther();
+    FinishRepair();
+    return;
+  }
+
+  const auto selected =
+      std::find_if(kOptionOrder.begin(), kOptionOrder.end(), [&](Db db) {
+        return form_.Option(shell::InfoOf(db).option).Value;
+      });
+  if (selected == kOptionOrder.end()) {
+    ui.Beep();
+    ui.MessageBox("No databases were selected for repair.",
+                  MsgIcon::Exclamation, MsgButtons::OK, shell::kDefaultTitle);
+    return;
+  }
+  const Db db = *selected;
+  if (DatabaseInUse(db)) {
+    repairFailed_ = true;
+    ui.Beep();
+    if (form_.AutomaticMode()) {
+      Try([&] {
+        form_.AutoLog("Unable to repair " + std::string(shell::InfoOf(db).file) +
+                      ".  The database is currently in use.");
+      });
+    } else {
+      ui.MessageBox(
+          "Unable to repair the database.  The database is currently in use.",
+          MsgIcon::Exclamation, MsgButtons::OK, shell::kDefaultTitle);
+    }
+    return;
+  }
+  RepairOne(db);
+  FinishRepair();
+}
+
+void RepairCommands::RepairFile(const std::string& tag, const std::string& path,
+                                const std::string& kind) {
+  shell::RunState& run = form_.run;
+  if (run.LastRepairedDb == tag) RemoveQueryDefs(path);
+  Try([&] { form_.engine().RepairDatabase(path); });
+  run.LastRepairedDb = tag;
+  RestoreQueryDefs(kind, path);
+}
+
+void RepairCommands::RepairOne(Db db) {
+  const shell::DatabaseInfo& info = shell::InfoOf(db);
+  form_.ui().SetWaitPointer(true);
+  RepairFile(info.tag, form_.DataPath(info.file), info.file);
+  if (db == Db::Gearloft && corrections.RepairRecomm) {
+    Try([&] { corrections.RepairRecomm(); });
+  }
+  if (db == Db::ShopData && corrections.ResolveNullPrices) {
+    Try([&] { corrections.ResolveNullPrices(); });
+  }
+  form_.ui().SetWaitPointer(false);
+}
+
+void RepairCommands::RepairOther() {
+  const std::string name = form_.run.OtherDbName;
+  RepairFile(name, OtherPath(name), "w_orders.mdb");
+  form_.ui().SetWaitPointer(false);
+}
+
+void RepairCommands::ArchivePass() {
+  shell::MainFormState& f = form_.form;
+  shell::Ui& ui = form_.ui();
+  f.lstArcs.Clear();
+  Try([&] {
+    for (const std::string& name :
+         platform::FindFiles(form_.run.WorkingFolder, "*.arc")) {
+      f.lstArcs.AddItem(name);
+    }
+  });
+  if (f.lstArcs.ListCount() == 0) {
+    ui.Beep();
+    ui.SetWaitPointer(false);
+    ui.MessageBox("No archive files found.", MsgIcon::Exclamation,
+                  MsgButtons::OK, shell::kDefaultTitle);
+    return;
+  }
+  form_.run.ArchivePass = true;
+  f.panProgress.FloodPercent = 0;
+  f.panProgress.Visible = true;
+  ui.FormChanged();
+  form_.DoEvents();
+
+  const int count = f.lstArcs.ListCount();
+  for (int i = 0; i < count; ++i) {
+    form_.run.OtherDbName = f.lstArcs.Items[static_cast<std::size_t>(i)];
+    RepairFile(form_.run.OtherDbName, OtherPath(form_.run.OtherDbName),
+               "w_orders.mdb");
+    Compact();
+    f.panProgress.FloodPercent = (i + 1) * 100 / count;
+    ui.FormChanged();
+    form_.DoEvents();
+  }
+  ui.SetWaitPointer(false);
+  ui.MessageBox("Repair and compacting complete on all " +
+                    std::to_string(count) + " archive files.",
+                MsgIcon::Information, MsgButtons::OK, shell::kDefaultTitle);
+  f.panProgress.Visible = false;
+  ui.FormChanged();
+}
+
+void RepairCommands::FinishRepair() {
+  if (!form_.AutomaticMode()) {
+    form_.ui().MessageBox("Repair complete." + form_.run.LineBreak +
+                              "Click Ok to begin compacting the database to "
+                              "conserve disk space.",
+                          MsgIcon::Information, MsgButtons::OK,
+                          shell::kDefaultTitle);
+  }
+  Compact();
+  if (form_.run.NullFixCount > 0) {
+    form_.WriteErrorLog(std::to_string(form_.run.NullFixCount) +
+                        " null fields corrected.");
+  }
+}
+
+}  // namespace glf::repair
