@@ -1,0 +1,110 @@
+#include "gui/widgets.h"
+
+#include <algorithm>
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyleOptionButton>
+
+namespace glf::gui {
+
+QString PlainCaption(const QString& caption) {
+  QString out;
+  out.reserve(caption.size());
+  for (qsizetype i = 0; i < caption.size(); ++i) {
+    if (caption[i] == u'&') {
+      if (i + 1 < caption.size() && caption[i + 1] == u'&') {
+        out += u'&';
+        ++i;
+      }
+      continue;
+    }
+    out += caption[i];
+  }
+  return out;
+}
+
+WrapButton::WrapButton(const QString& caption, QWidget* parent)
+    : QPushButton(caption, parent) {}
+
+void WrapButton::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  QStyleOptionButton option;
+  initStyleOption(&option);
+  const QString caption = option.text;
+  option.text.clear();
+  style()->drawControl(QStyle::CE_PushButton, &option, &painter, this);
+
+  const int margin = style()->pixelMetric(QStyle::PM_ButtonMargin, &option,
+                                          this) / 2 + 1;
+  QRect textRect = rect().adjusted(margin, margin, -margin, -margin);
+  if (isDown()) {
+    textRect.translate(
+        style()->pixelMetric(QStyle::PM_ButtonShiftHorizontal, &option, this),
+        style()->pixelMetric(QStyle::PM_ButtonShiftVertical, &option, this));
+  }
+  style()->drawItemText(
+      &painter, textRect,
+      Qt::AlignCenter | Qt::TextWordWrap | Qt::TextShowMnemonic, palette(),
+      isEnabled(), caption, QPalette::ButtonText);
+  if (hasFocus()) {
+    QStyleOptionFocusRect focus;
+    focus.initFrom(this);
+    focus.rect = rect().adjusted(4, 4, -4, -4);
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
+  }
+}
+
+Panel3D::Panel3D(QWidget* parent) : QFrame(parent) {
+  setFrameStyle(QFrame::Panel | QFrame::Raised);
+  setLineWidth(2);
+  setAutoFillBackground(true);
+}
+
+void Panel3D::SetCaption(const QString& caption) {
+  if (caption == caption_) return;
+  caption_ = caption;
+  update();
+}
+
+void Panel3D::SetFlood(int percent) {
+  percent = std::clamp(percent, 0, 100);
+  if (percent == flood_) return;
+  flood_ = percent;
+  update();
+}
+
+void Panel3D::paintEvent(QPaintEvent* event) {
+  QFrame::paintEvent(event);
+  QPainter painter(this);
+  const QRect inner = contentsRect().adjusted(2, 1, -2, -1);
+  if (flood_ > 0) {
+    QRect bar = inner;
+    bar.setWidth(inner.width() * flood_ / 100);
+    painter.fillRect(bar, QColor(0, 0, 192));
+  }
+  if (!caption_.isEmpty()) {
+    painter.setPen(palette().color(QPalette::WindowText));
+    painter.drawText(inner, Qt::AlignCenter | Qt::TextWordWrap, caption_);
+  }
+}
+
+void Panel3D::mouseDoubleClickEvent(QMouseEvent* event) {
+  QFrame::mouseDoubleClickEvent(event);
+  emit doubleClicked();
+}
+
+MouseLabel::MouseLabel(const QString& text, QWidget* parent)
+    : QLabel(text, parent) {}
+
+void MouseLabel::mouseReleaseEvent(QMouseEvent* event) {
+  QLabel::mouseReleaseEvent(event);
+  emit released(event->button());
+}
+
+void MouseLabel::mouseDoubleClickEvent(QMouseEvent* event) {
+  QLabel::mouseDoubleClickEvent(event);
+  emit doubleClicked();
+}
+
+}  // namespace glf::gui
