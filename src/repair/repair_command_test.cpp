@@ -1,0 +1,273 @@
+#include <unistd.h>
+
+#include "platform/files.h"
+#include "repair/test_support.h"
+
+namespace glf::repair::testing {
+namespace {
+
+using platform::DatabaseLock;
+using platform::FileExists;
+using shell::ControlId;
+using shell::MsgIcon;
+
+constexpr const char* kRepairComplete =
+    "Repair complete.\r\nClick Ok to begin compacting the database to "
+    "conserve disk space.";
+
+struct DbCase {
+  ControlId option;
+  const char* file;
+  const char* backup;
+  const char* table;
+  const char* tag;
+  std::size_t standardQueries;
+};
+
+const DbCase kDbCases[] = {
+    {ControlId::optGearloft, "gearloft.mdb", "Gearloft.BAK", "Customer",
+     "Gearloft.MDB", 4},
+    {ControlId::optShopData, "shopdata.mdb", "ShopData.BAK", "Inventory",
+     "ShopData.MDB", 1},
+    {ControlId::optWOrders, "w_orders.mdb", "W_Orders.BAK", "Orders",
+     "W_Orders.MDB", 10},
+    {ControlId::optMgmtData, "mgmtdata.mdb", "MgmtData.BAK", "Summary",
+     "MgmtData.MDB", 2},
+};
+
+// A work-orders database under another name in `folder`.
+void MakeWorkOrders(const std::string& path) {
+  platform::testing::TestFolder scratch;
+  engine::DBEngine engine;
+  shell::testing::BuildDatabase(engine, scratch.Path(), shell::Db::WOrders);
+  platform::RenameFile(scratch / "w_orders.mdb", path);
+}
+
+TEST_F(RepairTest, RepairsCompactsAndKeepsABackupOfEachDatabase) {
+  StartShop();
+  for (const DbCase& c : kDbCases) {
+    SCOPED_TRACE(c.file);
+    ui.Expect(kRepairComplete, MsgIcon::Information);
+    ui.Expect("Compacting complete.", MsgIcon::Information);
+    Repair(c.option);
+    ui.Verify();
+    EXPECT_EQ(RowCount(Path(c.file), c.table), 1);
+    EXPECT_EQ(RowCount(Path(c.backup), c.table), 1);
+    EXPECT_EQ(QueryNames(Path(c.file)).size(), c.standardQueries);
+    // The database keeps its own file name, the temporary file is gone.
+    EXPECT_EQ(platform::FileNameOf(platform::ResolvePath(Path(c.file))),
+              c.file);
+    EXPECT_FALSE(FileExists(Path("GLF-TEMP.MDB")));
+    EXPECT_FALSE(FileExists(Path("GLF-TEMP.SWP")));
+    EXPECT_EQ(form.run.LastRepairedDb, c.tag);
+    EXPECT_TRUE(form.form.cmdClose.Enabled);
+    EXPECT_FALSE(ui.waitPointer);
+  }
+  EXPECT_TRUE(Lines(Path("Errorlog.DAT")).empty());
+}
+
+// The early ways out: a message, nothing touched, cmdClose enabled again.
+TEST_F(RepairTest, EarlyExitsTouchNothingAndEnableClose) {
+  StartShop();
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    ControlId option;
+    const char* other;
+    const char* message;
+    MsgIcon icon;
+  };
+  const Case cases[] = {
+      {"no option", [&] { form.form.optGearloft.Value = false; },
+       ControlId::None, "", "No databases were selected for repair.",
+       MsgIcon::Exclamation},
+      {"other empty", [] {}, ControlId::optOther, "   ",
+       "Enter the database name of the other database to be "
+       "repaired/compacted.",
+       MsgIcon::Information},
+      {"no archives", [] {}, ControlId::optOther, "*.ARC",
+       "No archive files found.", MsgIcon::Exclamation},
+  };
+  form.run.LastRepairedDb = "before";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.arrange();
+    const int beeps = ui.beeps;
+    ui.Expect(c.message, c.icon);
+    if (c.option == ControlId::None) {
+      form.cmdRepair_Click();
+    } else {
+      Repair(c.option, c.other);
+    }
+    ui.Verify();
+    EXPECT_EQ(ui.beeps, beeps + 1);
+    EXPECT_TRUE(form.form.cmdClose.Enabled);
+    EXPECT_FALSE(ui.waitPointer);
+    EXPECT_EQ(form.run.LastRepairedDb, "before");
+  }
+  EXPECT_EQ(ui.focusCalls.back(), ControlId::txtOther);
+  EXPECT_TRUE(platform::FindFiles(dir.Path(), "*.BAK").empty());
+}
+
+// A database another process holds (shared or exclusively) is reported and
+// left alone; in automatic mode the report goes to the activity log.
+TEST_F(RepairTest, DatabaseHeldByAnotherProcessIsLeftAlone) {
+  StartShop();
+  for (auto mode : {DatabaseLock::Mode::Shared, DatabaseLock::Mode::Exclusive}) {
+    Holder holder(Path("shopdata.mdb"), mode);
+    ui.Expect("Unable to repair the database.  The database is currently in "
+              "use.",
+              MsgIcon::Exclamation);
+    Repair(ControlId::optShopData);
+    ui.Verify();
+    EXPECT_TRUE(form.form.cmdClose.Enabled);
+    EXPECT_FALSE(FileExists(Path("ShopData.BAK")));
+    EXPECT_TRUE(commands().LastRepairFailed());
+  }
+  form.ShowAutoPanel();
+  Holder holder(Path("w_orders.mdb"), DatabaseLock::Mode::Shared);
+  Repair(ControlId::optWOrders);
+  EXPECT_EQ(LogTexts(Path("repair.log")).back(),
+            "Unable to repair w_orders.mdb.  The database is currently in use.");
+  EXPECT_FALSE(FileExists(Path("W_Orders.BAK")));
+  EXPECT_EQ(RowCount(Path("w_orders.mdb"), "Orders"), 1);
+}
+
+TEST_F(RepairTest, RepeatedRepairOfTheSameDatabaseRemovesItsQueriesFirst) {
+  StartShop("", {});
+  ui.AllowUnexpected(true);
+  const std::string db = Path("gearloft.mdb");
+  auto addUserQuery = [&] {
+    engine::DBEngine engine;
+    auto d = engine.OpenDatabase(db);
+    d->CreateQueryDef("Mine", "SELECT * FROM Customer");
+    d->Close();
+  };
+  auto has = [&](const std::string& name) {
+    auto names = QueryNames(db);
+    return std::find(names.begin(), names.end(), name) != names.end();
+  };
+  addUserQuery();
+  Repair(ControlId::optGearloft);
+  EXPECT_TRUE(has("Mine"));  // first repair: nothing removed
+  Repair(ControlId::optShopData);
+  Repair(ControlId::optGearloft);
+  EXPECT_TRUE(has("Mine"));  // another database in between
+  Repair(ControlId::optGearloft);
+  EXPECT_FALSE(has("Mine"));  // twice in a row
+  EXPECT_EQ(QueryNames(db).size(), 4u);
+}
+
+TEST_F(RepairTest, ArchivePassRepairsAndCompactsEveryArchive) {
+  StartShop();
+  const char* archives[] = {"one.arc", "TWO.ARC", "three.Arc"};
+  for (const char* name : archives) MakeWorkOrders(Path(name));
+  platform::WriteTextFile(Path("notes.arc.txt"), "not an archive");
+
+  ui.Expect("Repair and compacting complete on all 3 archive files.",
+            MsgIcon::Information);
+  Repair(ControlId::optOther, "*.ARC");
+  ui.Verify();
+  EXPECT_TRUE(form.run.ArchivePass);
+  EXPECT_FALSE(form.form.panProgress.Visible);
+  EXPECT_EQ(form.form.panProgress.FloodPercent, 100);
+  EXPECT_EQ(form.form.lstArcs.ListCount(), 3);
+  EXPECT_EQ(form.run.OtherDbName, form.form.lstArcs.Items.back());
+  EXPECT_EQ(form.run.LastRepairedDb, form.form.lstArcs.Items.back());
+  for (const char* name : archives) {
+    EXPECT_EQ(RowCount(Path(name), "Orders"), 1);
+    EXPECT_EQ(QueryNames(Path(name)).size(), 10u);
+  }
+  EXPECT_EQ(platform::FindFiles(dir.Path(), "Other.*").size(), 1u);
+
+  // The next repair is an ordinary one again.
+  ui.Expect(kRepairComplete, MsgIcon::Information);
+  ui.Expect("Compacting complete.", MsgIcon::Information);
+  Repair(ControlId::optGearloft);
+  EXPECT_FALSE(form.run.ArchivePass);
+}
+
+TEST_F(RepairTest, OtherDatabaseNames) {
+  StartShop();
+  const char* names[] = {"my old shop.mdb", "o'brien.mdb"};
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    MakeWorkOrders(Path(name));
+    ui.Expect(kRepairComplete, MsgIcon::Information);
+    ui.Expect("Compacting complete.", MsgIcon::Information);
+    Repair(ControlId::optOther, std::string("  ") + name + " ");
+    ui.Verify();
+    EXPECT_EQ(form.run.OtherDbName, name);
+    EXPECT_EQ(RowCount(Path(name), "Orders"), 1);
+    EXPECT_EQ(QueryNames(Path(name)).size(), 10u);
+    EXPECT_EQ(RowCount(Path("Other.BAK"), "Orders"), 1);
+  }
+
+  // A name with a folder of its own is repaired there, but the compaction
+  // works in the data folder and reports that it found nothing.
+  platform::testing::TestFolder elsewhere;
+  const std::string outside = elsewhere / "w_orders.mdb";
+  MakeWorkOrders(outside);
+  ui.Expect(kRepairComplete, MsgIcon::Information);
+  ui.ExpectContaining("An error occurred attempting to compact the database.",
+                      MsgIcon::Critical);
+  Repair(ControlId::optOther, outside);
+  ui.Verify();
+  EXPECT_EQ(QueryNames(outside).size(), 10u);
+  EXPECT_EQ(RowCount(outside, "Orders"), 1);
+
+  // A name in quotes is taken as typed: no such file.
+  ui.Expect(kRepairComplete, MsgIcon::Information);
+  ui.ExpectContaining("Error: Could not find file", MsgIcon::Critical);
+  Repair(ControlId::optOther, "\"o'brien.mdb\"");
+  EXPECT_EQ(RowCount(Path("o'brien.mdb"), "Orders"), 1);
+}
+
+// The hook points of the corrections run in their places; their count goes
+// to the error log.
+TEST_F(RepairTest, CorrectionHooksRunInOrderAndTheirCountIsLogged) {
+  StartShop();
+  std::vector<std::string> calls;
+  CorrectionHooks& hooks = commands().corrections;
+  hooks.RepairRecomm = [&] {
+    calls.push_back("RepairRecomm");
+    EXPECT_FALSE(FileExists(Path("Gearloft.BAK")));  // before compacting
+  };
+  hooks.ResolveNullPrices = [&] { calls.push_back("ResolveNullPrices"); };
+  for (int i = 0; i < 5; ++i) {
+    hooks.AfterCompaction[static_cast<std::size_t>(i)] = [&, i] {
+      calls.push_back("after " + std::to_string(i));
+      if (i == 0) {
+        EXPECT_TRUE(FileExists(Path("Gearloft.BAK")));
+        form.run.NullFixCount = 3;
+      }
+    };
+  }
+  ui.AllowUnexpected(true);
+  Repair(ControlId::optGearloft);
+  Repair(ControlId::optShopData);
+  Repair(ControlId::optMgmtData);
+  EXPECT_EQ(calls, (std::vector<std::string>{"RepairRecomm", "after 0",
+                                             "ResolveNullPrices", "after 2",
+                                             "after 1"}));
+  auto errors = Lines(Path("Errorlog.DAT"));
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find(": 3 null fields corrected."), std::string::npos);
+
+  // An error escaping a correction: the swap is complete, the backup
+  // message reports it.
+  hooks.AfterCompaction[3] = [] { throw glf::Error("Correction broke."); };
+  ui.AllowUnexpected(false);
+  ui.Expect(kRepairComplete, MsgIcon::Information);
+  ui.Expect(
+      "An error occurred attempting to backup the database file.  The "
+      "previous backup file was in use or unable to be deleted.  The original "
+      "file remains intact.  Try compacting later.  Error:Correction broke.",
+      MsgIcon::Exclamation);
+  Repair(ControlId::optWOrders);
+  EXPECT_TRUE(FileExists(Path("W_Orders.BAK")));
+  EXPECT_EQ(RowCount(Path("w_orders.mdb"), "Orders"), 1);
+}
+
+}  // namespace
+}  // namespace glf::repair::testing
