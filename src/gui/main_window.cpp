@@ -56,7 +56,8 @@ const QColor kBlue(0, 0, 255);
 
 void SetTextColor(QWidget* widget, const QColor& color) {
   QPalette palette = widget->palette();
-  palette.setColor(QPalette::WindowText, color);
+  palette.setColor(QPalette::Active, QPalette::WindowText, color);
+  palette.setColor(QPalette::Inactive, QPalette::WindowText, color);
   widget->setPalette(palette);
 }
 
@@ -137,8 +138,12 @@ void MainWindow::Build() {
   QPalette palette = this->palette();
   palette.setColor(QPalette::Window, kFaceGrey);
   palette.setColor(QPalette::Button, kFaceGrey);
-  palette.setColor(QPalette::WindowText, Qt::black);
-  palette.setColor(QPalette::ButtonText, Qt::black);
+  for (auto group : {QPalette::Active, QPalette::Inactive}) {
+    palette.setColor(group, QPalette::WindowText, Qt::black);
+    palette.setColor(group, QPalette::ButtonText, Qt::black);
+  }
+  palette.setColor(QPalette::Disabled, QPalette::WindowText, kDarkGrey);
+  palette.setColor(QPalette::Disabled, QPalette::ButtonText, kDarkGrey);
   setPalette(palette);
   setAutoFillBackground(true);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOptionButton>
@@ -43,10 +44,22 @@ void WrapButton::paintEvent(QPaintEvent*) {
         style()->pixelMetric(QStyle::PM_ButtonShiftHorizontal, &option, this),
         style()->pixelMetric(QStyle::PM_ButtonShiftVertical, &option, this));
   }
-  style()->drawItemText(
-      &painter, textRect,
-      Qt::AlignCenter | Qt::TextWordWrap | Qt::TextShowMnemonic, palette(),
-      isEnabled(), caption, QPalette::ButtonText);
+  // A caption too long for the button (the machine's font is wider than the
+  // design font) is drawn smaller until it fits.
+  const int flags = Qt::AlignCenter | Qt::TextWordWrap | Qt::TextShowMnemonic;
+  QFont font = this->font();
+  for (double points = font.pointSizeF(); points > 6.0; points -= 0.25) {
+    font.setPointSizeF(points);
+    const QRect needed =
+        QFontMetrics(font).boundingRect(textRect, flags, caption);
+    if (needed.height() <= textRect.height() &&
+        needed.width() <= textRect.width()) {
+      break;
+    }
+  }
+  painter.setFont(font);
+  style()->drawItemText(&painter, textRect, flags, palette(), isEnabled(),
+                        caption, QPalette::ButtonText);
   if (hasFocus()) {
     QStyleOptionFocusRect focus;
     focus.initFrom(this);
