@@ -230,6 +230,15 @@ TEST_F(Glfdb, CheckFindsADamagedPage) {
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_THAT(r.err, HasSubstr("page"));
+
+  // The repair salvages the table and reports it; the file is sound again.
+  r = Run({"repair", db});
+  EXPECT_EQ(r.code, 0) << r.err;
+  ASSERT_FALSE(r.Lines().empty());
+  EXPECT_THAT(r.Lines()[0],
+              ::testing::MatchesRegex("Notes\tsaved\t[0-9]+\tset aside\t[0-9]+"
+                                      "\tlost\t[0-9]+"));
+  EXPECT_EQ(Run({"check", db}).out, "ok\n");
 }
 
 }  // namespace

@@ -1,0 +1,262 @@
+// Building a sample shop folder:
+//   1. check the folder (created when missing, must hold no file);
+//   2. build the shop model from the seed;
+//   3. write the four databases and the two archives, each with its stored
+//      queries, in the chosen format;
+//   4. write the four templates, Version.dat, Gearloft.ini and the two
+//      program stand-ins;
+//   5. apply the data damage through the engine, then the file damage.
+#include "tools/sample/sample.h"
+
+#include <sys/stat.h>
+
+#include <cctype>
+#include <chrono>
+#include <filesystem>
+#include <ostream>
+#include <stdexcept>
+
+#include "platform/clock.h"
+#include "platform/error.h"
+#include "platform/files.h"
+#include "schema/schema.h"
+#include "schema/templates.h"
+#include "tools/sample/damage.h"
+#include "tools/sample/gen.h"
+
+namespace glf::sample {
+namespace {
+
+using QueryList = std::vector<std::pair<std::string, std::string>>;
+
+std::string Upper(std::string s) {
+  for (char& c : s)
+    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+long long ParseNumber(const std::string& option, const std::string& text,
+                      long long lo, long long hi) {
+  std::size_t used = 0;
+  long long v = 0;
+  try {
+    v = std::stoll(text, &used);
+  } catch (const std::exception&) {
+    used = 0;
+  }
+  if (used == 0 || used != text.size() || v < lo || v > hi)
+    throw std::invalid_argument(option + " needs a whole number from " +
+                                std::to_string(lo) + " to " +
+                                std::to_string(hi) + ", not '" + text + "'");
+  return v;
+}
+
+int ParseDay(const std::string& text) {
+  double serial = 0;
+  if (text.size() != 10 || text[4] != '-' || text[7] != '-' ||
+      !engine::ParseDateText(text, &serial))
+    throw std::invalid_argument("--today needs a date yyyy-mm-dd, not '" +
+                                text + "'");
+  return static_cast<int>(serial);
+}
+
+std::vector<std::string> SplitWords(const std::string& text) {
+  std::vector<std::string> words;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t comma = text.find(',', start);
+    std::string w = text.substr(start, comma - start);
+    if (!w.empty()) words.push_back(w);
+    if (comma == std::string::npos) return words;
+    start = comma + 1;
+  }
+}
+
+void Say(std::ostream* log, const std::string& line) {
+  if (log) *log << line << '\n' << std::flush;
+}
+
+void WriteDatabase(engine::DBEngine& engine, const SampleOptions& o,
+                   const ShopModel& m, schema::Kind kind,
+                   const std::string& fileName, int era) {
+  const auto& sch = schema::SchemaOf(
+      kind, o.format32 ? schema::Structure::Jet32Template
+                       : schema::Structure::Jet16);
+  DbWriter db(engine, o.folder + fileName, sch,
+              o.format32 ? engine::kFormatOption32 : engine::kFormatOption16,
+              StandardQueries(fileName), o.mode);
+  switch (kind) {
+    case schema::Kind::Gearloft: WriteGearloft(m, db); break;
+    case schema::Kind::MgmtData: WriteMgmtData(m, db); break;
+    case schema::Kind::ShopData: WriteShopData(m, db); break;
+    case schema::Kind::WOrders: WriteWOrders(m, db, era); break;
+  }
+  db.Finish();
+}
+
+// A stand-in for one of the product's programs: notes each call in
+// programs.log beside itself, wherever it is started from.
+void WriteProgram(const std::string& folder, const std::string& name) {
+  const std::string text =
+      "#!/bin/sh\n"
+      "# Stand-in for the product's " + name + " in a sample shop folder:\n"
+      "# notes its name, arguments and time in programs.log beside it.\n"
+      "dir=$(CDPATH= cd -- \"$(dirname -- \"$0\")\" && pwd) || exit 1\n"
+      "printf '%s\\t%s\\t%s\\n' '" + name + "' \"$*\" "
+      "\"$(date '+%Y-%m-%d %H:%M:%S')\" >> \"$dir/programs.log\"\n";
+  platform::WriteTextFile(folder + name, text);
+  if (::chmod((folder + name).c_str(), 0755) != 0)
+    throw glf::Error("Could not make '" + folder + name + "' executable.");
+}
+
+std::string ArchiveName(int era) {
+  // The archives hold the two years before the current books.
+  const int year = 2020 + era;
+  return "Arch" + std::to_string(year) + ".arc";
+}
+
+}  // namespace
+
+const char* const kSampleUsage =
+    "DIR [--format 16|32] [--customers N] [--seed S] [--damage WHAT,...] "
+    "[--today yyyy-mm-dd] [--writer engine|sqlite]";
+
+SampleOptions ParseSampleArgs(const std::vector<std::string>& args,
+                              int today) {
+  SampleOptions o;
+  o.today = today;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a.size() > 2 && a.compare(0, 2, "--") == 0) {
+      if (i + 1 >= args.size()) throw std::invalid_argument(a + " needs a value");
+      const std::string& v = args[++i];
+      if (a == "--format") {
+        if (v != "16" && v != "32") throw std::invalid_argument("--format is 16 or 32");
+        o.format32 = v == "32";
+      } else if (a == "--customers") {
+        o.customers = static_cast<int>(ParseNumber(a, v, 1, 800000));
+      } else if (a == "--seed") {
+        o.seed = static_cast<std::uint64_t>(ParseNumber(a, v, 0, (1LL << 62)));
+      } else if (a == "--damage") {
+        for (auto& w : SplitWords(v)) o.damage.push_back(w);
+      } else if (a == "--today") {
+        o.today = ParseDay(v);
+      } else if (a == "--writer") {
+        if (v != "engine" && v != "sqlite")
+          throw std::invalid_argument("--writer is engine or sqlite");
+        o.mode = v == "engine" ? WriteMode::kEngine : WriteMode::kSqlite;
+      } else {
+        throw std::invalid_argument("unknown option " + a);
+      }
+    } else if (o.folder.empty()) {
+      o.folder = a;
+    } else {
+      throw std::invalid_argument("more than one folder given: " + a);
+    }
+  }
+  if (o.folder.empty()) throw std::invalid_argument("the folder DIR is missing");
+  if (o.folder.back() != '/') o.folder += '/';
+  ValidateDamage(o.damage);
+  return o;
+}
+
+std::vector<std::pair<std::string, std::string>> StandardQueries(
+    const std::string& fileName) {
+  const std::string kind = Upper(fileName);
+  if (kind == "GEARLOFT.MDB")
+    return {{"Autos by CustID", "SELECT * FROM Automobile ORDER BY CustID"},
+            {"Customer by CustID", "SELECT CustID, Name FROM Customer ORDER BY CustID"},
+            {"Customers by Name", "SELECT * FROM Customer ORDER BY Name"},
+            {"Active Customers", "Select * from Customer Where Type <> 'X' Order by Name"}};
+  if (kind == "SHOPDATA.MDB")
+    return {{"Suppliers by Name", "SELECT * FROM Supplier ORDER BY SupplierName"}};
+  if (kind == "MGMTDATA.MDB")
+    return {{"Billing List", "SELECT * FROM ARBillings ORDER BY TDate DESC"},
+            {"Summary by Status", "SELECT * FROM Summary ORDER BY Status"}};
+  return {
+      {"End of Day Invoices", "SELECT * FROM Orders WHERE Status Between '6' and '8'"},
+      {"End of Day Orders", "SELECT * FROM Orders WHERE Status Between '2' and '4'"},
+      {"Estimates Only", "SELECT * FROM Orders WHERE Status = '0'"},
+      {"Only In Process Tasks", "SELECT * FROM Tasks WHERE Status = '2'"},
+      {"Only Not Started Tasks", "SELECT * FROM Tasks WHERE Status = '1'"},
+      {"Open Invoices Only", "SELECT * FROM Orders WHERE Status Between '6' and '8'"},
+      {"Open Orders Only", "SELECT * FROM Orders WHERE Status Between '1' and '4'"},
+      {"Open Payments", "SELECT * FROM Payments WHERE PayStatus Between '0' and '1'"},
+      {"Orders by Status", "SELECT * FROM Orders ORDER BY Status"},
+      {"Tasks by Status", "SELECT * FROM Tasks ORDER BY Status"}};
+}
+
+void BuildSample(engine::DBEngine& engine, const SampleOptions& o,
+                 std::ostream* log) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::create_directories(o.folder, ec);
+  if (!platform::FolderExists(o.folder))
+    throw glf::Error("Could not make the folder '" + o.folder + "'.");
+  if (fs::directory_iterator(o.folder, ec) != fs::directory_iterator())
+    throw glf::Error("The folder '" + o.folder +
+                     "' is not empty; a sample shop needs an empty folder.");
+
+  const auto started = std::chrono::steady_clock::now();
+  auto elapsed = [&] {
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - started);
+    return " (" + std::to_string(ms.count() / 1000.0).substr(0, 5) + " s)";
+  };
+  const ShopModel m = BuildModel(o.customers, o.seed, o.format32);
+  Say(log, "Model: " + std::to_string(m.customers.size()) + " customers, " +
+               std::to_string(m.vehicles.size()) + " vehicles, " +
+               std::to_string(m.orders.size()) + " orders" + elapsed());
+
+  using schema::Kind;
+  const std::pair<Kind, const char*> kFiles[] = {
+      {Kind::Gearloft, "gearloft.mdb"}, {Kind::MgmtData, "mgmtdata.mdb"},
+      {Kind::ShopData, "shopdata.mdb"}, {Kind::WOrders, "w_orders.mdb"}};
+  for (const auto& [kind, name] : kFiles) {
+    WriteDatabase(engine, o, m, kind, name, 2);
+    Say(log, std::string(name) + " written" + elapsed());
+  }
+  for (int era = 0; era < 2; ++era) {
+    WriteDatabase(engine, o, m, Kind::WOrders, ArchiveName(era), era);
+    Say(log, ArchiveName(era) + " written" + elapsed());
+  }
+
+  schema::WriteTemplates(engine, o.folder);
+  platform::WriteTextFile(o.folder + "Version.dat",
+                          std::string("[Version Of Databases]\r\nDatabaseString=") +
+                              (o.format32 ? "1111" : "0000") + "\r\n");
+  platform::WriteTextFile(o.folder + "Gearloft.ini",
+                          "[Gearloft]\r\nDATAVERSION=4.10\r\n");
+  WriteProgram(o.folder, "ChkData.exe");
+  WriteProgram(o.folder, "Gearloft.exe");
+  Say(log, "Templates, Version.dat, Gearloft.ini and programs written" + elapsed());
+
+  if (!o.damage.empty()) {
+    ApplyDataDamage(engine, o.folder, m, o.damage, o.today, o.seed);
+    ApplyFileDamage(o.folder, o.damage, o.seed);
+    Say(log, "Damage applied" + elapsed());
+  }
+}
+
+int RunSampleCommand(const std::vector<std::string>& args, std::ostream& out,
+                     std::ostream& err) {
+  SampleOptions o;
+  try {
+    const platform::LocalDateTime now = platform::SystemClock().Now();
+    o = ParseSampleArgs(args, static_cast<int>(platform::ToDateSerial(
+                                  {now.year, now.month, now.day, 0, 0, 0})));
+  } catch (const std::invalid_argument& e) {
+    err << "sample: " << e.what() << "\nusage: sample " << kSampleUsage << "\n";
+    return 2;
+  }
+  try {
+    engine::DBEngine engine;
+    BuildSample(engine, o, &out);
+  } catch (const glf::Error& e) {
+    err << e.what() << "\n";
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace glf::sample
