@@ -1,10 +1,9 @@
 // End-to-end runs of glfdbm-cli on small generated shop folders.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
@@ -97,8 +96,8 @@ TEST(CliTest, MissingDamagedAndHeldDatabasesAreReportedInOrder) {
   // This test process holds w_orders.mdb open exclusively while the
   // program runs.
   engine::DBEngine other;
-  auto held = other.OpenDatabase(dir / "w_orders.mdb",
-                                 engine::OpenMode::Exclusive);
+  auto held =
+      other.OpenDatabase(dir / "w_orders.mdb", engine::OpenMode::Exclusive);
   const Result r = RunCli({"--data", dir.Path(), "--no-pause", "1111"});
   held->Close();
   EXPECT_EQ(r.status, 0) << r.err;

@@ -76,8 +76,8 @@ bool ConsoleUi::AskYes(const std::string& text) {
 MsgAnswer ConsoleUi::MessageBox(const std::string& text, shell::MsgIcon icon,
                                 MsgButtons buttons, const std::string&) {
   FlushStatus();
-  std::string line = std::string("[") + shell::IconName(icon) + "] " +
-                     ConsoleText(text);
+  std::string line =
+      std::string("[") + shell::IconName(icon) + "] " + ConsoleText(text);
   MsgAnswer result = MsgAnswer::OK;
   if (shell::AsksQuestion(buttons)) {
     const bool yes = AskYes(text);

@@ -19,10 +19,10 @@ TEST(ValTest, ReadsTheNumberAtTheStart) {
     const char* text;
     double value;
   } cases[] = {
-      {"", 0},          {"0000", 0},      {"1111", 1111}, {"0101", 101},
-      {"0110", 110},    {"3.95", 3.95},   {"4", 4},       {"abc", 0},
-      {" 12x", 12},     {"1 1 1 1", 1111}, {"-2", -2},    {"1.2.3", 1.2},
-      {"12-3", 12},     {".5", 0.5},      {"-", 0},
+      {"", 0},       {"0000", 0},       {"1111", 1111}, {"0101", 101},
+      {"0110", 110}, {"3.95", 3.95},    {"4", 4},       {"abc", 0},
+      {" 12x", 12},  {"1 1 1 1", 1111}, {"-2", -2},     {"1.2.3", 1.2},
+      {"12-3", 12},  {".5", 0.5},       {"-", 0},
   };
   for (const Case& c : cases) EXPECT_DOUBLE_EQ(Val(c.text), c.value) << c.text;
 }
@@ -45,19 +45,18 @@ TEST(FormatRecordTest, ReadsTheCodeFromVersionDat) {
       {"missing file", nullptr, "", "0000", 0},
       {"empty file", "", "", "", 0},
       {"only the header", "[Version Of Databases]\r\n", "", "", 0},
-      {"header keeps code", "[Version Of Databases]\r\n", "1111", "1111",
-       1111},
+      {"header keeps code", "[Version Of Databases]\r\n", "1111", "1111", 1111},
       {"32-bit", "[Version Of Databases]\r\nDatabaseString=1111\r\n", "",
        "1111", 1111},
       {"empty value", "[Version Of Databases]\r\nDatabaseString=\r\n", "",
        "0000", 0},
       {"lower-case name", "databasestring=1111\r\n", "", "1111", 1111},
       {"leading blank", " DatabaseString=1111\r\n", "", "", 0},
-      {"last line wins", "DatabaseString=1111\r\nDatabaseString=0000\r\n",
-       "", "0000", 0},
+      {"last line wins", "DatabaseString=1111\r\nDatabaseString=0000\r\n", "",
+       "0000", 0},
       {"mixed", "DatabaseString=0101\r\n", "", "0101", 101},
-      {"value kept as it stands", "DatabaseString= 0110 x\r\n", "",
-       " 0110 x", 110},
+      {"value kept as it stands", "DatabaseString= 0110 x\r\n", "", " 0110 x",
+       110},
       {"LF only", "DatabaseString=1111\n", "", "1111", 1111},
   };
   for (const Case& c : cases) {
@@ -164,7 +163,8 @@ TEST(SaveFormatTest, ReadOnlyFolderRaises) {
 
 class FieldExistsTest : public ::testing::Test {
  protected:
-  void MakeVer(const std::string& path, const std::vector<std::string>& fields) {
+  void MakeVer(const std::string& path,
+               const std::vector<std::string>& fields) {
     auto db = engine.CreateDatabase(path, engine::kLocaleGeneral);
     engine::TableDef ver;
     ver.Name = "Ver";
@@ -192,7 +192,8 @@ TEST_F(FieldExistsTest, TrueOnlyWhenTheFieldCanBeSelected) {
   platform::WriteTextFile(dir / "junk.mdb", "this is not a database at all");
   EXPECT_FALSE(FieldExists(engine, dir / "junk.mdb", "Ver", "Mileage"));
   // Nothing is left open: the file can be opened exclusively afterwards.
-  auto db = engine.OpenDatabase(dir / "gearloft.mdb", engine::OpenMode::Exclusive);
+  auto db =
+      engine.OpenDatabase(dir / "gearloft.mdb", engine::OpenMode::Exclusive);
   db->Close();
 }
 

@@ -24,8 +24,6 @@ const std::array<DatabaseInfo, 4>& Databases() {
   return kSet;
 }
 
-const DatabaseInfo& InfoOf(Db db) {
-  return Databases()[static_cast<int>(db)];
-}
+const DatabaseInfo& InfoOf(Db db) { return Databases()[static_cast<int>(db)]; }
 
 }  // namespace glf::shell

@@ -33,12 +33,14 @@ TEST_F(MainFormTest, FailuresReportedInEvaluationOrderAndLastOptionSelected) {
   BuildShop(dir.Path());
   platform::DeleteFile(dir / "gearloft.mdb");  // missing
   DamageFile(dir / "shopdata.mdb");            // damaged
-  ui.Expect("Upon preliminary evaluation, the Gearloft.MDB file requires "
-            "repair.",
-            MsgIcon::Information);
-  ui.Expect("Upon preliminary evaluation, the ShopData.MDB file requires "
-            "repair.",
-            MsgIcon::Information);
+  ui.Expect(
+      "Upon preliminary evaluation, the Gearloft.MDB file requires "
+      "repair.",
+      MsgIcon::Information);
+  ui.Expect(
+      "Upon preliminary evaluation, the ShopData.MDB file requires "
+      "repair.",
+      MsgIcon::Information);
   Start("");
   EXPECT_TRUE(form.form.optShopData.Value);
   EXPECT_FALSE(form.form.optGearloft.Value);
@@ -51,8 +53,8 @@ TEST_F(MainFormTest, FailuresReportedInEvaluationOrderAndLastOptionSelected) {
 TEST_F(MainFormTest, DatabaseHeldExclusivelyOrWithoutItsTableRequiresRepair) {
   BuildShop(dir.Path());
   engine::DBEngine other;
-  auto held = other.OpenDatabase(dir / "w_orders.mdb",
-                                 engine::OpenMode::Exclusive);
+  auto held =
+      other.OpenDatabase(dir / "w_orders.mdb", engine::OpenMode::Exclusive);
   {  // mgmtdata.mdb without its record-source table "Orders"
     platform::DeleteFile(dir / "mgmtdata.mdb");
     engine::DBEngine e;
@@ -66,12 +68,14 @@ TEST_F(MainFormTest, DatabaseHeldExclusivelyOrWithoutItsTableRequiresRepair) {
     db->AppendTableDef(t);
     db->Close();
   }
-  ui.Expect("Upon preliminary evaluation, the W_Orders.MDB file requires "
-            "repair.",
-            MsgIcon::Information);
-  ui.Expect("Upon preliminary evaluation, the MgmtData.MDB file requires "
-            "repair.",
-            MsgIcon::Information);
+  ui.Expect(
+      "Upon preliminary evaluation, the W_Orders.MDB file requires "
+      "repair.",
+      MsgIcon::Information);
+  ui.Expect(
+      "Upon preliminary evaluation, the MgmtData.MDB file requires "
+      "repair.",
+      MsgIcon::Information);
   Start("");
   EXPECT_TRUE(form.form.optMgmtData.Value);
   held->Close();

@@ -85,7 +85,7 @@ struct MainFormState {
   Button cmdClose{"&Close"};
   Button cmdConvert{"Con&vert Databases", false};
   Button cmdCompact{"C&ompact Database", false, false};
-  Panel panProgress{"", 0, false, 0};  // archive pass progress
+  Panel panProgress{"", 0, false, 0};        // archive pass progress
   ListControl lstArcs{{}, -1, false, true};  // archive names, never shown
 
   Panel panMessage{"", 7400, true, 0};  // the prompt
@@ -101,7 +101,7 @@ struct MainFormState {
       "several good backups available."};
   Label Label6{"Status Messages:"};
   Button Command1{"E&xit", true, false};  // enabled when the run fails
-  ListControl lstAuto;                   // status lines
+  ListControl lstAuto;                    // status lines
 };
 
 // The run state: fixed at start-up, plus the state the commands keep while
@@ -113,7 +113,7 @@ struct RunState {
   std::string CommandLine;
   std::string ShortName = "Gearloft";             // or "RivetGH"
   std::string DisplayName = "Quarlend Gearloft";  // or "RIVET Garage Hub"
-  std::string DataFolder;     // ends in '/'
+  std::string DataFolder;                         // ends in '/'
   std::string WorkingFolder;  // the process's working folder, ends in '/'
   std::string LineBreak = "\r\n";
   bool FirstPaint = false;  // set at the very start of the first paint

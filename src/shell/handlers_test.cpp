@@ -66,9 +66,9 @@ TEST_F(MainFormTest, OptionGroupShowsTxtOtherOnlyForOther) {
   EXPECT_EQ(form.form.txtOther.Text, "old.arc");
   EXPECT_EQ(form.SelectedOption(), ControlId::optOther);
   int selected = 0;
-  for (ControlId id : {ControlId::optGearloft, ControlId::optShopData,
-                       ControlId::optMgmtData, ControlId::optWOrders,
-                       ControlId::optOther}) {
+  for (ControlId id :
+       {ControlId::optGearloft, ControlId::optShopData, ControlId::optMgmtData,
+        ControlId::optWOrders, ControlId::optOther}) {
     selected += form.Option(id).Value;
   }
   EXPECT_EQ(selected, 1);

@@ -1,8 +1,9 @@
+#include "shell/logs.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/error.h"
-#include "shell/logs.h"
 #include "shell/test_fixture.h"
 
 namespace glf::shell {

@@ -131,9 +131,9 @@ OptionButton& MainForm::Option(ControlId option) {
 
 void MainForm::SelectOption(ControlId option) {
   OptionButton& chosen = Option(option);  // raises for a non-option
-  for (ControlId id : {ControlId::optGearloft, ControlId::optShopData,
-                       ControlId::optMgmtData, ControlId::optWOrders,
-                       ControlId::optOther}) {
+  for (ControlId id :
+       {ControlId::optGearloft, ControlId::optShopData, ControlId::optMgmtData,
+        ControlId::optWOrders, ControlId::optOther}) {
     Option(id).Value = false;
   }
   chosen.Value = true;

@@ -92,9 +92,9 @@ void MainForm::LoadSteps(const std::string& commandLine,
       ui_.MessageBox(error, MsgIcon::Critical, MsgButtons::OK, kDefaultTitle);
     }
   } else {
-    run.DataFolder = WithSlash(executableFolder.empty()
-                                   ? platform::ExecutableFolder()
-                                   : executableFolder);
+    run.DataFolder =
+        WithSlash(executableFolder.empty() ? platform::ExecutableFolder()
+                                           : executableFolder);
   }
 
   run.LineBreak = "\r\n";

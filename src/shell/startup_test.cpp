@@ -32,7 +32,7 @@ TEST_F(MainFormTest, LoadSetsTheRunState) {
   EXPECT_FALSE(form.run.FirstPaint);
   EXPECT_EQ(form.run.LineBreak, "\r\n");
   EXPECT_FALSE(form.form.List1.Enabled);
-  EXPECT_FALSE(form.AutomaticMode());  // four characters: interactive
+  EXPECT_FALSE(form.AutomaticMode());        // four characters: interactive
   EXPECT_GE(clock.MonotonicSeconds(), 1.0);  // the pause after ChkData.exe
 }
 
@@ -63,7 +63,9 @@ TEST(StartupListTest, ConversionListFollowsTheFormatCode) {
       {"0110", {"Don't Convert", "Database to 16", "Database to 32"}, 0, true},
       {"1110", {"Don't Convert", "Database to 16", "Database to 32"}, 0, true},
       {"1112", {"Don't Convert", "Database to 16", "Database to 32"}, 0, false},
-      {"99999", {"Don't Convert", "Database to 16", "Database to 32"}, 0,
+      {"99999",
+       {"Don't Convert", "Database to 16", "Database to 32"},
+       0,
        false},  // does not fit a 16-bit integer: 0
   };
   for (const Case& c : cases) {
@@ -88,12 +90,12 @@ TEST(StartupAutoTest, AutomaticPanelAtLoadOrAtFirstPaint) {
     bool panelAtLoad;
     bool panelAfterPaint;
   } cases[] = {
-      {"1111", "3.95", false, false},   // four characters: interactive
-      {"0000 ", "3.95", true, true},    // 3.95 itself counts as at most 3.95
+      {"1111", "3.95", false, false},  // four characters: interactive
+      {"0000 ", "3.95", true, true},   // 3.95 itself counts as at most 3.95
       {"0000 ", "3.9", true, true},
-      {"0000 ", "4", false, true},      // panel only at the first paint
+      {"0000 ", "4", false, true},  // panel only at the first paint
       {"0000 ", "3.951", false, true},
-      {"0000 ", "", true, true},        // no settings file: version 0
+      {"0000 ", "", true, true},  // no settings file: version 0
       {"TEST", "", false, false},
   };
   for (const Case& c : cases) {
@@ -126,7 +128,8 @@ TEST(StartupAutoTest, AutomaticPanelAtLoadOrAtFirstPaint) {
   }
 }
 
-TEST_F(MainFormTest, TestSwitchMovesBothFoldersAndKeepsThePrivateLabelOfTheStart) {
+TEST_F(MainFormTest,
+       TestSwitchMovesBothFoldersAndKeepsThePrivateLabelOfTheStart) {
   // "C:\Gearloft\" maps below the drive folder.
   platform::testing::TestFolder drive;
   ::mkdir((drive / "Gearloft").c_str(), 0700);
@@ -139,8 +142,8 @@ TEST_F(MainFormTest, TestSwitchMovesBothFoldersAndKeepsThePrivateLabelOfTheStart
   ::unsetenv("GLFDBM_DRIVE_C");
   EXPECT_EQ(form.run.ShortName, "RivetGH");
   EXPECT_EQ(form.run.DisplayName, "RIVET Garage Hub");
-  EXPECT_EQ(platform::FileNameOf(form.run.DataFolder.substr(
-                0, form.run.DataFolder.size() - 1)),
+  EXPECT_EQ(platform::FileNameOf(
+                form.run.DataFolder.substr(0, form.run.DataFolder.size() - 1)),
             "Gearloft");
   EXPECT_EQ(form.run.WorkingFolder, platform::CurrentFolder());
   EXPECT_NE(form.run.WorkingFolder, dir.Path());
@@ -172,10 +175,11 @@ TEST_F(MainFormTest, MissingTestFolderIsReportedNotFatal) {
 TEST_F(MainFormTest, StartsChkDataHiddenWithTheArgument1111) {
   // A stand-in for the companion program that records its arguments.
   const std::string program = dir / "chkdata.exe";  // found in any case
-  platform::WriteTextFile(program,
-                          "#!/bin/sh\necho \"$@\" > \"$(dirname \"$0\")/args.tmp\"\n"
-                          "mv \"$(dirname \"$0\")/args.tmp\" "
-                          "\"$(dirname \"$0\")/args.txt\"\n");
+  platform::WriteTextFile(
+      program,
+      "#!/bin/sh\necho \"$@\" > \"$(dirname \"$0\")/args.tmp\"\n"
+      "mv \"$(dirname \"$0\")/args.tmp\" "
+      "\"$(dirname \"$0\")/args.txt\"\n");
   ::chmod(program.c_str(), 0700);
   form.Form_Load("1111", dir.Path());
   for (int i = 0; i < 500 && !platform::FileExists(dir / "args.txt"); ++i) {

@@ -38,7 +38,8 @@ void AddTable(engine::Database& db, const std::string& name,
 
 void AddVer(engine::Database& db, bool mileage, bool source) {
   if (!mileage && !source) return;
-  std::vector<engine::FieldDef> fields = {Field("Version", FieldType::Text, 10)};
+  std::vector<engine::FieldDef> fields = {
+      Field("Version", FieldType::Text, 10)};
   std::vector<std::string> row = {"7.04"};
   if (mileage) {
     fields.push_back(Field("Mileage", FieldType::Long));
@@ -55,15 +56,15 @@ void AddVer(engine::Database& db, bool mileage, bool source) {
 
 void BuildDatabase(engine::DBEngine& engine, const std::string& folder, Db db,
                    const ShopSpec& spec) {
-  auto d = engine.CreateDatabase(folder + InfoOf(db).file,
-                                 engine::kLocaleGeneral);
+  auto d =
+      engine.CreateDatabase(folder + InfoOf(db).file, engine::kLocaleGeneral);
   switch (db) {
     case Db::Gearloft:
-      AddTable(*d, "Customer",
-               {Field("CustID", FieldType::Long),
-                Field("Name", FieldType::Text, 40),
-                Field("Type", FieldType::Text, 1)},
-               {"1", "Smith Garage", "A"});
+      AddTable(
+          *d, "Customer",
+          {Field("CustID", FieldType::Long), Field("Name", FieldType::Text, 40),
+           Field("Type", FieldType::Text, 1)},
+          {"1", "Smith Garage", "A"});
       AddTable(*d, "Automobile",
                {Field("CustID", FieldType::Long),
                 Field("Make", FieldType::Text, 20)},
@@ -117,14 +118,14 @@ void BuildShop(const std::string& folder, const ShopSpec& spec) {
     BuildDatabase(engine, folder, info.db, spec);
   }
   if (!spec.formatCode.empty()) {
-    platform::WriteTextFile(folder + "Version.dat",
-                            "[Version Of Databases]\r\nDatabaseString=" +
-                                spec.formatCode + "\r\n");
+    platform::WriteTextFile(
+        folder + "Version.dat",
+        "[Version Of Databases]\r\nDatabaseString=" + spec.formatCode + "\r\n");
   }
   if (!spec.dataVersion.empty()) {
-    platform::WriteTextFile(folder + "Gearloft.ini",
-                            "[Gearloft]\r\nDATAVERSION=" + spec.dataVersion +
-                                "\r\n");
+    platform::WriteTextFile(
+        folder + "Gearloft.ini",
+        "[Gearloft]\r\nDATAVERSION=" + spec.dataVersion + "\r\n");
   }
 }
 

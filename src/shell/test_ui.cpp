@@ -56,8 +56,8 @@ MsgAnswer TestUi::MessageBox(const std::string& text, MsgIcon icon,
   bool matched = false;
   if (!script_.empty()) {
     const Expected& e = script_.front();
-    const bool textOk = e.partial ? text.find(e.text) != std::string::npos
-                                  : text == e.text;
+    const bool textOk =
+        e.partial ? text.find(e.text) != std::string::npos : text == e.text;
     if (textOk && e.icon == icon) {
       answer = e.answer;
       matched = true;
@@ -67,9 +67,9 @@ MsgAnswer TestUi::MessageBox(const std::string& text, MsgIcon icon,
   if (!matched && !allowUnexpected_) {
     ADD_FAILURE() << "unexpected message box: [" << IconName(icon) << "] "
                   << text
-                  << (script_.empty() ? std::string()
-                                      : "\n  next expected: " +
-                                            script_.front().text);
+                  << (script_.empty()
+                          ? std::string()
+                          : "\n  next expected: " + script_.front().text);
   }
   messages.push_back({text, icon, buttons, title, answer});
   return answer;

@@ -22,21 +22,36 @@ bool AsksQuestion(MsgButtons buttons) { return buttons != MsgButtons::OK; }
 
 const char* ControlName(ControlId id) {
   switch (id) {
-    case ControlId::None: return "None";
-    case ControlId::optGearloft: return "optGearloft";
-    case ControlId::optShopData: return "optShopData";
-    case ControlId::optMgmtData: return "optMgmtData";
-    case ControlId::optWOrders: return "optWOrders";
-    case ControlId::optOther: return "optOther";
-    case ControlId::txtOther: return "txtOther";
-    case ControlId::List1: return "List1";
-    case ControlId::cmdRepair: return "cmdRepair";
-    case ControlId::cmdMileage: return "cmdMileage";
-    case ControlId::cmdSource: return "cmdSource";
-    case ControlId::cmdClose: return "cmdClose";
-    case ControlId::cmdConvert: return "cmdConvert";
-    case ControlId::cmdCompact: return "cmdCompact";
-    case ControlId::Command1: return "Command1";
+    case ControlId::None:
+      return "None";
+    case ControlId::optGearloft:
+      return "optGearloft";
+    case ControlId::optShopData:
+      return "optShopData";
+    case ControlId::optMgmtData:
+      return "optMgmtData";
+    case ControlId::optWOrders:
+      return "optWOrders";
+    case ControlId::optOther:
+      return "optOther";
+    case ControlId::txtOther:
+      return "txtOther";
+    case ControlId::List1:
+      return "List1";
+    case ControlId::cmdRepair:
+      return "cmdRepair";
+    case ControlId::cmdMileage:
+      return "cmdMileage";
+    case ControlId::cmdSource:
+      return "cmdSource";
+    case ControlId::cmdClose:
+      return "cmdClose";
+    case ControlId::cmdConvert:
+      return "cmdConvert";
+    case ControlId::cmdCompact:
+      return "cmdCompact";
+    case ControlId::Command1:
+      return "Command1";
   }
   return "?";
 }
