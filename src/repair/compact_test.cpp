@@ -213,7 +213,9 @@ TEST_F(RepairTest, KilledAtAnyMomentOfACompaction) {
     }
     int status = 0;
     ::waitpid(child, &status, 0);
-    if (c.step >= 0) EXPECT_TRUE(WIFSIGNALED(status));
+    if (c.step >= 0) {
+      EXPECT_TRUE(WIFSIGNALED(status));
+    }
     const bool kept = RowCount(Path("gearloft.mdb"), "Customer") == rows ||
                       RowCount(Path("Gearloft.BAK"), "Customer") == rows;
     EXPECT_TRUE(kept);
