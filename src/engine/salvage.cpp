@@ -347,7 +347,8 @@ class Salvager {
  private:
   // Phase 1-3: reading.
   void ReadSchema();
-  void AddTable(Table t);
+  bool AddTable(Table t);
+  void AdoptUnreadable();
   void WalkTables();
   void AssignOrphans(bool catalogOnly);
   void ApplyCatalog();
@@ -375,20 +376,63 @@ class Salvager {
   std::vector<Table> tables_;
   std::vector<IndexRow> indexes_;
   std::vector<std::string> others_;  // views and triggers, created last
+  std::vector<std::pair<std::string, std::uint32_t>> unreadable_;
   std::vector<std::int32_t> owner_;  // page -> table index + 1, -1 schema
   std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> setAside_{nullptr,
                                                                   sqlite3_finalize};
   RepairReport report_;
 };
 
-void Salvager::AddTable(Table t) {
-  if (Find(t.name)) return;
-  if (!LearnColumns(scratch_, &t)) {
-    report_.Notes.push_back("The definition of table '" + t.name +
-                            "' could not be read; its rows are not restored.");
-    return;
-  }
+bool Salvager::AddTable(Table t) {
+  if (Find(t.name)) return true;
+  if (!LearnColumns(scratch_, &t)) return false;
   tables_.push_back(std::move(t));
+  return true;
+}
+
+// Tables whose schema row survived with a CREATE text that does not parse:
+// the catalog's field list if it has one (with the schema's root page),
+// else columns Field1..FieldN for the widest record under the root.
+void Salvager::AdoptUnreadable() {
+  for (auto& [name, root] : unreadable_) {
+    if (Table* t = Find(name)) {
+      if (!t->root && root) {
+        t->root = root;
+        auto w = file_.WalkTable(root, &owner_,
+                                 static_cast<std::int32_t>(t - tables_.data() + 1));
+        t->leaves = std::move(w.leaves);
+        t->holes = std::move(w.holes);
+      }
+      continue;
+    }
+    std::vector<std::int32_t> probe(file_.pageCount() + 1, 0);
+    std::size_t width = 0;
+    for (auto pg : file_.WalkTable(root, &probe, 1).leaves) {
+      file_.ForEachCell(pg, [&](std::int64_t, const Record* r) {
+        if (r) width = std::max(width, r->size());
+      });
+    }
+    Table t;
+    t.name = name;
+    t.root = root;
+    t.sql = "CREATE TABLE " + Quote(name) + "(";
+    for (std::size_t i = 1; i <= width; ++i) {
+      t.sql += (i > 1 ? ", " : "") + Quote("Field" + std::to_string(i));
+    }
+    t.sql += ")";
+    if (!width || !AddTable(std::move(t))) {
+      report_.Notes.push_back("The definition of table '" + name +
+                              "' could not be read; its rows are not restored.");
+      continue;
+    }
+    Table& added = tables_.back();
+    auto w = file_.WalkTable(root, &owner_, static_cast<std::int32_t>(tables_.size()));
+    added.leaves = std::move(w.leaves);
+    added.holes = std::move(w.holes);
+    report_.Notes.push_back("The definition of table '" + name +
+                            "' could not be read; its columns were named Field1 to Field" +
+                            std::to_string(width) + ".");
+  }
 }
 
 void Salvager::ReadSchema() {
@@ -401,8 +445,8 @@ void Salvager::ReadSchema() {
   };
   std::vector<SchemaRow> rows;
   std::set<std::string> seen;
-  auto take = [&](std::int64_t rowid, const Record& r) {
-    if (!salvage::LooksLikeSchemaRow(r)) return false;
+  auto take = [&](std::int64_t rowid, const Record& r, bool strict) {
+    if (!salvage::LooksLikeSchemaRow(r, strict)) return false;
     SchemaRow s{r[0].s, r[1].s, r[2].s, r[4].type == SQLITE_TEXT ? r[4].s : "",
                 r[3].type == SQLITE_INTEGER ? r[3].i : 0, rowid};
     if (seen.insert(Lower(s.name)).second) rows.push_back(s);
@@ -411,7 +455,7 @@ void Salvager::ReadSchema() {
   auto walk = file_.WalkTable(1, &owner_, -1);
   for (auto pg : walk.leaves) {
     file_.ForEachCell(pg, [&](std::int64_t rowid, const Record* r) {
-      if (r) take(rowid, *r);
+      if (r) take(rowid, *r, false);
     });
   }
   for (std::uint32_t pg = 2; pg <= file_.pageCount(); ++pg) {
@@ -430,7 +474,7 @@ void Salvager::ReadSchema() {
     });
     if (!all || cells.empty()) continue;
     owner_[pg] = -1;
-    for (auto& [rowid, r] : cells) take(rowid + (std::int64_t{1} << 40), r);
+    for (auto& [rowid, r] : cells) take(rowid + (std::int64_t{1} << 40), r, true);
   }
   std::stable_sort(rows.begin(), rows.end(),
                    [](const SchemaRow& a, const SchemaRow& b) { return a.rowid < b.rowid; });
@@ -443,7 +487,7 @@ void Salvager::ReadSchema() {
       t.name = s.name;
       t.sql = s.sql;
       t.root = root;
-      AddTable(std::move(t));
+      if (!AddTable(std::move(t))) unreadable_.emplace_back(s.name, root);
     } else if (s.type == "index") {
       indexes_.push_back({s.name, s.table, s.sql, root});
     } else if (!s.sql.empty()) {
@@ -508,6 +552,7 @@ double Salvager::Fit(const Table& t, const Record& r) const {
 
 void Salvager::AssignOrphans(bool catalogOnly) {
   auto groups = file_.OrphanGroups(owner_);
+  std::size_t unplaced = 0;
   for (auto& g : groups) {
     // Sample the group's records.
     std::vector<Record> sample;
@@ -547,13 +592,20 @@ void Salvager::AssignOrphans(bool catalogOnly) {
         bestRank = rank;
       }
     }
-    if (best < 0) continue;
+    if (best < 0) {
+      if (!catalogOnly) unplaced += g.size();
+      continue;
+    }
     for (auto pg : g) {
       owner_[pg] = best + 1;
       if (file_.Kind(pg) == salvage::kTableLeaf) {
         tables_[best].orphanLeaves.push_back(pg);
       }
     }
+  }
+  if (unplaced) {
+    report_.Notes.push_back(std::to_string(unplaced) +
+                            " pages hold rows that fit no known table; they were left out.");
   }
 }
 
@@ -931,9 +983,13 @@ void Salvager::WriteNewFile(const std::string& tmp) {
                       Quote(name) + " ON " + Quote(t->name) + " (" + cols + ")";
     (isUnique ? unique : plain).push_back(sql);
   }
+  // With double-quoted strings off, an index on a column the rebuilt table
+  // lacks fails instead of indexing the column's name as a constant.
   auto createAll = [&](const std::vector<std::string>& list, const char* what) {
     for (auto& sql : list) {
+      sqlite3_db_config(out.get(), SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
       std::string err = out.TryExec(sql);
+      sqlite3_db_config(out.get(), SQLITE_DBCONFIG_DQS_DDL, 1, nullptr);
       if (!err.empty()) {
         report_.Notes.push_back(std::string(what) + " could not be recreated (" + err +
                                 "): " + sql);
@@ -986,6 +1042,7 @@ RepairReport Salvager::Run() {
   WalkTables();
   AssignOrphans(true);  // the catalog first: it describes the other tables
   ApplyCatalog();
+  AdoptUnreadable();
   AssignOrphans(false);
   bool any = !indexes_.empty() || !others_.empty();
   for (auto& t : tables_) {

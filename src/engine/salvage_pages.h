@@ -127,8 +127,9 @@ inline bool DecodeRecord(const std::uint8_t* p, std::size_t n, Record* out) {
   return true;
 }
 
-// True for a record shaped like a row of sqlite_schema.
-inline bool LooksLikeSchemaRow(const Record& r) {
+// True for a record shaped like a row of sqlite_schema; unless `strict`, the
+// SQL text may be damaged.
+inline bool LooksLikeSchemaRow(const Record& r, bool strict = true) {
   if (r.size() != 5 || r[0].type != SQLITE_TEXT || r[1].type != SQLITE_TEXT ||
       r[2].type != SQLITE_TEXT) {
     return false;
@@ -139,7 +140,7 @@ inline bool LooksLikeSchemaRow(const Record& r) {
   }
   bool rootOk = r[3].type == SQLITE_INTEGER ||
                 (r[3].type == SQLITE_NULL && t != "table");
-  bool sqlOk = r[4].type == SQLITE_NULL ||
+  bool sqlOk = !strict || r[4].type == SQLITE_NULL ||
                (r[4].type == SQLITE_TEXT && r[4].s.size() > 6 &&
                 strncasecmp(r[4].s.c_str(), "CREATE", 6) == 0);
   return rootOk && sqlOk;

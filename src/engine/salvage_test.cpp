@@ -352,6 +352,35 @@ TEST(Salvage, LostSchemaIsRebuiltFromCatalog) {
   EXPECT_EQ(CountOf(r, "Customer")->Saved, 3000);
 }
 
+// A table's CREATE text damaged: its columns come from the catalog, or, when
+// the catalog does not describe it either, from its records.
+TEST(Salvage, UnreadableTableDefinition) {
+  for (bool inCatalog : {true, false}) {
+    SCOPED_TRACE(inCatalog ? "catalog knows the table" : "catalog silent");
+    TestFolder dir;
+    std::string db = dir / "shop.mdb";
+    MakeShopDb(db);
+    if (!inCatalog) {
+      Db d(db);
+      d.Exec("DELETE FROM MSysFields WHERE TableName='Parts'");
+    }
+    Dump expected = DumpAll(db);
+    std::string data = Bytes(db);
+    const std::string text = "CREATE TABLE \"Parts\" (";
+    auto at = data.find(text);
+    ASSERT_NE(at, std::string::npos);
+    data[at + text.size() - 1] = ')';
+    WriteBytes(db, data);
+
+    RepairReport r = SalvageDatabase(db);
+    ExpectRepaired(db, expected);
+    Db d(db, true);
+    EXPECT_EQ(d.Scalar("SELECT name FROM pragma_table_info('Parts') WHERE cid=2"),
+              inCatalog ? "Qty" : "Field3");
+    EXPECT_EQ(CountOf(r, "Parts")->Saved, 800);
+  }
+}
+
 // Truncated files: rows on the pages that remain come back; a page cut in
 // the middle gives back at most its rows.
 TEST(Salvage, TruncatedFile) {
