@@ -513,6 +513,8 @@ QWidget* MainWindow::WidgetOf(ControlId control) const {
 
 void MainWindow::FocusWidget(ControlId control) {
   if (QWidget* widget = WidgetOf(control)) {
+    // The core moves the focus for the keyboard: show where it is.
+    setAttribute(Qt::WA_KeyboardFocusChange);
     widget->setFocus(Qt::OtherFocusReason);
   }
 }
