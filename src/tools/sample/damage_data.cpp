@@ -137,9 +137,12 @@ class Damager {
   void Ids() {
     auto mgmt = Open("mgmtdata.mdb");
     {
+      // Allocations of even PayIDs lose their customer; receivable payments
+      // of odd PayIDs lose their PayID: each allocation keeps the payment
+      // that can supply its customer.
       auto rs = mgmt->OpenRecordset("SELECT * FROM Allocations");
-      for (int i = 0, done = 0; !rs->Eof() && done < 3; rs->MoveNext(), ++i) {
-        if (i % 3 != 0) continue;
+      for (int done = 0; !rs->Eof() && done < 3; rs->MoveNext()) {
+        if (rs->Get("PayID").AsInt() % 2 != 0) continue;
         rs->Edit();
         rs->Set("CustID", Value());
         rs->Update();
@@ -151,8 +154,8 @@ class Damager {
       auto rs = mgmt->OpenRecordset("SELECT * FROM Payments WHERE OrderNumber Like 'AR*'");
       const Value kIds[] = {Value(), Value(), Value(0), Value(-3)};
       int done = 0;
-      for (int i = 0; !rs->Eof() && done < 4; rs->MoveNext(), ++i) {
-        if (i % 2 != 1 || rs->Get("Void").AsBool()) continue;
+      for (; !rs->Eof() && done < 4; rs->MoveNext()) {
+        if (rs->Get("PayID").AsInt() % 2 == 0 || rs->Get("Void").AsBool()) continue;
         rs->Edit();
         rs->Set("PayID", kIds[done++]);
         rs->Update();

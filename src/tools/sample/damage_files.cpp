@@ -1,7 +1,8 @@
 // The damage words: validation, and the file damage done on closed files.
-// A corrupted page is chosen from the middle of the file: the first b-tree
-// page at or after the middle (wrapping round, page 1 excluded), so that
-// SQLite meets the garbage where it expects a page header.
+// A corrupted page is chosen from the middle of the file: the first page of
+// table rows at or after the middle (wrapping round, page 1 excluded), or
+// failing that the first b-tree page, so that SQLite meets the garbage
+// where it expects a page header.
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -59,15 +60,20 @@ void Corrupt(const std::string& path, Prng& r) {
     offset = bytes.size() / 4;
     length = std::max<std::size_t>(1, bytes.size() / 2);
   } else {
+    // A page of table rows if there is one (reading the table then fails),
+    // else any b-tree page (the integrity check fails).
     const std::size_t pages = bytes.size() / page;
     std::size_t chosen = pages / 2;
-    for (std::size_t k = 0; k < pages; ++k) {
-      const std::size_t p = (pages / 2 + k) % pages;  // 0-based page index
-      if (p == 0) continue;
-      const unsigned char type = static_cast<unsigned char>(bytes[p * page]);
-      if (type == 2 || type == 5 || type == 10 || type == 13) {
-        chosen = p;
-        break;
+    bool found = false;
+    for (const auto& types : {std::vector<int>{13}, std::vector<int>{2, 5, 10}}) {
+      for (std::size_t k = 0; k < pages && !found; ++k) {
+        const std::size_t p = (pages / 2 + k) % pages;  // 0-based page index
+        if (p == 0) continue;
+        const int type = static_cast<unsigned char>(bytes[p * page]);
+        if (std::find(types.begin(), types.end(), type) != types.end()) {
+          chosen = p;
+          found = true;
+        }
       }
     }
     offset = chosen * page;

@@ -45,6 +45,36 @@ std::string IntegrityOf(const std::string& path) {
   return result;
 }
 
+// "ok" when every row of every table of the file reads, else SQLite's error.
+std::string ReadAllTables(const std::string& path) {
+  sqlite3* db = nullptr;
+  std::string result = "ok";
+  sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  std::vector<std::string> tables;
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(db, "SELECT name FROM sqlite_schema WHERE type = 'table'", -1, &st,
+                         nullptr) == SQLITE_OK) {
+    while (sqlite3_step(st) == SQLITE_ROW)
+      tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+  }
+  sqlite3_finalize(st);
+  if (tables.empty()) result = sqlite3_errmsg(db);
+  for (const auto& t : tables) {
+    const std::string sql = "SELECT * FROM \"" + t + "\"";
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
+      result = sqlite3_errmsg(db);
+      continue;
+    }
+    int rc = SQLITE_ROW;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE) result = sqlite3_errmsg(db);
+    sqlite3_finalize(st);
+  }
+  sqlite3_close_v2(db);
+  return result;
+}
+
 class DataDamage : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -192,16 +222,9 @@ TEST(FileDamage, CorruptTruncateMissing) {
   EXPECT_FALSE(platform::FileExists(f / "gearloft.mdb"));
   EXPECT_FALSE(platform::FileExists(f / "Version.dat"));
   EXPECT_TRUE(platform::FileExists(f / "Gearloft.ini"));
-  // Reading every inventory row through the engine meets the damage.
-  EXPECT_THROW(
-      {
-        auto db = e.OpenDatabase(f / "shopdata.mdb");
-        for (const auto& t : db->TableDefs()) {
-          auto rs = db->OpenRecordset(t.Name);
-          for (; !rs->Eof(); rs->MoveNext()) rs->Get(0);
-        }
-      },
-      glf::Error);
+  // Reading every row of the corrupted file meets the damage.
+  EXPECT_NE(ReadAllTables(f / "shopdata.mdb"), "ok");
+  EXPECT_EQ(ReadAllTables(f / "mgmtdata.mdb"), "ok");
   // Cut in the middle of a page.
   const std::string head = platform::ReadTextFile(f / "w_orders.mdb").substr(0, 100);
   const unsigned page = (static_cast<unsigned char>(head[16]) << 8) |

@@ -37,6 +37,7 @@ void WriteWOrders(const ShopModel& m, DbWriter& db, int era) {
   auto techs = db.Rows("Techs");
   const auto taskKinds = vocab::Tasks();
   const bool archived = era != 2;
+  bool firstOfEra = true;
   for (const OrderRec& o : m.orders) {
     if (o.era != era) continue;
     const std::string number = o.Number();
@@ -136,7 +137,7 @@ void WriteWOrders(const ShopModel& m, DbWriter& db, int era) {
       quotes.Set("Archive", archived);
       quotes.Add();
     }
-    if (r.Chance(0.03)) {
+    if (r.Chance(0.03) || firstOfEra) {  // every era has sublet work
       subs.Set("OrderNumber", number);
       subs.Set("SuppID", SuppId(static_cast<std::uint32_t>(r.Below(vocab::Suppliers().size()))));
       subs.Set("Description", "Machine shop: resurface rotors");
@@ -147,6 +148,7 @@ void WriteWOrders(const ShopModel& m, DbWriter& db, int era) {
       subs.Set("Archive", archived);
       subs.Set("Tax", "N");
       subs.Add();
+      firstOfEra = false;
     }
     if (o.supplies > 0) {
       surcharges.Set("OrderNumber", number);

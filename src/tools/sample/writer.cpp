@@ -200,14 +200,16 @@ DbWriter::DbWriter(
     : engine_(engine), path_(path), schema_(schema), mode_(mode) {
   db_ = engine.CreateDatabase(path, engine::kLocaleGeneral, formatOption);
   try {
+    // The definitions (and in engine mode the rows) go into one transaction:
+    // one sync to disk instead of one per table and query.
+    engine.BeginTrans();
+    inTransaction_ = true;
     for (const schema::Table& t : schema.Tables)
       db_->AppendTableDef(schema::ToTableDef(t));
     for (const auto& [name, sql] : queries) db_->CreateQueryDef(name, sql);
-    if (mode == WriteMode::kEngine) {
-      engine.BeginTrans();
-      inTransaction_ = true;
-      return;
-    }
+    if (mode == WriteMode::kEngine) return;
+    inTransaction_ = false;
+    engine.CommitTrans();
     db_->Close();
     db_.reset();
     Check(nullptr,
@@ -256,7 +258,7 @@ void DbWriter::Close() noexcept {
   if (inTransaction_) {
     inTransaction_ = false;
     try {
-      if (mode_ == WriteMode::kEngine) {
+      if (db_) {
         engine_.Rollback();
       } else {
         sqlite3_exec(sqlite_, "ROLLBACK", nullptr, nullptr, nullptr);
