@@ -77,8 +77,10 @@ void CorruptPage(const std::string& path) {
   f.read(reinterpret_cast<char*>(size), 2);
   std::streamoff pageSize = (size[0] << 8) | size[1];
   if (pageSize == 1) pageSize = 65536;
+  f.seekg(0, std::ios::end);
+  const std::streamoff pages = f.tellg() / pageSize;
   const std::string junk(64, '\xa5');
-  f.seekp(pageSize + 8);  // past the b-tree page header of page 2
+  f.seekp((pages - 1) * pageSize);  // the last page: a table's, not the catalog's
   f.write(junk.data(), static_cast<std::streamsize>(junk.size()));
 }
 

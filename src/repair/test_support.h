@@ -37,7 +37,8 @@ std::int64_t RowCount(const std::string& path, const std::string& table);
 std::vector<std::string> QueryNames(const std::string& path);
 // Adds `rows` customers (CustID from 100) to gearloft.mdb at `path`.
 void AddCustomers(const std::string& path, int rows);
-// Overwrites bytes inside the second page of a database file.
+// Overwrites the start of the last page of a database file (a user
+// table's page in the shops the tests build).
 void CorruptPage(const std::string& path);
 // The lines of a text file without their CR LF ("" lines dropped); none
 // when the file is missing.
