@@ -153,8 +153,8 @@ void MainWindow::Build() {
 
   // Qt's own chain, used only where the window does not move the focus
   // itself (a focused control that disappears).
-  QWidget* chain[] = {optGearloft_, txtOther_,  List1_,     cmdRepair_,
-                      cmdMileage_,  cmdSource_, cmdClose_,  cmdConvert_,
+  QWidget* chain[] = {optGearloft_, txtOther_,  List1_,    cmdRepair_,
+                      cmdMileage_,  cmdSource_, cmdClose_, cmdConvert_,
                       Command1_,    lstAuto_};
   for (std::size_t i = 1; i < std::size(chain); ++i) {
     setTabOrder(chain[i - 1], chain[i]);
@@ -419,7 +419,8 @@ void MainWindow::RenderAll() {
     }
   }
 
-  if (txtOther_->text() != Q(f.txtOther.Text)) txtOther_->setText(Q(f.txtOther.Text));
+  if (txtOther_->text() != Q(f.txtOther.Text))
+    txtOther_->setText(Q(f.txtOther.Text));
   txtOther_->setEnabled(f.txtOther.Enabled);
   SetVisible(txtOther_, f.txtOther.Visible);
 
@@ -444,8 +445,8 @@ void MainWindow::RenderAll() {
       List1_->clear();
       List1_->addItems(items);
     }
-    const int index = f.List1.ListIndex < List1_->count() ? f.List1.ListIndex
-                                                          : -1;
+    const int index =
+        f.List1.ListIndex < List1_->count() ? f.List1.ListIndex : -1;
     if (List1_->currentIndex() != index) List1_->setCurrentIndex(index);
     List1_->setEnabled(f.List1.Enabled);
     SetVisible(List1_, f.List1.Visible);
@@ -476,9 +477,8 @@ void MainWindow::RenderAll() {
     for (std::size_t i = lstAuto_->count(); i < items.size(); ++i) {
       lstAuto_->addItem(Q(items[i]));
     }
-    const int row = f.lstAuto.ListIndex < lstAuto_->count()
-                        ? f.lstAuto.ListIndex
-                        : -1;
+    const int row =
+        f.lstAuto.ListIndex < lstAuto_->count() ? f.lstAuto.ListIndex : -1;
     if (lstAuto_->currentRow() != row) {
       lstAuto_->setCurrentRow(row);
       if (row >= 0) lstAuto_->scrollToItem(lstAuto_->item(row));
@@ -643,8 +643,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::FocusOut: {
       // Losing the focus to another window (a message box) or to the
       // drop-down of the list is no focus change within the window.
-      const Qt::FocusReason reason =
-          static_cast<QFocusEvent*>(event)->reason();
+      const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
       if (reason == Qt::ActiveWindowFocusReason ||
           reason == Qt::PopupFocusReason) {
         break;

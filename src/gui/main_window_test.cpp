@@ -4,6 +4,8 @@
 // data folder (every database is missing); message boxes are answered by a
 // recorder, so nothing blocks. Pictures of the main window and of the
 // automatic panel are saved into the build folder for review.
+#include "gui/main_window.h"
+
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
@@ -18,7 +20,6 @@
 #include <fstream>
 #include <memory>
 
-#include "gui/main_window.h"
 #include "gui/qt_ui.h"
 #include "gui/widgets.h"
 #include "platform/clock.h"
@@ -60,8 +61,7 @@ struct Harness {
   explicit Harness(const std::string& commandLine,
                    const std::string& versionCode = "") {
     if (!versionCode.empty()) {
-      std::ofstream(dir.filePath("Version.dat").toStdString(),
-                    std::ios::binary)
+      std::ofstream(dir.filePath("Version.dat").toStdString(), std::ios::binary)
           << "[Version Of Databases]\r\nDatabaseString=" << versionCode
           << "\r\n";
     }
@@ -324,8 +324,10 @@ void MainWindowTest::TabFollowsTheFocusOrderAndPromptsFollowTheFocus() {
     const char* focus;
     const char* prompt;
   } forward[] = {
-      {"cmdRepair", kRepairPrompt}, {"cmdMileage", ""},
-      {"cmdSource", ""},            {"cmdClose", kClosePrompt},
+      {"cmdRepair", kRepairPrompt},
+      {"cmdMileage", ""},
+      {"cmdSource", ""},
+      {"cmdClose", kClosePrompt},
       {"optGearloft", kOptionPrompt},
   };
   for (const auto& step : forward) {
@@ -353,10 +355,14 @@ void MainWindowTest::TabFollowsTheFocusOrderAndPromptsFollowTheFocus() {
     const char* focus;
     const char* prompt;
   } full[] = {
-      {"txtOther", kTxtOtherPrompt}, {"List1", kList1Prompt},
-      {"cmdRepair", kRepairPrompt},  {"cmdMileage", ""},
-      {"cmdSource", ""},             {"cmdClose", kClosePrompt},
-      {"cmdConvert", kConvertPrompt}, {"optGearloft", kOptionPrompt},
+      {"txtOther", kTxtOtherPrompt},
+      {"List1", kList1Prompt},
+      {"cmdRepair", kRepairPrompt},
+      {"cmdMileage", ""},
+      {"cmdSource", ""},
+      {"cmdClose", kClosePrompt},
+      {"cmdConvert", kConvertPrompt},
+      {"optGearloft", kOptionPrompt},
   };
   for (const auto& step : full) {
     h.Key(Qt::Key_Tab);
@@ -535,11 +541,11 @@ void MainWindowTest::AutomaticPanelCoversTheWindow() {
   QVERIFY(h.Open());
   // No boxes in automatic mode; each missing database gets its status line.
   QVERIFY(h.messages.empty());
-  const QStringList lines = {
-      "Checking databases ...", "Gearloft.MDB file requires repair.",
-      "ShopData.MDB file requires repair.",
-      "W_Orders.MDB file requires repair.",
-      "MgmtData.MDB file requires repair."};
+  const QStringList lines = {"Checking databases ...",
+                             "Gearloft.MDB file requires repair.",
+                             "ShopData.MDB file requires repair.",
+                             "W_Orders.MDB file requires repair.",
+                             "MgmtData.MDB file requires repair."};
   QCOMPARE(status->count(), lines.size());
   for (int i = 0; i < lines.size(); ++i) {
     QCOMPARE(status->item(i)->text(), lines[i]);
@@ -547,8 +553,8 @@ void MainWindowTest::AutomaticPanelCoversTheWindow() {
   QCOMPARE(status->currentRow(), lines.size() - 1);
 
   // The panel covers every other control, also for the keyboard.
-  for (const char* name : {"Panel3D1", "cmdRepair", "cmdClose", "cmdConvert",
-                           "panProgress"}) {
+  for (const char* name :
+       {"Panel3D1", "cmdRepair", "cmdClose", "cmdConvert", "panProgress"}) {
     QVERIFY2(panel->geometry().contains(h.Get(name)->geometry()), name);
   }
   QVERIFY(panel->geometry().intersects(h.Get("panMessage")->geometry()));

@@ -1,11 +1,10 @@
 #include "gui/widgets.h"
 
-#include <algorithm>
-
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOptionButton>
+#include <algorithm>
 
 namespace glf::gui {
 
@@ -36,8 +35,8 @@ void WrapButton::paintEvent(QPaintEvent*) {
   option.text.clear();
   style()->drawControl(QStyle::CE_PushButton, &option, &painter, this);
 
-  const int margin = style()->pixelMetric(QStyle::PM_ButtonMargin, &option,
-                                          this) / 2 + 1;
+  const int margin =
+      style()->pixelMetric(QStyle::PM_ButtonMargin, &option, this) / 2 + 1;
   QRect textRect = rect().adjusted(margin, margin, -margin, -margin);
   if (isDown()) {
     textRect.translate(
