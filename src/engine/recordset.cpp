@@ -342,7 +342,9 @@ void Dynaset::Restart() {
   exhausted_ = false;
   chunk_ = kFirstChunk;
   kpos_ = 0;
+  // A new pass meets every row again, also those edited or added before.
   edited_.clear();
+  added_.clear();
   edit_ = EditMode::None;
   curDeleted_ = false;
 }
@@ -389,9 +391,7 @@ void Dynaset::MoveLast() {
     hasCur_ = false;
     try {
       while (s.Step()) {
-        std::int64_t id = sqlite3_column_int64(s.get(), 0);
-        if (added_.count(id)) continue;
-        cur_.rowid = id;
+        cur_.rowid = sqlite3_column_int64(s.get(), 0);
         ReadRow(s.get(), 1, &cur_);
         hasCur_ = true;
         break;

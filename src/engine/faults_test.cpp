@@ -1,0 +1,162 @@
+// Bad input and real faults: missing and foreign files, damaged and
+// truncated databases, a read-only folder, a database held by another
+// process, and use after close.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <random>
+
+#include "engine/test_util.h"
+#include "platform/files.h"
+
+namespace glf::engine {
+namespace {
+
+using namespace glf::engine::testing;
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class FaultsTest : public ::testing::Test {
+ protected:
+  std::string MakeDb(const std::string& name) {
+    auto db = engine_.CreateDatabase(dir_ / name, kLocaleGeneral);
+    db->AppendTableDef(CustomerDef());
+    engine_.BeginTrans();
+    for (int i = 0; i < 300; ++i)
+      AddRow(*db, "Customer", {Value(std::to_string(1000000 + i)), Value("Name " + std::to_string(i))});
+    engine_.CommitTrans();
+    db->Close();
+    return dir_ / name;
+  }
+  TestFolder dir_;
+  DBEngine engine_;
+};
+
+TEST_F(FaultsTest, FilesThatAreNotDatabases) {
+  std::mt19937 rnd(3);
+  std::string random(8192, '\0');
+  for (char& c : random) c = static_cast<char>(rnd());
+  const std::string good = MakeDb("good.mdb");
+  std::string truncated = ReadBytes(good).substr(0, 4096 + 100);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* error;
+  } cases[] = {
+      {"text.mdb", "This is not a database.\r\n", "Unrecognized database format '"},
+      {"empty.mdb", "", "Unrecognized database format '"},
+      {"random.mdb", random, "Unrecognized database format '"},
+      {"truncated.mdb", truncated, "'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir_ / c.name;
+    WriteBytes(path, c.bytes);
+    std::string err = ErrorOf([&] {
+      auto db = engine_.OpenDatabase(path);
+      CountRows(*db, "Customer");
+    });
+    EXPECT_NE(err.find(c.error), std::string::npos) << err;
+    EXPECT_NE(err.find(path), std::string::npos) << err;  // the text names the file
+    EXPECT_THROW(engine_.CompactDatabase(path, dir_ / "out.mdb"), glf::Error);
+    EXPECT_FALSE(platform::FileExists(dir_ / "out.mdb"));
+    if (std::string(c.name) != "truncated.mdb") {
+      EXPECT_ERROR_HAS(engine_.RepairDatabase(path), "Unrecognized database format");
+      EXPECT_EQ(ReadBytes(path), c.bytes);  // left as it was
+    }
+  }
+  EXPECT_ERROR_HAS(engine_.OpenDatabase(dir_ / "missing.mdb"), "Could not find file '" + (dir_ / "missing.mdb") + "'.");
+  EXPECT_ERROR_HAS(engine_.OpenDatabase(""), "Could not find file");
+  EXPECT_ERROR_HAS(engine_.RepairDatabase(dir_ / "missing.mdb"), "Could not find file");
+  EXPECT_ERROR_HAS(engine_.CompactDatabase(dir_ / "missing.mdb", dir_ / "x.mdb"), "Could not find file");
+}
+
+TEST_F(FaultsTest, ReadOnlyFolderStillReads) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root ignores folder permissions";
+  const std::string path = MakeDb("gearloft.mdb");
+  ASSERT_EQ(::chmod(dir_.Path().c_str(), 0555), 0);
+  {
+    auto db = engine_.OpenDatabase(path);
+    EXPECT_EQ(CountRows(*db, "select * from Customer where Name Like 'Name 1*'"), 111);
+    auto rs = db->OpenRecordset("Customer");
+    EXPECT_FALSE(rs->Updatable());
+    EXPECT_ERROR_HAS(rs->AddNew(), "read-only");
+    EXPECT_ERROR_HAS(db->Execute("DELETE FROM Customer"), "read-only");
+    EXPECT_ERROR_HAS(engine_.OpenDatabase(path, OpenMode::Exclusive), "read-only");
+  }
+  EXPECT_THROW(engine_.CreateDatabase(dir_ / "new.mdb", kLocaleGeneral), glf::Error);
+  EXPECT_ERROR_HAS(engine_.RepairDatabase(path), "read-only");
+  ::chmod(dir_.Path().c_str(), 0755);
+}
+
+TEST_F(FaultsTest, UnknownNamesAndWrongTypes) {
+  const std::string path = MakeDb("gearloft.mdb");
+  auto db = engine_.OpenDatabase(path);
+  EXPECT_ERROR_HAS(db->OpenRecordset("Nowhere"), "Could not find the table or query 'Nowhere'");
+  EXPECT_ERROR_HAS(db->OpenRecordset("select Nope from Customer"), "Nope");
+  EXPECT_ERROR_HAS(db->OpenRecordset("select * from Nowhere"), "Nowhere");
+  EXPECT_ERROR_HAS(db->GetTableDef("Nowhere"), "does not exist");
+  EXPECT_ERROR_HAS(db->AppendIndex("Customer", IndexDef{"X", "+Nope", false, false}), "Nope");
+  EXPECT_ERROR_HAS(db->Execute("UPDATE Customer SET Carfax = 'many'"), "Data type conversion error");
+  EXPECT_ERROR_HAS(db->Execute("UPDATE Customer SET Carfax = 40000"), "out of range");
+  EXPECT_ERROR_HAS(db->Execute("UPDATE Customer SET Name = 'a name that is far too long for thirty'"),
+                   "too small");
+  // A unique index over data that repeats a key is refused and not left half-made.
+  db->Execute("UPDATE Customer SET Name = 'Same'");
+  EXPECT_ERROR_HAS(db->AppendIndex("Customer", IndexDef{"U", "+Name", false, true}), "duplicate values");
+  EXPECT_EQ(db->GetTableDef("Customer").Indexes.Count(), 2u);
+  db->AppendIndex("Customer", IndexDef{"BySource", "-Source", false, false});
+  EXPECT_EQ(db->GetTableDef("Customer").Indexes.Count(), 3u);
+}
+
+// Another process holds the database: every open that conflicts fails, and
+// so do repair and compaction, with the "in use" texts.
+TEST_F(FaultsTest, AnotherProcessHoldsTheDatabase) {
+  const std::string path = MakeDb("gearloft.mdb");
+  for (OpenMode held : {OpenMode::Shared, OpenMode::Exclusive}) {
+    int ready[2], done[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(done), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+      DBEngine other;
+      auto db = other.OpenDatabase(path, held);
+      char c = 1;
+      if (write(ready[1], &c, 1) != 1) _exit(2);
+      if (read(done[0], &c, 1) != 1) _exit(3);
+      _exit(0);
+    }
+    char c;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    EXPECT_ERROR_HAS(engine_.OpenDatabase(path, OpenMode::Exclusive),
+                     held == OpenMode::Shared ? "in use" : "opened exclusively");
+    if (held == OpenMode::Exclusive) {
+      EXPECT_ERROR_HAS(engine_.OpenDatabase(path), "opened exclusively by another user");
+    } else {
+      EXPECT_EQ(CountRows(*engine_.OpenDatabase(path), "Customer"), 300);
+    }
+    EXPECT_ERROR_HAS(engine_.RepairDatabase(path), "' is ");
+    EXPECT_ERROR_HAS(engine_.CompactDatabase(path, dir_ / "GLF-TEMP.MDB"), "' is ");
+    EXPECT_FALSE(platform::FileExists(dir_ / "GLF-TEMP.MDB"));
+    c = 1;
+    ASSERT_EQ(write(done[1], &c, 1), 1);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    for (int fd : {ready[0], ready[1], done[0], done[1]}) close(fd);
+  }
+  EXPECT_NO_THROW(engine_.OpenDatabase(path, OpenMode::Exclusive)->Close());
+}
+
+}  // namespace
+}  // namespace glf::engine

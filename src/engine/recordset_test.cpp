@@ -1,0 +1,217 @@
+// Record sets: the order of Nulls and zero-length texts, walks that edit and
+// delete the rows they walk (each row met once, with and without an index
+// serving the order), moves, and what a snapshot refuses.
+#include <map>
+#include <random>
+#include <set>
+
+#include "engine/test_util.h"
+
+namespace glf::engine {
+namespace {
+
+using namespace glf::engine::testing;
+
+class RecordsetTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    db_ = engine_.CreateDatabase(dir_ / "walk.mdb", kLocaleGeneral);
+    TableDef t;
+    t.Name = "T";
+    t.Fields.Append(Num("ID", FieldType::Long));
+    t.Fields.Append(Text("K", 10, true));  // indexed
+    t.Fields.Append(Text("U", 10, true));  // not indexed
+    t.Fields.Append(Num("Seq", FieldType::Long));
+    t.Indexes.Append(IndexDef{"ByK", "+K", false, false});
+    t.Indexes.Append(IndexDef{"BySeq", "+Seq", false, false});
+    db_->AppendTableDef(t);
+  }
+  // Rows 0..n-1: K and U empty (Null or '') on every third and fifth row.
+  void Fill(int n) {
+    engine_.BeginTrans();
+    auto rs = db_->OpenRecordset("T");
+    for (int i = 0; i < n; ++i) {
+      rs->AddNew();
+      rs->Set("ID", i);
+      Value key = i % 3 == 0 ? Value() : i % 5 == 0 ? Value("") : Value("N" + std::to_string(100000 + i));
+      rs->Set("K", key);
+      rs->Set("U", key);
+      rs->Set("Seq", (i * 7919) % n);
+      rs->Update();
+    }
+    engine_.CommitTrans();
+  }
+  TestFolder dir_;
+  DBEngine engine_;
+  std::shared_ptr<Database> db_;
+};
+
+TEST_F(RecordsetTest, NullThenZeroLengthFirstAscendingLastDescending) {
+  for (const char* v : {"b", "", "A", "c", "", "B"}) AddRow(*db_, "T", {Value(1), Value(v), Value(v)});
+  AddRow(*db_, "T", {Value(1)});
+  for (const char* field : {"K", "U"}) {  // with and without an index
+    SCOPED_TRACE(field);
+    auto asc = Column(*db_, std::string("select ") + field + " from T order by " + field);
+    ASSERT_EQ(asc.size(), 7u);
+    EXPECT_EQ(asc[0], "<Null>");
+    EXPECT_EQ(asc[1], "");
+    EXPECT_EQ(asc[2], "");
+    EXPECT_EQ(asc[3], "A");
+    EXPECT_EQ(asc[6], "c");
+    auto desc = Column(*db_, std::string("select ") + field + " from T order by " + field + " Desc");
+    EXPECT_EQ(desc[0], "c");
+    EXPECT_EQ(desc[3], "A");
+    EXPECT_EQ(desc[4], "");
+    EXPECT_EQ(desc[6], "<Null>");
+  }
+}
+
+// The null-field walk: order by the field, fill each empty value (with "?"
+// or a random seven-digit text, both sorting after the empties), stop at the
+// first value that is not empty. Every empty row is met exactly once. (The
+// walks run inside a transaction only to spare the disk a sync per row.)
+TEST_F(RecordsetTest, NullFieldWalkMeetsEachEmptyRowOnce) {
+  const int n = 5000;
+  Fill(n);
+  int empties = 0;
+  for (int i = 0; i < n; ++i) empties += i % 3 == 0 || i % 5 == 0;
+  std::mt19937 rnd(7);
+  for (const char* field : {"K", "U"}) {
+    SCOPED_TRACE(field);
+    engine_.BeginTrans();
+    auto rs = db_->OpenRecordset(std::string("select ") + field + ", ID from T order by " + field);
+    std::set<std::int64_t> seen;
+    int count = 0;
+    for (; !rs->Eof(); rs->MoveNext()) {
+      if (!rs->Get(0).IsEmpty()) break;
+      EXPECT_TRUE(seen.insert(rs->Get("id").AsInt()).second) << "visited twice";
+      ++count;
+      rs->Edit();
+      rs->Set(0, count % 2 ? Value("?") : Value(std::to_string(1111110 + rnd() % 8888889)));
+      rs->Update();
+    }
+    EXPECT_EQ(count, empties);
+    ASSERT_FALSE(rs->Eof());
+    EXPECT_EQ(rs->Get(0), Value("N100001"));  // the first value that was there before
+    engine_.CommitTrans();
+  }
+  EXPECT_EQ(CountRows(*db_, "select K from T where K Is Null or K = ''"), 0);
+}
+
+TEST_F(RecordsetTest, DeletingWalkRemovesEachEmptyRow) {
+  Fill(3000);
+  engine_.BeginTrans();
+  auto rs = db_->OpenRecordset("select K from T order by K");
+  int deleted = 0;
+  for (; !rs->Eof(); rs->MoveNext()) {
+    if (!rs->Get(0).IsEmpty()) break;
+    rs->Delete();
+    EXPECT_ERROR_HAS(rs->Get(0), "Record is deleted");
+    ++deleted;
+  }
+  engine_.CommitTrans();
+  EXPECT_EQ(deleted, 1000 + 600 - 200);
+  EXPECT_EQ(CountRows(*db_, "T"), 3000 - deleted);
+}
+
+// A full walk that moves every row's key ahead of the walk and deletes some:
+// every row is met exactly once, whichever way the order is served.
+TEST_F(RecordsetTest, FullWalkWhileKeysMoveAheadVisitsEachRowOnce) {
+  const int n = 3000;
+  Fill(n);
+  const char* sources[] = {"select Seq, ID from T order by Seq",
+                           "select Seq, ID from T order by Seq Desc",
+                           "select Seq, ID from T order by U, Seq",
+                           "select Seq, ID from T where ID >= 0"};
+  int round = 0;
+  for (const char* source : sources) {
+    SCOPED_TRACE(source);
+    ++round;
+    const std::int64_t before = CountRows(*db_, "T");
+    engine_.BeginTrans();
+    auto rs = db_->OpenRecordset(source);
+    std::set<std::int64_t> seen;
+    for (; !rs->Eof(); rs->MoveNext()) {
+      std::int64_t id = rs->Get(1).AsInt();
+      EXPECT_TRUE(seen.insert(id).second) << "row " << id << " visited twice";
+      if (id % 7 == round) {
+        rs->Delete();
+        continue;
+      }
+      rs->Edit();
+      std::int64_t seq = rs->Get(0).AsInt();
+      rs->Set(0, round % 2 ? seq + 100000 : -seq - 100000 * round);
+      rs->Update();
+      // An added row is never visited.
+      if (id % 500 == 0) {
+        rs->AddNew();
+        rs->Set("Seq", 0);
+        rs->Set("ID", -1);
+        rs->Update();
+      }
+    }
+    engine_.CommitTrans();
+    EXPECT_EQ(static_cast<std::int64_t>(seen.size()), before);
+    db_->Execute("DELETE FROM T WHERE ID = -1");
+  }
+}
+
+TEST_F(RecordsetTest, MovesAndPositions) {
+  auto empty = db_->OpenRecordset("T");
+  EXPECT_TRUE(empty->Eof());
+  EXPECT_TRUE(empty->Bof());
+  EXPECT_ERROR_HAS(empty->Get(0), "No current record.");
+  EXPECT_ERROR_HAS(empty->MoveNext(), "No current record.");
+  empty->MoveLast();
+  EXPECT_TRUE(empty->Eof());
+  Fill(50);
+  for (const char* source : {"select ID from T order by Seq", "select ID from T order by U", "T"}) {
+    SCOPED_TRACE(source);
+    auto rs = db_->OpenRecordset(source);
+    EXPECT_FALSE(rs->Bof());
+    Value first = rs->Get(0);
+    rs->MoveLast();
+    Value last = rs->Get(0);
+    auto all = Column(*db_, source);
+    EXPECT_EQ(last.AsText(), all.back());
+    rs->MoveNext();
+    EXPECT_TRUE(rs->Eof());
+    rs->MoveFirst();
+    EXPECT_EQ(rs->Get(0), first);
+  }
+}
+
+TEST_F(RecordsetTest, FieldsByNameAndPosition) {
+  AddRow(*db_, "T", {Value(5), Value("x")});
+  auto rs = db_->OpenRecordset("select Seq, K as Key, ID from T");
+  ASSERT_EQ(rs->FieldCount(), 3);
+  EXPECT_EQ(rs->Field(1).Name, "Key");
+  EXPECT_EQ(rs->Field(1).Type, FieldType::Text);
+  EXPECT_EQ(rs->Field(1).Size, 10);
+  EXPECT_EQ(rs->FieldIndex("KEY"), 1);
+  EXPECT_EQ(rs->FieldIndex("U"), -1);
+  EXPECT_EQ(rs->Get("id"), Value(5));
+  EXPECT_ERROR_HAS(rs->Get("U"), "Item not found in this collection");
+  EXPECT_ERROR_HAS(rs->Field(3), "Item not found in this collection");
+  EXPECT_ERROR_HAS(rs->Set(0, 1), "without AddNew or Edit");
+  rs->Edit();
+  rs->Set("Key", "y");
+  EXPECT_EQ(rs->Get(1), Value("y"));  // the pending value
+  rs->CancelUpdate();
+  EXPECT_EQ(rs->Get(1), Value("x"));
+}
+
+TEST_F(RecordsetTest, SnapshotsAndCatalogTablesAreReadOnly) {
+  AddRow(*db_, "T", {Value(1)});
+  auto snap = db_->OpenRecordset("T", RecordsetType::Snapshot);
+  EXPECT_FALSE(snap->Updatable());
+  EXPECT_ERROR_HAS(snap->Edit(), "read-only");
+  EXPECT_ERROR_HAS(snap->AddNew(), "read-only");
+  auto cat = db_->OpenRecordset("MSysTables");
+  EXPECT_FALSE(cat->Updatable());
+  EXPECT_EQ(cat->Get("Name"), Value("T"));
+  EXPECT_TRUE(db_->OpenRecordset("T")->Updatable());
+}
+
+}  // namespace
+}  // namespace glf::engine
