@@ -19,7 +19,8 @@ namespace {
 void Exec(sqlite3* db, const std::string& sql) {
   char* err = nullptr;
   if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
-    std::fprintf(stderr, "%s: %s\n", sql.substr(0, 60).c_str(), err ? err : "?");
+    std::fprintf(stderr, "%s: %s\n", sql.substr(0, 60).c_str(),
+                 err ? err : "?");
     std::exit(1);
   }
 }
@@ -30,7 +31,8 @@ std::vector<std::vector<long long>> Query(sqlite3* db, const std::string& sql) {
   sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);
   while (st && sqlite3_step(st) == SQLITE_ROW) {
     std::vector<long long> row;
-    for (int i = 0; i < sqlite3_column_count(st); ++i) row.push_back(sqlite3_column_int64(st, i));
+    for (int i = 0; i < sqlite3_column_count(st); ++i)
+      row.push_back(sqlite3_column_int64(st, i));
     out.push_back(row);
   }
   sqlite3_finalize(st);
@@ -40,43 +42,63 @@ std::vector<std::vector<long long>> Query(sqlite3* db, const std::string& sql) {
 void MakeDb(const std::string& path, long customers, long invoices) {
   sqlite3* db = nullptr;
   sqlite3_open(path.c_str(), &db);
-  Exec(db, "PRAGMA page_size=4096; BEGIN;"
-           "CREATE TABLE MSysDatabase(Key TEXT PRIMARY KEY, Value TEXT);"
-           "CREATE TABLE MSysTables(Ordinal INTEGER PRIMARY KEY, Name TEXT NOT NULL);"
-           "CREATE TABLE MSysFields(TableName TEXT, Ordinal INTEGER, Name TEXT, Type INTEGER, "
-           "Size INTEGER, Attributes INTEGER, AllowZeroLength INTEGER);"
-           "CREATE TABLE MSysIndexes(TableName TEXT, Ordinal INTEGER, Name TEXT, Fields TEXT, "
-           "IsPrimary INTEGER, IsUnique INTEGER);"
-           "CREATE TABLE MSysQueries(Ordinal INTEGER PRIMARY KEY, Name TEXT NOT NULL, SQL TEXT NOT NULL);"
-           "INSERT INTO MSysDatabase VALUES('format','32'),('locale',';LANGID=0x0409;CP=1252;COUNTRY=0'),"
-           "('magic','glfdb');"
-           "INSERT INTO MSysTables(Name) VALUES('Customer'),('Invoice');"
-           "INSERT INTO MSysFields VALUES('Customer',1,'CustID',4,4,1,0),('Customer',2,'Name',10,50,2,0),"
-           "('Customer',3,'Balance',5,8,1,0),('Customer',4,'Since',8,8,1,0),"
-           "('Invoice',1,'InvNo',4,4,1,0),('Invoice',2,'CustID',4,4,1,0),('Invoice',3,'Amount',5,8,1,0),"
-           "('Invoice',4,'Memo',12,0,2,1);"
-           "INSERT INTO MSysIndexes VALUES('Customer',1,'PrimaryKey','+CustID',1,1),"
-           "('Invoice',1,'PrimaryKey','+InvNo',1,1),('Invoice',2,'ByCust','+CustID',0,0);"
-           "CREATE TABLE \"Customer\" (\"CustID\" INTEGER, \"Name\" TEXT COLLATE NOCASE, "
-           "\"Balance\" REAL, \"Since\" REAL);"
-           "CREATE TABLE \"Invoice\" (\"InvNo\" INTEGER, \"CustID\" INTEGER, \"Amount\" REAL, "
-           "\"Memo\" TEXT COLLATE NOCASE);"
-           "CREATE UNIQUE INDEX \"Customer.PrimaryKey\" ON \"Customer\" (\"CustID\" ASC);"
-           "CREATE UNIQUE INDEX \"Invoice.PrimaryKey\" ON \"Invoice\" (\"InvNo\" ASC);"
-           "CREATE INDEX \"Invoice.ByCust\" ON \"Invoice\" (\"CustID\" ASC);");
-  Exec(db, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<" +
-               std::to_string(customers) +
-               ") INSERT INTO Customer SELECT i, 'Customer ' || i, round(i*1.25, 4), 36526 + i % 9000 FROM n;");
-  Exec(db, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<" +
-               std::to_string(invoices) +
-               ") INSERT INTO Invoice SELECT i, 1 + i % 5000, i * 10.5, CASE WHEN i % 40 = 0 "
-               "THEN printf('%.*c', 6000, 'm') ELSE 'Brake pads and labour, job ' || i END FROM n;");
+  Exec(
+      db,
+      "PRAGMA page_size=4096; BEGIN;"
+      "CREATE TABLE MSysDatabase(Key TEXT PRIMARY KEY, Value TEXT);"
+      "CREATE TABLE MSysTables(Ordinal INTEGER PRIMARY KEY, Name TEXT NOT "
+      "NULL);"
+      "CREATE TABLE MSysFields(TableName TEXT, Ordinal INTEGER, Name TEXT, "
+      "Type INTEGER, "
+      "Size INTEGER, Attributes INTEGER, AllowZeroLength INTEGER);"
+      "CREATE TABLE MSysIndexes(TableName TEXT, Ordinal INTEGER, Name TEXT, "
+      "Fields TEXT, "
+      "IsPrimary INTEGER, IsUnique INTEGER);"
+      "CREATE TABLE MSysQueries(Ordinal INTEGER PRIMARY KEY, Name TEXT NOT "
+      "NULL, SQL TEXT NOT NULL);"
+      "INSERT INTO MSysDatabase "
+      "VALUES('format','32'),('locale',';LANGID=0x0409;CP=1252;COUNTRY=0'),"
+      "('magic','glfdb');"
+      "INSERT INTO MSysTables(Name) VALUES('Customer'),('Invoice');"
+      "INSERT INTO MSysFields "
+      "VALUES('Customer',1,'CustID',4,4,1,0),('Customer',2,'Name',10,50,2,0),"
+      "('Customer',3,'Balance',5,8,1,0),('Customer',4,'Since',8,8,1,0),"
+      "('Invoice',1,'InvNo',4,4,1,0),('Invoice',2,'CustID',4,4,1,0),('Invoice',"
+      "3,'Amount',5,8,1,0),"
+      "('Invoice',4,'Memo',12,0,2,1);"
+      "INSERT INTO MSysIndexes VALUES('Customer',1,'PrimaryKey','+CustID',1,1),"
+      "('Invoice',1,'PrimaryKey','+InvNo',1,1),('Invoice',2,'ByCust','+CustID',"
+      "0,0);"
+      "CREATE TABLE \"Customer\" (\"CustID\" INTEGER, \"Name\" TEXT COLLATE "
+      "NOCASE, "
+      "\"Balance\" REAL, \"Since\" REAL);"
+      "CREATE TABLE \"Invoice\" (\"InvNo\" INTEGER, \"CustID\" INTEGER, "
+      "\"Amount\" REAL, "
+      "\"Memo\" TEXT COLLATE NOCASE);"
+      "CREATE UNIQUE INDEX \"Customer.PrimaryKey\" ON \"Customer\" (\"CustID\" "
+      "ASC);"
+      "CREATE UNIQUE INDEX \"Invoice.PrimaryKey\" ON \"Invoice\" (\"InvNo\" "
+      "ASC);"
+      "CREATE INDEX \"Invoice.ByCust\" ON \"Invoice\" (\"CustID\" ASC);");
+  Exec(db,
+       "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<" +
+           std::to_string(customers) +
+           ") INSERT INTO Customer SELECT i, 'Customer ' || i, round(i*1.25, "
+           "4), 36526 + i % 9000 FROM n;");
+  Exec(db,
+       "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<" +
+           std::to_string(invoices) +
+           ") INSERT INTO Invoice SELECT i, 1 + i % 5000, i * 10.5, CASE WHEN "
+           "i % 40 = 0 "
+           "THEN printf('%.*c', 6000, 'm') ELSE 'Brake pads and labour, job ' "
+           "|| i END FROM n;");
   Exec(db, "COMMIT");
   sqlite3_close(db);
 }
 
 double Seconds(std::chrono::steady_clock::time_point since) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since)
+      .count();
 }
 
 }  // namespace
@@ -84,7 +106,8 @@ double Seconds(std::chrono::steady_clock::time_point since) {
 int main(int argc, char** argv) {
   long customers = argc > 1 ? std::atol(argv[1]) : 200000;
   long invoices = argc > 2 ? std::atol(argv[2]) : 100000;
-  std::string pattern = (std::filesystem::temp_directory_path() / "glf-bench-XXXXXX").string();
+  std::string pattern =
+      (std::filesystem::temp_directory_path() / "glf-bench-XXXXXX").string();
   if (!::mkdtemp(pattern.data())) return 1;
   std::string dir = pattern + "/";
   std::string db = dir + "gearloft.mdb";
@@ -104,9 +127,11 @@ int main(int argc, char** argv) {
   long long total = 0, onDamaged = 0;
   std::vector<long long> victims;
   for (const char* table : {"Customer", "Invoice"}) {
-    auto ids = Query(h, std::string("SELECT rowid FROM ") + table + " ORDER BY rowid");
-    auto leaves = Query(h, std::string("SELECT pageno, ncell FROM dbstat WHERE name='") + table +
-                               "' AND pagetype='leaf' ORDER BY path");
+    auto ids =
+        Query(h, std::string("SELECT rowid FROM ") + table + " ORDER BY rowid");
+    auto leaves =
+        Query(h, std::string("SELECT pageno, ncell FROM dbstat WHERE name='") +
+                     table + "' AND pagetype='leaf' ORDER BY path");
     total += static_cast<long long>(ids.size());
     for (int k = 1; k <= 5; ++k) {
       auto& leaf = leaves[leaves.size() * k / 6];
@@ -135,11 +160,16 @@ int main(int argc, char** argv) {
     }
   }
   long long expected = total - onDamaged;
-  std::printf("rows saved: %lld of %lld on undamaged pages (%.4f%%), counted lost: %lld of %lld\n",
-              saved, expected, 100.0 * static_cast<double>(saved) / static_cast<double>(expected),
-              lost, onDamaged);
-  std::printf("salvage: %.3f s   VACUUM INTO of the healthy copy: %.3f s   ratio: %.2f\n",
-              salvage, vacuum, salvage / vacuum);
+  std::printf(
+      "rows saved: %lld of %lld on undamaged pages (%.4f%%), counted lost: "
+      "%lld of %lld\n",
+      saved, expected,
+      100.0 * static_cast<double>(saved) / static_cast<double>(expected), lost,
+      onDamaged);
+  std::printf(
+      "salvage: %.3f s   VACUUM INTO of the healthy copy: %.3f s   ratio: "
+      "%.2f\n",
+      salvage, vacuum, salvage / vacuum);
   std::filesystem::remove_all(dir);
   return saved == expected ? 0 : 2;
 }

@@ -25,7 +25,8 @@
 
 namespace {
 
-// ---- Fault injection ---------------------------------------------------------
+// ---- Fault injection
+// ---------------------------------------------------------
 
 struct Faults {
   bool armed = false;
@@ -125,9 +126,9 @@ int XDevice(sqlite3_file* f) {
 // Version 1 methods: no shared memory (no WAL) and no memory mapping, which
 // the engine never uses.
 const sqlite3_io_methods kMethods = {
-    1,      XClose,  XRead,    XWrite,  XTruncate, XSync,   XFileSize, XLock,
-    XUnlock, XCheck, XControl, XSector, XDevice,   nullptr, nullptr,   nullptr,
-    nullptr, nullptr, nullptr};
+    1,       XClose,  XRead,   XWrite,   XTruncate, XSync,   XFileSize,
+    XLock,   XUnlock, XCheck,  XControl, XSector,   XDevice, nullptr,
+    nullptr, nullptr, nullptr, nullptr,  nullptr};
 
 int XOpen(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags,
           int* outFlags) {
@@ -146,7 +147,9 @@ sqlite3_vfs MakeVfs() {
   v.zName = "glf-fault";
   v.pAppData = nullptr;
   v.xOpen = XOpen;
-  v.xDelete = [](sqlite3_vfs*, const char* n, int d) { return gReal->xDelete(gReal, n, d); };
+  v.xDelete = [](sqlite3_vfs*, const char* n, int d) {
+    return gReal->xDelete(gReal, n, d);
+  };
   v.xAccess = [](sqlite3_vfs*, const char* n, int fl, int* o) {
     return gReal->xAccess(gReal, n, fl, o);
   };
@@ -157,9 +160,13 @@ sqlite3_vfs MakeVfs() {
   v.xDlError = nullptr;
   v.xDlSym = nullptr;
   v.xDlClose = nullptr;
-  v.xRandomness = [](sqlite3_vfs*, int n, char* o) { return gReal->xRandomness(gReal, n, o); };
+  v.xRandomness = [](sqlite3_vfs*, int n, char* o) {
+    return gReal->xRandomness(gReal, n, o);
+  };
   v.xSleep = [](sqlite3_vfs*, int us) { return gReal->xSleep(gReal, us); };
-  v.xCurrentTime = [](sqlite3_vfs*, double* t) { return gReal->xCurrentTime(gReal, t); };
+  v.xCurrentTime = [](sqlite3_vfs*, double* t) {
+    return gReal->xCurrentTime(gReal, t);
+  };
   v.xGetLastError = [](sqlite3_vfs*, int n, char* o) {
     return gReal->xGetLastError(gReal, n, o);
   };
@@ -174,9 +181,11 @@ class FaultEnvironment : public ::testing::Environment {
     ASSERT_EQ(sqlite3_vfs_register(&vfs, 1), SQLITE_OK);
   }
 };
-const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new FaultEnvironment);
+const auto* const kEnv =
+    ::testing::AddGlobalTestEnvironment(new FaultEnvironment);
 
-// ---- Fixtures -------------------------------------------------------------------
+// ---- Fixtures
+// -------------------------------------------------------------------
 
 using glf::engine::DBEngine;
 using glf::platform::testing::TestFolder;
@@ -185,7 +194,9 @@ std::string Bytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
-bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
+bool Exists(const std::string& path) {
+  return ::access(path.c_str(), F_OK) == 0;
+}
 
 constexpr int kRows = 400;
 
@@ -203,7 +214,8 @@ void MakeDb(const std::string& path) {
   engine.BeginTrans();
   for (int i = 1; i <= kRows; ++i) {
     db->Execute("INSERT INTO Customer (CustID, Name, Notes) VALUES (?, ?, ?)",
-                {i, "Customer " + std::to_string(i), std::string(i % 50 ? 20 : 3000, 'n')});
+                {i, "Customer " + std::to_string(i),
+                 std::string(i % 50 ? 20 : 3000, 'n')});
   }
   engine.CommitTrans();
   db->Close();
@@ -214,15 +226,18 @@ long CompleteRows(const std::string& path) {
   sqlite3* db = nullptr;
   long n = -1;
   // Read-write, so that SQLite rolls back a transaction a crash left behind.
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) ==
+      SQLITE_OK) {
     sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr) == SQLITE_OK &&
+    if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr) ==
+            SQLITE_OK &&
         sqlite3_step(st) == SQLITE_ROW &&
-        std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))) == "ok") {
+        std::string(reinterpret_cast<const char*>(
+            sqlite3_column_text(st, 0))) == "ok") {
       sqlite3_finalize(st);
       st = nullptr;
-      if (sqlite3_prepare_v2(db, "SELECT count(*) FROM Customer", -1, &st, nullptr) ==
-              SQLITE_OK &&
+      if (sqlite3_prepare_v2(db, "SELECT count(*) FROM Customer", -1, &st,
+                             nullptr) == SQLITE_OK &&
           sqlite3_step(st) == SQLITE_ROW) {
         n = sqlite3_column_int(st, 0);
       }
@@ -252,7 +267,8 @@ bool RunWithFault(int at, bool crash, Op op) {
     ::waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFEXITED(status));
     int code = WEXITSTATUS(status);
-    EXPECT_TRUE(code == 0 || code == kCrashed) << "step " << at << " exit " << code;
+    EXPECT_TRUE(code == 0 || code == kCrashed)
+        << "step " << at << " exit " << code;
     return code == 0;
   }
   g = Faults{true, false, 0, at};
@@ -272,7 +288,8 @@ bool RunWithFault(int at, bool crash, Op op) {
   return !reached;
 }
 
-// ---- Compaction -------------------------------------------------------------------
+// ---- Compaction
+// -------------------------------------------------------------------
 
 TEST(Faults, CompactionLeavesSourceIntactAndNoHalfCopy) {
   for (bool crash : {false, true}) {
@@ -285,7 +302,8 @@ TEST(Faults, CompactionLeavesSourceIntactAndNoHalfCopy) {
     for (; at < 2000; ++at) {
       std::remove(dst.c_str());
       std::remove((dst + ".compact-tmp").c_str());
-      bool done = RunWithFault(at, crash, [&] { DBEngine().CompactDatabase(src, dst); });
+      bool done = RunWithFault(at, crash,
+                               [&] { DBEngine().CompactDatabase(src, dst); });
       ASSERT_EQ(Bytes(src), original) << "step " << at;
       if (Exists(dst)) {
         EXPECT_EQ(CompleteRows(dst), kRows) << "step " << at;
@@ -300,7 +318,8 @@ TEST(Faults, CompactionLeavesSourceIntactAndNoHalfCopy) {
   }
 }
 
-// ---- Repair of a damaged file ----------------------------------------------------------
+// ---- Repair of a damaged file
+// ----------------------------------------------------------
 
 // A file SQLite cannot read through goes to the salvage. Whatever step
 // fails, the file under the name is afterwards (once the documented rule
@@ -316,12 +335,14 @@ TEST(Faults, RepairOfDamagedFileLeavesOriginalOrCompleteResult) {
     std::string damaged = Bytes(db);
     std::size_t page = 4096;
     std::size_t victim = damaged.size() / page / 2;
-    std::fill(damaged.begin() + victim * page, damaged.begin() + (victim + 1) * page, '\0');
+    std::fill(damaged.begin() + victim * page,
+              damaged.begin() + (victim + 1) * page, '\0');
     long repairedRows = -1;
     int at = 1;
     for (; at < 4000; ++at) {
       std::ofstream(db, std::ios::binary | std::ios::trunc) << damaged;
-      bool done = RunWithFault(at, crash, [&] { DBEngine().RepairDatabase(db); });
+      bool done =
+          RunWithFault(at, crash, [&] { DBEngine().RepairDatabase(db); });
       glf::engine::FinishInterruptedSalvage(db);
       ASSERT_TRUE(Exists(db)) << "step " << at;
       std::string now = Bytes(db);
@@ -353,7 +374,8 @@ TEST(Faults, RepairOfHealthyFileKeepsEveryRow) {
     MakeDb(db);
     int at = 1;
     for (; at < 2000; ++at) {
-      bool done = RunWithFault(at, crash, [&] { DBEngine().RepairDatabase(db); });
+      bool done =
+          RunWithFault(at, crash, [&] { DBEngine().RepairDatabase(db); });
       glf::engine::FinishInterruptedSalvage(db);
       ASSERT_EQ(CompleteRows(db), kRows) << "step " << at;
       if (done) break;

@@ -33,38 +33,32 @@
 #include <set>
 #include <unordered_set>
 
-#include "engine/salvage_pages.h"
+#include "engine/salvage_rules.h"
 
 namespace glf::engine {
 namespace {
 
-using salvage::Bytes;
 using salvage::PageFile;
 using salvage::Record;
 using salvage::Val;
+using salvage::Column;
+using salvage::AffinityOf;
+using salvage::BreaksField;
+using salvage::Bind;
+using salvage::CatalogCheck;
+using salvage::IsNumberText;
+using salvage::IsUniqueIndexSql;
+using salvage::kCatalog;
+using salvage::Lower;
+using salvage::Quote;
+using salvage::RowText;
+using salvage::SameName;
+using salvage::TableSqlFromFields;
 
 constexpr const char* kTmpSuffix = ".salvage-tmp";
 constexpr const char* kAsideSuffix = ".damaged-tmp";
 
 // ---- Small helpers ---------------------------------------------------------
-
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
-bool SameName(const std::string& a, const std::string& b) {
-  return Lower(a) == Lower(b);
-}
-
-std::string Quote(const std::string& name) {
-  std::string q = "\"";
-  for (char c : name) {
-    q += c;
-    if (c == '"') q += '"';
-  }
-  return q + "\"";
-}
 
 bool PathExists(const std::string& p) {
   struct stat st;
@@ -94,56 +88,7 @@ void RenamePath(const std::string& from, const std::string& to) {
   }
 }
 
-// Characters of a UTF-8 text (continuation bytes not counted).
-std::int64_t Utf8Length(const std::string& s) {
-  std::int64_t n = 0;
-  for (unsigned char c : s) n += (c & 0xC0) != 0x80;
-  return n;
-}
-
-// The integer a value converts to without loss, as INTEGER affinity would.
-bool AsExactInteger(const Val& v, std::int64_t* out) {
-  if (v.type == SQLITE_INTEGER) {
-    *out = v.i;
-    return true;
-  }
-  double d;
-  if (v.type == SQLITE_FLOAT) {
-    d = v.d;
-  } else if (v.type == SQLITE_TEXT) {
-    char* end = nullptr;
-    errno = 0;
-    long long i = std::strtoll(v.s.c_str(), &end, 10);
-    if (!v.s.empty() && *end == 0 && errno == 0) {
-      *out = i;
-      return true;
-    }
-    d = std::strtod(v.s.c_str(), &end);
-    if (v.s.empty() || *end != 0) return false;
-  } else {
-    return false;
-  }
-  if (!std::isfinite(d) || d != std::floor(d) || std::fabs(d) > 9.0e18) {
-    return false;
-  }
-  *out = static_cast<std::int64_t>(d);
-  return true;
-}
-
-bool IsNumberText(const std::string& s) {
-  char* end = nullptr;
-  std::strtod(s.c_str(), &end);
-  return !s.empty() && *end == 0;
-}
-
 // ---- Tables as the salvage sees them ---------------------------------------
-
-struct Column {
-  std::string name;
-  char affinity = 'B';  // T text, I integer, R real, N numeric, B blob/none
-  int fieldType = 0;    // catalog type code, 0 when the catalog is silent
-  int size = 0;
-};
 
 struct Table {
   std::string name;
@@ -162,101 +107,6 @@ struct IndexRow {
   std::string name, table, sql;
   std::uint32_t root = 0;
 };
-
-struct CatalogSpec {
-  const char* name;
-  const char* sql;
-};
-constexpr CatalogSpec kCatalog[] = {
-    {"MSysDatabase",
-     "CREATE TABLE MSysDatabase(Key TEXT PRIMARY KEY, Value TEXT)"},
-    {"MSysTables",
-     "CREATE TABLE MSysTables(Ordinal INTEGER PRIMARY KEY, Name TEXT NOT "
-     "NULL)"},
-    {"MSysFields",
-     "CREATE TABLE MSysFields(TableName TEXT, Ordinal INTEGER, Name TEXT, "
-     "Type INTEGER, Size INTEGER, Attributes INTEGER, AllowZeroLength "
-     "INTEGER)"},
-    {"MSysIndexes",
-     "CREATE TABLE MSysIndexes(TableName TEXT, Ordinal INTEGER, Name TEXT, "
-     "Fields TEXT, IsPrimary INTEGER, IsUnique INTEGER)"},
-    {"MSysQueries",
-     "CREATE TABLE MSysQueries(Ordinal INTEGER PRIMARY KEY, Name TEXT NOT "
-     "NULL, SQL TEXT NOT NULL)"},
-};
-
-bool ValidFieldType(std::int64_t t) {
-  return (t >= 1 && t <= 8) || (t >= 10 && t <= 12);
-}
-
-// Content checks for the catalog tables when their pages must be recognised
-// without a root page.
-std::function<bool(const Record&)> CatalogCheck(const std::string& name) {
-  if (name == "MSysDatabase") {
-    return [](const Record& r) {
-      if (r.empty() || r[0].type != SQLITE_TEXT) return false;
-      std::string k = Lower(r[0].s);
-      return k == "format" || k == "locale" || k == "magic";
-    };
-  }
-  if (name == "MSysFields") {
-    return [](const Record& r) {
-      return r.size() > 3 && r[3].type == SQLITE_INTEGER &&
-             ValidFieldType(r[3].i);
-    };
-  }
-  if (name == "MSysTables") {
-    return [](const Record& r) {
-      return r.size() == 2 && r[0].type == SQLITE_NULL &&
-             r[1].type == SQLITE_TEXT;
-    };
-  }
-  if (name == "MSysQueries") {
-    return [](const Record& r) {
-      return r.size() == 3 && r[0].type == SQLITE_NULL &&
-             r[1].type == SQLITE_TEXT && r[2].type == SQLITE_TEXT;
-    };
-  }
-  if (name == "MSysIndexes") {
-    return [](const Record& r) {
-      return r.size() > 3 && r[3].type == SQLITE_TEXT &&
-             r[3].s.find_first_not_of("+-;") != std::string::npos;
-    };
-  }
-  return nullptr;
-}
-
-char AffinityOf(const std::string& declared) {
-  std::string t = Lower(declared);
-  if (t.find("int") != std::string::npos) return 'I';
-  if (t.find("char") != std::string::npos || t.find("clob") != std::string::npos ||
-      t.find("text") != std::string::npos) {
-    return 'T';
-  }
-  if (t.empty() || t.find("blob") != std::string::npos) return 'B';
-  if (t.find("real") != std::string::npos || t.find("floa") != std::string::npos ||
-      t.find("doub") != std::string::npos) {
-    return 'R';
-  }
-  return 'N';
-}
-
-// The CREATE TABLE text for a table known only from the catalog.
-std::string TableSqlFromFields(const std::string& name,
-                               const std::vector<Column>& fields) {
-  std::string sql = "CREATE TABLE " + Quote(name) + "(";
-  for (std::size_t i = 0; i < fields.size(); ++i) {
-    const char* type = "BLOB";
-    switch (fields[i].fieldType) {
-      case 1: case 2: case 3: case 4: type = "INTEGER"; break;
-      case 5: case 6: case 7: case 8: type = "REAL"; break;
-      case 10: case 12: type = "TEXT COLLATE NOCASE"; break;
-      default: break;
-    }
-    sql += (i ? ", " : "") + Quote(fields[i].name) + " " + type;
-  }
-  return sql + ")";
-}
 
 // ---- SQLite connections ----------------------------------------------------
 
@@ -287,7 +137,8 @@ class Conn {
   }
   void Exec(const std::string& sql) {
     std::string err = TryExec(sql);
-    if (!err.empty()) throw Error("Could not write the repaired database (" + err + ").");
+    if (!err.empty())
+      throw Error("Could not write the repaired database (" + err + ").");
   }
 
  private:
@@ -336,7 +187,8 @@ bool LearnColumns(Conn& scratch, Table* t) {
          Lower(t->sql).find("without rowid") == std::string::npos;
 }
 
-// ---- The salvage itself ------------------------------------------------------
+// ---- The salvage itself
+// ------------------------------------------------------
 
 class Salvager {
  public:
@@ -378,8 +230,8 @@ class Salvager {
   std::vector<std::string> others_;  // views and triggers, created last
   std::vector<std::pair<std::string, std::uint32_t>> unreadable_;
   std::vector<std::int32_t> owner_;  // page -> table index + 1, -1 schema
-  std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> setAside_{nullptr,
-                                                                  sqlite3_finalize};
+  std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> setAside_{
+      nullptr, sqlite3_finalize};
   RepairReport report_;
 };
 
@@ -398,8 +250,8 @@ void Salvager::AdoptUnreadable() {
     if (Table* t = Find(name)) {
       if (!t->root && root) {
         t->root = root;
-        auto w = file_.WalkTable(root, &owner_,
-                                 static_cast<std::int32_t>(t - tables_.data() + 1));
+        auto w = file_.WalkTable(
+            root, &owner_, static_cast<std::int32_t>(t - tables_.data() + 1));
         t->leaves = std::move(w.leaves);
         t->holes = std::move(w.holes);
       }
@@ -421,17 +273,20 @@ void Salvager::AdoptUnreadable() {
     }
     t.sql += ")";
     if (!width || !AddTable(std::move(t))) {
-      report_.Notes.push_back("The definition of table '" + name +
-                              "' could not be read; its rows are not restored.");
+      report_.Notes.push_back(
+          "The definition of table '" + name +
+          "' could not be read; its rows are not restored.");
       continue;
     }
     Table& added = tables_.back();
-    auto w = file_.WalkTable(root, &owner_, static_cast<std::int32_t>(tables_.size()));
+    auto w = file_.WalkTable(root, &owner_,
+                             static_cast<std::int32_t>(tables_.size()));
     added.leaves = std::move(w.leaves);
     added.holes = std::move(w.holes);
-    report_.Notes.push_back("The definition of table '" + name +
-                            "' could not be read; its columns were named Field1 to Field" +
-                            std::to_string(width) + ".");
+    report_.Notes.push_back(
+        "The definition of table '" + name +
+        "' could not be read; its columns were named Field1 to Field" +
+        std::to_string(width) + ".");
   }
 }
 
@@ -447,8 +302,12 @@ void Salvager::ReadSchema() {
   std::set<std::string> seen;
   auto take = [&](std::int64_t rowid, const Record& r, bool strict) {
     if (!salvage::LooksLikeSchemaRow(r, strict)) return false;
-    SchemaRow s{r[0].s, r[1].s, r[2].s, r[4].type == SQLITE_TEXT ? r[4].s : "",
-                r[3].type == SQLITE_INTEGER ? r[3].i : 0, rowid};
+    SchemaRow s{r[0].s,
+                r[1].s,
+                r[2].s,
+                r[4].type == SQLITE_TEXT ? r[4].s : "",
+                r[3].type == SQLITE_INTEGER ? r[3].i : 0,
+                rowid};
     if (seen.insert(Lower(s.name)).second) rows.push_back(s);
     return true;
   };
@@ -474,13 +333,16 @@ void Salvager::ReadSchema() {
     });
     if (!all || cells.empty()) continue;
     owner_[pg] = -1;
-    for (auto& [rowid, r] : cells) take(rowid + (std::int64_t{1} << 40), r, true);
+    for (auto& [rowid, r] : cells)
+      take(rowid + (std::int64_t{1} << 40), r, true);
   }
-  std::stable_sort(rows.begin(), rows.end(),
-                   [](const SchemaRow& a, const SchemaRow& b) { return a.rowid < b.rowid; });
+  std::stable_sort(
+      rows.begin(), rows.end(),
+      [](const SchemaRow& a, const SchemaRow& b) { return a.rowid < b.rowid; });
   for (auto& s : rows) {
-    std::uint32_t root =
-        s.root > 0 && s.root <= file_.pageCount() ? static_cast<std::uint32_t>(s.root) : 0;
+    std::uint32_t root = s.root > 0 && s.root <= file_.pageCount()
+                             ? static_cast<std::uint32_t>(s.root)
+                             : 0;
     if (s.type == "table") {
       if (Lower(s.name).rfind("sqlite_", 0) == 0 || s.sql.empty()) continue;
       Table t;
@@ -532,14 +394,28 @@ double Salvager::Fit(const Table& t, const Record& r) const {
     if (static_cast<int>(i) == t.ipk) return 0;  // stored as NULL
     bool ok = true;
     switch (c.fieldType) {
-      case 1: case 2: case 3: case 4: ok = v.type == SQLITE_INTEGER; break;
-      case 5: case 6: case 7: case 8:
+      case 1:
+      case 2:
+      case 3:
+      case 4:
+        ok = v.type == SQLITE_INTEGER;
+        break;
+      case 5:
+      case 6:
+      case 7:
+      case 8:
         ok = v.type == SQLITE_INTEGER || v.type == SQLITE_FLOAT;
         break;
-      case 10: case 12: ok = v.type == SQLITE_TEXT; break;
-      case 11: ok = v.type == SQLITE_BLOB; break;
+      case 10:
+      case 12:
+        ok = v.type == SQLITE_TEXT;
+        break;
+      case 11:
+        ok = v.type == SQLITE_BLOB;
+        break;
       default:
-        if (c.affinity == 'T') ok = v.type == SQLITE_TEXT || v.type == SQLITE_BLOB;
+        if (c.affinity == 'T')
+          ok = v.type == SQLITE_TEXT || v.type == SQLITE_BLOB;
         if (c.affinity == 'I' || c.affinity == 'R' || c.affinity == 'N') {
           ok = v.type != SQLITE_TEXT || !IsNumberText(v.s);
         }
@@ -604,8 +480,9 @@ void Salvager::AssignOrphans(bool catalogOnly) {
     }
   }
   if (unplaced) {
-    report_.Notes.push_back(std::to_string(unplaced) +
-                            " pages hold rows that fit no known table; they were left out.");
+    report_.Notes.push_back(
+        std::to_string(unplaced) +
+        " pages hold rows that fit no known table; they were left out.");
   }
 }
 
@@ -647,7 +524,8 @@ void Salvager::ApplyCatalog() {
       c.name = r[2].s;
       c.fieldType = static_cast<int>(r[3].i);
       c.size = r[4].type == SQLITE_INTEGER ? static_cast<int>(r[4].i) : 0;
-      fields[Lower(r[0].s)].emplace_back(r[1].type == SQLITE_INTEGER ? r[1].i : 0, c);
+      fields[Lower(r[0].s)].emplace_back(
+          r[1].type == SQLITE_INTEGER ? r[1].i : 0, c);
       spelled[Lower(r[0].s)] = r[0].s;
     }
   }
@@ -679,8 +557,9 @@ void Salvager::ApplyCatalog() {
     t.sql = TableSqlFromFields(name, cols);
     t.catalogOnly = true;
     AddTable(std::move(t));
-    report_.Notes.push_back("Table '" + name +
-                            "' was rebuilt from the catalog (its definition was lost).");
+    report_.Notes.push_back(
+        "Table '" + name +
+        "' was rebuilt from the catalog (its definition was lost).");
   }
   // Field types and sizes for every table the catalog describes.
   for (auto& t : tables_) {
@@ -694,86 +573,6 @@ void Salvager::ApplyCatalog() {
         }
       }
     }
-  }
-}
-
-// The values of a row as text, tab-separated: NULL as nothing, blobs as
-// X'..', tabs, line breaks and backslashes in texts escaped.
-std::string RowText(const Record& r) {
-  std::string out;
-  char buf[64];
-  for (std::size_t i = 0; i < r.size(); ++i) {
-    if (i) out += '\t';
-    const Val& v = r[i];
-    switch (v.type) {
-      case SQLITE_INTEGER: out += std::to_string(v.i); break;
-      case SQLITE_FLOAT:
-        std::snprintf(buf, sizeof buf, "%.17g", v.d);
-        out += buf;
-        break;
-      case SQLITE_TEXT:
-        for (char c : v.s) {
-          if (c == '\t') out += "\\t";
-          else if (c == '\n') out += "\\n";
-          else if (c == '\r') out += "\\r";
-          else if (c == '\\') out += "\\\\";
-          else out += c;
-        }
-        break;
-      case SQLITE_BLOB:
-        out += "X'";
-        for (unsigned char c : v.s) {
-          std::snprintf(buf, sizeof buf, "%02X", c);
-          out += buf;
-        }
-        out += "'";
-        break;
-      default: break;
-    }
-  }
-  return out;
-}
-
-void Bind(sqlite3_stmt* st, int i, const Val& v, int encoding) {
-  switch (v.type) {
-    case SQLITE_INTEGER: sqlite3_bind_int64(st, i, v.i); break;
-    case SQLITE_FLOAT: sqlite3_bind_double(st, i, v.d); break;
-    case SQLITE_TEXT:
-      sqlite3_bind_text64(st, i, v.s.data(), v.s.size(), SQLITE_TRANSIENT,
-                          static_cast<unsigned char>(encoding));
-      break;
-    case SQLITE_BLOB:
-      sqlite3_bind_blob64(st, i, v.s.data(), v.s.size(), SQLITE_TRANSIENT);
-      break;
-    default: sqlite3_bind_null(st, i);
-  }
-}
-
-bool IsUniqueIndexSql(const std::string& sql) {
-  std::string s = Lower(sql);
-  std::size_t p = s.find("create");
-  if (p == std::string::npos) return false;
-  p = s.find_first_not_of(" \t\r\n", p + 6);
-  return p != std::string::npos && s.compare(p, 6, "unique") == 0;
-}
-
-// A value a field of catalog type `t` (and Text size `size`) cannot hold.
-bool BreaksField(const Val& v, int t, int size) {
-  if (v.type == SQLITE_NULL) return false;
-  std::int64_t i = 0;
-  switch (t) {
-    case 1: return !AsExactInteger(v, &i) || (i != 0 && i != -1);
-    case 2: return !AsExactInteger(v, &i) || i < 0 || i > 255;
-    case 3: return !AsExactInteger(v, &i) || i < -32768 || i > 32767;
-    case 4: return !AsExactInteger(v, &i) || i < INT32_MIN || i > INT32_MAX;
-    case 5: case 6: case 7: case 8:
-      return v.type == SQLITE_BLOB ||
-             (v.type == SQLITE_TEXT && !IsNumberText(v.s));
-    case 10: case 12:
-      if (v.type == SQLITE_BLOB) return true;
-      return t == 10 && size > 0 && v.type == SQLITE_TEXT &&
-             Utf8Length(v.s) > size;
-    default: return false;
   }
 }
 
@@ -860,7 +659,8 @@ void Salvager::CopyRows(Conn& out, Table& t, RepairReport::TableCount* count) {
         sqlite3_bind_int64(st, 1, rowid);
         int n = 2;
         for (std::size_t i = 0; i < r.size(); ++i) {
-          if (static_cast<int>(i) != t.ipk) Bind(st, n++, r[i], file_.encoding());
+          if (static_cast<int>(i) != t.ipk)
+            Bind(st, n++, r[i], file_.encoding());
         }
         int rc = sqlite3_step(st);
         sqlite3_reset(st);
@@ -885,28 +685,33 @@ void Salvager::CopyRows(Conn& out, Table& t, RepairReport::TableCount* count) {
   for (auto id : indexed) missing += !found.count(id);
   count->Lost = unreadableCells + missing;
   if (stale) {
-    report_.Notes.push_back("Table '" + t.name + "': " + std::to_string(stale) +
-                            " deleted rows found outside its tree were left out.");
+    report_.Notes.push_back(
+        "Table '" + t.name + "': " + std::to_string(stale) +
+        " deleted rows found outside its tree were left out.");
   }
   if (duplicates) {
-    report_.Notes.push_back("Table '" + t.name + "': " +
-                            std::to_string(duplicates) +
+    report_.Notes.push_back("Table '" + t.name +
+                            "': " + std::to_string(duplicates) +
                             " older copies of rows were left out.");
   }
   if (!t.holes.empty()) {
     report_.Notes.push_back(
         "Table '" + t.name + "': " + std::to_string(t.holes.size()) +
         " pages of its tree could not be read" +
-        (t.orphanLeaves.empty() ? "." : "; rows found elsewhere in the file were restored."));
+        (t.orphanLeaves.empty()
+             ? "."
+             : "; rows found elsewhere in the file were restored."));
   }
 }
 
 // The rowids the indexes of a table name; true when one of them was read
 // whole, so that the set holds every live row.
-bool Salvager::IndexedRowids(const Table& t, std::unordered_set<std::int64_t>* ids) {
+bool Salvager::IndexedRowids(const Table& t,
+                             std::unordered_set<std::int64_t>* ids) {
   bool whole = false;
   std::function<void(const Record&)> fn = [&](const Record& r) {
-    if (r.size() >= 2 && r.back().type == SQLITE_INTEGER) ids->insert(r.back().i);
+    if (r.size() >= 2 && r.back().type == SQLITE_INTEGER)
+      ids->insert(r.back().i);
   };
   for (auto& ix : indexes_) {
     if (!ix.root || !SameName(ix.table, t.name)) continue;
@@ -927,22 +732,27 @@ void Salvager::WriteNewFile(const std::string& tmp) {
                                                 : "PRAGMA encoding='UTF-16be'");
   }
   auto headerInt = [&](int off) {
-    return std::to_string(static_cast<std::int32_t>(salvage::Get32(file_.header() + off)));
+    return std::to_string(
+        static_cast<std::int32_t>(salvage::Get32(file_.header() + off)));
   };
-  out.Exec("PRAGMA journal_mode=DELETE; PRAGMA synchronous=OFF; PRAGMA user_version=" +
-           headerInt(60) + "; PRAGMA application_id=" + headerInt(68));
+  out.Exec(
+      "PRAGMA journal_mode=DELETE; PRAGMA synchronous=OFF; PRAGMA "
+      "user_version=" +
+      headerInt(60) + "; PRAGMA application_id=" + headerInt(68));
   out.Exec("BEGIN");
   std::vector<bool> created(tables_.size(), false);
   for (std::size_t i = 0; i < tables_.size(); ++i) {
     Table& t = tables_[i];
     bool hasData = t.root || !t.orphanLeaves.empty();
     if (t.catalogOnly && !hasData && t.name.rfind("MSys", 0) == 0 &&
-        !Find("MSysDatabase")->root && Find("MSysDatabase")->orphanLeaves.empty()) {
+        !Find("MSysDatabase")->root &&
+        Find("MSysDatabase")->orphanLeaves.empty()) {
       continue;  // a plain SQLite file without our catalog: add none
     }
     std::string err = out.TryExec(t.sql);
     if (!err.empty()) {
-      report_.Notes.push_back("Table '" + t.name + "' could not be recreated (" + err + ").");
+      report_.Notes.push_back("Table '" + t.name +
+                              "' could not be recreated (" + err + ").");
       continue;
     }
     created[i] = true;
@@ -958,12 +768,14 @@ void Salvager::WriteNewFile(const std::string& tmp) {
   }
   for (auto& r : CatalogRows("MSysIndexes")) {
     Table* t = r[0].type == SQLITE_TEXT ? Find(r[0].s) : nullptr;
-    if (!t || !t->catalogOnly || r[2].type != SQLITE_TEXT || r[3].type != SQLITE_TEXT) {
+    if (!t || !t->catalogOnly || r[2].type != SQLITE_TEXT ||
+        r[3].type != SQLITE_TEXT) {
       continue;
     }
     std::string name = t->name + "." + r[2].s;
-    if (std::any_of(indexes_.begin(), indexes_.end(),
-                    [&](const IndexRow& ix) { return SameName(ix.name, name); })) {
+    if (std::any_of(indexes_.begin(), indexes_.end(), [&](const IndexRow& ix) {
+          return SameName(ix.name, name);
+        })) {
       continue;
     }
     std::string cols;
@@ -974,13 +786,16 @@ void Salvager::WriteNewFile(const std::string& tmp) {
       std::string part = f.substr(p, e - p);
       bool desc = !part.empty() && part[0] == '-';
       if (!part.empty() && (part[0] == '-' || part[0] == '+')) part.erase(0, 1);
-      if (!part.empty()) cols += (cols.empty() ? "" : ", ") + Quote(part) + (desc ? " DESC" : " ASC");
+      if (!part.empty())
+        cols += (cols.empty() ? "" : ", ") + Quote(part) +
+                (desc ? " DESC" : " ASC");
       p = e + 1;
     }
     bool isUnique = (r[4].type == SQLITE_INTEGER && r[4].i) ||
                     (r[5].type == SQLITE_INTEGER && r[5].i);
-    std::string sql = std::string("CREATE ") + (isUnique ? "UNIQUE " : "") + "INDEX " +
-                      Quote(name) + " ON " + Quote(t->name) + " (" + cols + ")";
+    std::string sql = std::string("CREATE ") + (isUnique ? "UNIQUE " : "") +
+                      "INDEX " + Quote(name) + " ON " + Quote(t->name) + " (" +
+                      cols + ")";
     (isUnique ? unique : plain).push_back(sql);
   }
   // With double-quoted strings off, an index on a column the rebuilt table
@@ -991,7 +806,8 @@ void Salvager::WriteNewFile(const std::string& tmp) {
       std::string err = out.TryExec(sql);
       sqlite3_db_config(out.get(), SQLITE_DBCONFIG_DQS_DDL, 1, nullptr);
       if (!err.empty()) {
-        report_.Notes.push_back(std::string(what) + " could not be recreated (" + err +
+        report_.Notes.push_back(std::string(what) +
+                                " could not be recreated (" + err +
                                 "): " + sql);
       }
     }
@@ -1012,8 +828,9 @@ void Salvager::WriteNewFile(const std::string& tmp) {
   // The new file must read back whole before it may replace the old one.
   Conn check(tmp, SQLITE_OPEN_READONLY);
   Stmt qc(check.get(), "PRAGMA quick_check");
-  const unsigned char* res =
-      sqlite3_step(qc.get()) == SQLITE_ROW ? sqlite3_column_text(qc.get(), 0) : nullptr;
+  const unsigned char* res = sqlite3_step(qc.get()) == SQLITE_ROW
+                                 ? sqlite3_column_text(qc.get(), 0)
+                                 : nullptr;
   if (!res || std::strcmp(reinterpret_cast<const char*>(res), "ok") != 0) {
     throw Error("The repaired database did not pass its check.");
   }

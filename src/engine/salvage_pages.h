@@ -138,8 +138,8 @@ inline bool LooksLikeSchemaRow(const Record& r, bool strict = true) {
   if (t != "table" && t != "index" && t != "view" && t != "trigger") {
     return false;
   }
-  bool rootOk = r[3].type == SQLITE_INTEGER ||
-                (r[3].type == SQLITE_NULL && t != "table");
+  bool rootOk =
+      r[3].type == SQLITE_INTEGER || (r[3].type == SQLITE_NULL && t != "table");
   bool sqlOk = !strict || r[4].type == SQLITE_NULL ||
                (r[4].type == SQLITE_TEXT && r[4].s.size() > 6 &&
                 strncasecmp(r[4].s.c_str(), "CREATE", 6) == 0);
@@ -193,7 +193,7 @@ class PageFile {
   std::uint32_t pageSize() const { return pageSize_; }
   std::uint32_t usable() const { return usable_; }
   std::uint32_t pageCount() const { return pageCount_; }
-  int encoding() const { return encoding_; }  // SQLITE_UTF8 / UTF16LE / BE
+  int encoding() const { return encoding_; }      // SQLITE_UTF8 / UTF16LE / BE
   int autoVacuum() const { return autoVacuum_; }  // 0, 1 full, 2 incremental
   const std::uint8_t* header() const { return header_; }
   bool pageSizeFromHeader() const { return pageSizeFromHeader_; }
@@ -218,7 +218,9 @@ class PageFile {
   // only for the last page of a truncated file).
   std::uint64_t PresentBytes(std::uint32_t pgno) const {
     std::uint64_t start = static_cast<std::uint64_t>(pgno - 1) * pageSize_;
-    return start >= fileSize_ ? 0 : std::min<std::uint64_t>(fileSize_ - start, pageSize_);
+    return start >= fileSize_
+               ? 0
+               : std::min<std::uint64_t>(fileSize_ - start, pageSize_);
   }
 
   // Calls fn(rowid, record) for each cell of a table leaf page; record is
@@ -307,7 +309,9 @@ inline PageFile::PageFile(const std::string& path) {
   pageCount_ = static_cast<std::uint32_t>(
       std::min<std::uint64_t>((fileSize_ + chosen - 1) / chosen, 0x7fffffff));
   std::uint32_t enc = Get32(header_ + 56);
-  encoding_ = enc == 2 ? SQLITE_UTF16LE : enc == 3 ? SQLITE_UTF16BE : SQLITE_UTF8;
+  encoding_ = enc == 2   ? SQLITE_UTF16LE
+              : enc == 3 ? SQLITE_UTF16BE
+                         : SQLITE_UTF8;
   if (Get32(header_ + 52) != 0) autoVacuum_ = Get32(header_ + 64) ? 2 : 1;
   kind_.assign(pageCount_ + 1, 0);
   free_.assign(pageCount_ + 1, false);
@@ -319,8 +323,8 @@ inline void PageFile::ReadAt(std::uint64_t offset, std::uint8_t* buf,
                              std::size_t len) const {
   std::size_t done = 0;
   while (done < len) {
-    ssize_t n = ::pread(fd_, buf + done, len - done,
-                        static_cast<off_t>(offset + done));
+    ssize_t n =
+        ::pread(fd_, buf + done, len - done, static_cast<off_t>(offset + done));
     if (n <= 0) break;  // past the end, or unreadable: zeros
     done += static_cast<std::size_t>(n);
   }
@@ -361,7 +365,8 @@ inline int PageFile::ScorePageSize(std::uint32_t size,
       int l2 = bt.type == kTableLeaf && l1 ? GetVarint(p + l1, end, &b) : 0;
       if (l1 && (bt.type != kTableLeaf || l2)) {
         std::uint64_t u = usable;
-        std::uint64_t x = bt.type == kTableLeaf ? u - 35 : (u - 12) * 64 / 255 - 23;
+        std::uint64_t x =
+            bt.type == kTableLeaf ? u - 35 : (u - 12) * 64 / 255 - 23;
         std::uint64_t m = (u - 12) * 32 / 255 - 23;
         std::uint64_t local = a;
         if (a > x) {

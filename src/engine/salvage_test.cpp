@@ -23,7 +23,8 @@ using platform::testing::TestFolder;
 using Rows = std::map<std::int64_t, std::string>;  // rowid -> rendered values
 using Dump = std::map<std::string, Rows>;          // table -> rows
 
-// ---- SQLite helpers ----------------------------------------------------------
+// ---- SQLite helpers
+// ----------------------------------------------------------
 
 struct Db {
   explicit Db(const std::string& path, bool readOnly = false) {
@@ -49,9 +50,12 @@ struct Db {
       std::vector<std::string> row;
       for (int i = 0; i < sqlite3_column_count(st); ++i) {
         int t = sqlite3_column_type(st, i);
-        const char* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+        const char* p =
+            reinterpret_cast<const char*>(sqlite3_column_text(st, i));
         row.push_back(std::to_string(t) + ":" +
-                      (t == SQLITE_NULL ? "" : std::string(p, sqlite3_column_bytes(st, i))));
+                      (t == SQLITE_NULL
+                           ? ""
+                           : std::string(p, sqlite3_column_bytes(st, i))));
       }
       out.push_back(row);
     }
@@ -73,7 +77,8 @@ void WriteBytes(const std::string& path, const std::string& data) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << data;
 }
 
-// ---- The fixture database -----------------------------------------------------
+// ---- The fixture database
+// -----------------------------------------------------
 
 const std::vector<std::string> kUserTables = {"Customer", "Invoice", "Parts"};
 
@@ -92,25 +97,33 @@ void MakeShopDb(const std::string& path, const Shape& shape = {}) {
   d.Exec("PRAGMA journal_mode=DELETE; PRAGMA secure_delete=OFF; BEGIN");
   d.Exec(
       "CREATE TABLE MSysDatabase(Key TEXT PRIMARY KEY, Value TEXT);"
-      "CREATE TABLE MSysTables(Ordinal INTEGER PRIMARY KEY, Name TEXT NOT NULL);"
-      "CREATE TABLE MSysFields(TableName TEXT, Ordinal INTEGER, Name TEXT, Type "
+      "CREATE TABLE MSysTables(Ordinal INTEGER PRIMARY KEY, Name TEXT NOT "
+      "NULL);"
+      "CREATE TABLE MSysFields(TableName TEXT, Ordinal INTEGER, Name TEXT, "
+      "Type "
       "INTEGER, Size INTEGER, Attributes INTEGER, AllowZeroLength INTEGER);"
       "CREATE TABLE MSysIndexes(TableName TEXT, Ordinal INTEGER, Name TEXT, "
       "Fields TEXT, IsPrimary INTEGER, IsUnique INTEGER);"
-      "CREATE TABLE MSysQueries(Ordinal INTEGER PRIMARY KEY, Name TEXT NOT NULL, "
+      "CREATE TABLE MSysQueries(Ordinal INTEGER PRIMARY KEY, Name TEXT NOT "
+      "NULL, "
       "SQL TEXT NOT NULL);"
       "INSERT INTO MSysDatabase VALUES('format','32'),"
       "('locale',';LANGID=0x0409;CP=1252;COUNTRY=0'),('magic','glfdb');"
       "INSERT INTO MSysQueries(Name, SQL) VALUES('qryOpen','SELECT * FROM "
       "Invoice WHERE Amount > 0');");
-  struct F { const char* table; const char* name; int type; int size; };
+  struct F {
+    const char* table;
+    const char* name;
+    int type;
+    int size;
+  };
   const F fields[] = {
-      {"Customer", "CustID", 4, 4},   {"Customer", "Name", 10, 40},
-      {"Customer", "Notes", 12, 0},   {"Customer", "Balance", 5, 8},
-      {"Customer", "Since", 8, 8},    {"Customer", "Active", 1, 1},
-      {"Invoice", "InvNo", 4, 4},     {"Invoice", "CustID", 4, 4},
-      {"Invoice", "Amount", 5, 8},    {"Invoice", "Memo", 12, 0},
-      {"Parts", "PartNo", 10, 12},    {"Parts", "Descr", 10, 60},
+      {"Customer", "CustID", 4, 4}, {"Customer", "Name", 10, 40},
+      {"Customer", "Notes", 12, 0}, {"Customer", "Balance", 5, 8},
+      {"Customer", "Since", 8, 8},  {"Customer", "Active", 1, 1},
+      {"Invoice", "InvNo", 4, 4},   {"Invoice", "CustID", 4, 4},
+      {"Invoice", "Amount", 5, 8},  {"Invoice", "Memo", 12, 0},
+      {"Parts", "PartNo", 10, 12},  {"Parts", "Descr", 10, 60},
       {"Parts", "Qty", 3, 2}};
   int ordinal = 0;
   std::string last;
@@ -118,7 +131,8 @@ void MakeShopDb(const std::string& path, const Shape& shape = {}) {
     if (last != f.table) {
       ordinal = 0;
       last = f.table;
-      d.Exec(std::string("INSERT INTO MSysTables(Name) VALUES('") + f.table + "')");
+      d.Exec(std::string("INSERT INTO MSysTables(Name) VALUES('") + f.table +
+             "')");
     }
     d.Exec(std::string("INSERT INTO MSysFields VALUES('") + f.table + "'," +
            std::to_string(++ordinal) + ",'" + f.name + "'," +
@@ -132,12 +146,15 @@ void MakeShopDb(const std::string& path, const Shape& shape = {}) {
       "\"Amount\" REAL, \"Memo\" TEXT COLLATE NOCASE);"
       "CREATE TABLE \"Parts\" (\"PartNo\" TEXT COLLATE NOCASE, \"Descr\" TEXT "
       "COLLATE NOCASE, \"Qty\" INTEGER);"
-      "CREATE UNIQUE INDEX \"Customer.PrimaryKey\" ON \"Customer\" (\"CustID\" ASC);"
+      "CREATE UNIQUE INDEX \"Customer.PrimaryKey\" ON \"Customer\" (\"CustID\" "
+      "ASC);"
       "CREATE INDEX \"Customer.ByName\" ON \"Customer\" (\"Name\" ASC);"
-      "CREATE UNIQUE INDEX \"Invoice.PrimaryKey\" ON \"Invoice\" (\"InvNo\" ASC);"
+      "CREATE UNIQUE INDEX \"Invoice.PrimaryKey\" ON \"Invoice\" (\"InvNo\" "
+      "ASC);"
       "CREATE UNIQUE INDEX \"Parts.PrimaryKey\" ON \"Parts\" (\"PartNo\" ASC);"
       "INSERT INTO MSysIndexes VALUES('Customer',1,'PrimaryKey','+CustID',1,1),"
-      "('Customer',2,'ByName','+Name',0,0),('Invoice',1,'PrimaryKey','+InvNo',1,1),"
+      "('Customer',2,'ByName','+Name',0,0),('Invoice',1,'PrimaryKey','+InvNo',"
+      "1,1),"
       "('Parts',1,'PrimaryKey','+PartNo',1,1);");
   d.Exec(
       "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<" +
@@ -177,20 +194,22 @@ Dump DumpAll(const std::string& path) {
 
 // Rowids on each leaf page of a table, from dbstat: leaves in key order
 // hold the rowids in ascending order.
-std::map<int, std::vector<std::int64_t>> RowidsByLeaf(const std::string& path,
-                                                      const std::string& table) {
+std::map<int, std::vector<std::int64_t>> RowidsByLeaf(
+    const std::string& path, const std::string& table) {
   Db d(path, true);
   std::vector<std::int64_t> ids;
-  for (auto& r : d.Query("SELECT rowid FROM \"" + table + "\" ORDER BY rowid")) {
+  for (auto& r :
+       d.Query("SELECT rowid FROM \"" + table + "\" ORDER BY rowid")) {
     ids.push_back(std::stoll(r[0].substr(2)));
   }
   std::map<int, std::vector<std::int64_t>> out;
   std::size_t next = 0;
-  for (auto& r : d.Query("SELECT pageno, ncell FROM dbstat WHERE name='" + table +
-                         "' AND pagetype='leaf' ORDER BY path")) {
+  for (auto& r : d.Query("SELECT pageno, ncell FROM dbstat WHERE name='" +
+                         table + "' AND pagetype='leaf' ORDER BY path")) {
     int pg = std::stoi(r[0].substr(2));
     int n = std::stoi(r[1].substr(2));
-    for (int i = 0; i < n && next < ids.size(); ++i) out[pg].push_back(ids[next++]);
+    for (int i = 0; i < n && next < ids.size(); ++i)
+      out[pg].push_back(ids[next++]);
   }
   EXPECT_EQ(next, ids.size());
   return out;
@@ -199,13 +218,15 @@ std::map<int, std::vector<std::int64_t>> RowidsByLeaf(const std::string& path,
 std::vector<int> Pages(const std::string& path, const std::string& where) {
   Db d(path, true);
   std::vector<int> out;
-  for (auto& r : d.Query("SELECT pageno FROM dbstat WHERE " + where + " ORDER BY path")) {
+  for (auto& r :
+       d.Query("SELECT pageno FROM dbstat WHERE " + where + " ORDER BY path")) {
     out.push_back(std::stoi(r[0].substr(2)));
   }
   return out;
 }
 
-void OverwritePage(const std::string& path, int page, int pageSize, bool random) {
+void OverwritePage(const std::string& path, int page, int pageSize,
+                   bool random) {
   std::string data = Bytes(path);
   std::mt19937 rng(page);
   for (int i = 0; i < pageSize; ++i) {
@@ -215,7 +236,8 @@ void OverwritePage(const std::string& path, int page, int pageSize, bool random)
   WriteBytes(path, data);
 }
 
-const RepairReport::TableCount* CountOf(const RepairReport& r, const std::string& t) {
+const RepairReport::TableCount* CountOf(const RepairReport& r,
+                                        const std::string& t) {
   for (auto& c : r.Tables) {
     if (c.Table == t) return &c;
   }
@@ -239,11 +261,14 @@ void ExpectRepaired(const std::string& path, const Dump& expected) {
   EXPECT_FALSE(std::ifstream(path + ".damaged-tmp").good());
 }
 
-// ---- Healthy and damaged files ------------------------------------------------
+// ---- Healthy and damaged files
+// ------------------------------------------------
 
 TEST(Salvage, HealthyFileComesBackWhole) {
-  const Shape shapes[] = {{}, {4096, false, 2000, 600, 300},
-                          {65536, false, 2000, 600, 300}, {1024, true, 2000, 600, 300}};
+  const Shape shapes[] = {{},
+                          {4096, false, 2000, 600, 300},
+                          {65536, false, 2000, 600, 300},
+                          {1024, true, 2000, 600, 300}};
   for (const Shape& shape : shapes) {
     SCOPED_TRACE("page size " + std::to_string(shape.pageSize) +
                  (shape.autoVacuum ? " auto-vacuum" : ""));
@@ -256,15 +281,17 @@ TEST(Salvage, HealthyFileComesBackWhole) {
     ExpectRepaired(db, before);
     for (auto& t : kUserTables) {
       ASSERT_NE(CountOf(r, t), nullptr) << t;
-      EXPECT_EQ(CountOf(r, t)->Saved, static_cast<std::int64_t>(before[t].size()));
+      EXPECT_EQ(CountOf(r, t)->Saved,
+                static_cast<std::int64_t>(before[t].size()));
       EXPECT_EQ(CountOf(r, t)->SetAside, 0);
       EXPECT_EQ(CountOf(r, t)->Lost, 0);
     }
     Db d(db, true);
-    EXPECT_EQ(d.Scalar("SELECT count(*) FROM sqlite_schema WHERE type='index' AND "
-                       "name IN ('Customer.PrimaryKey','Customer.ByName',"
-                       "'Invoice.PrimaryKey','Parts.PrimaryKey')"),
-              "4");
+    EXPECT_EQ(
+        d.Scalar("SELECT count(*) FROM sqlite_schema WHERE type='index' AND "
+                 "name IN ('Customer.PrimaryKey','Customer.ByName',"
+                 "'Invoice.PrimaryKey','Parts.PrimaryKey')"),
+        "4");
     EXPECT_EQ(d.Scalar("PRAGMA page_size"), std::to_string(shape.pageSize));
     EXPECT_EQ(d.Scalar("PRAGMA auto_vacuum"), shape.autoVacuum ? "1" : "0");
     EXPECT_EQ(d.Scalar("PRAGMA journal_mode"), "delete");
@@ -283,7 +310,8 @@ TEST(Salvage, DamagedLeafLosesOnlyItsOwnRows) {
       Dump expected = DumpAll(db);
       auto leaves = RowidsByLeaf(db, table);
       ASSERT_GT(leaves.size(), 10u);
-      auto victim = std::next(leaves.begin(), static_cast<long>(leaves.size() / 2));
+      auto victim =
+          std::next(leaves.begin(), static_cast<long>(leaves.size() / 2));
       for (auto id : victim->second) expected[table].erase(id);
       OverwritePage(db, victim->first, 1024, random);
 
@@ -305,15 +333,16 @@ TEST(Salvage, DamagedInteriorPagesLoseNoRows) {
     const char* table;
     bool root;
   };
-  for (Case c : {Case{"Customer", false}, Case{"Invoice", true}, Case{"Customer", true},
-                 Case{"Parts", true}}) {
+  for (Case c : {Case{"Customer", false}, Case{"Invoice", true},
+                 Case{"Customer", true}, Case{"Parts", true}}) {
     SCOPED_TRACE(std::string(c.table) + (c.root ? " root" : " interior"));
     TestFolder dir;
     std::string db = dir / "shop.mdb";
     MakeShopDb(db);
     Dump expected = DumpAll(db);
-    auto interior = Pages(db, std::string("name='") + c.table + "' AND pagetype='internal'" +
-                                  (c.root ? " AND path='/'" : " AND path<>'/'"));
+    auto interior = Pages(
+        db, std::string("name='") + c.table + "' AND pagetype='internal'" +
+                (c.root ? " AND path='/'" : " AND path<>'/'"));
     ASSERT_FALSE(interior.empty());
     OverwritePage(db, interior[interior.size() / 2], 1024, true);
 
@@ -341,13 +370,14 @@ TEST(Salvage, LostSchemaIsRebuiltFromCatalog) {
   RepairReport r = SalvageDatabase(db);
   ExpectRepaired(db, expected);
   Db d(db, true);
-  EXPECT_EQ(d.Scalar("SELECT count(*) FROM sqlite_schema WHERE type='index' AND "
-                     "name IN ('Customer.PrimaryKey','Customer.ByName',"
-                     "'Invoice.PrimaryKey','Parts.PrimaryKey')"),
-            "4");
+  EXPECT_EQ(
+      d.Scalar("SELECT count(*) FROM sqlite_schema WHERE type='index' AND "
+               "name IN ('Customer.PrimaryKey','Customer.ByName',"
+               "'Invoice.PrimaryKey','Parts.PrimaryKey')"),
+      "4");
   // The primary index is unique again.
-  EXPECT_NE(sqlite3_exec(d.db, "INSERT INTO Customer(CustID) VALUES(1)", nullptr,
-                         nullptr, nullptr),
+  EXPECT_NE(sqlite3_exec(d.db, "INSERT INTO Customer(CustID) VALUES(1)",
+                         nullptr, nullptr, nullptr),
             SQLITE_OK);
   EXPECT_EQ(CountOf(r, "Customer")->Saved, 3000);
 }
@@ -375,8 +405,9 @@ TEST(Salvage, UnreadableTableDefinition) {
     RepairReport r = SalvageDatabase(db);
     ExpectRepaired(db, expected);
     Db d(db, true);
-    EXPECT_EQ(d.Scalar("SELECT name FROM pragma_table_info('Parts') WHERE cid=2"),
-              inCatalog ? "Qty" : "Field3");
+    EXPECT_EQ(
+        d.Scalar("SELECT name FROM pragma_table_info('Parts') WHERE cid=2"),
+        inCatalog ? "Qty" : "Field3");
     EXPECT_EQ(CountOf(r, "Parts")->Saved, 800);
   }
 }
@@ -391,7 +422,9 @@ TEST(Salvage, TruncatedFile) {
     MakeShopDb(db);
     Dump before = DumpAll(db);
     auto leaves = RowidsByLeaf(db, "Customer");
-    int cut = std::next(leaves.begin(), static_cast<long>(leaves.size() * 2 / 3))->first;
+    int cut =
+        std::next(leaves.begin(), static_cast<long>(leaves.size() * 2 / 3))
+            ->first;
     std::string data = Bytes(db);
     WriteBytes(db, data.substr(0, (cut - 1) * 1024 + extra));
 
@@ -462,11 +495,14 @@ TEST(Salvage, DeletedRowsStayDeleted) {
   MakeShopDb(db);
   {
     Db d(db);
-    d.Exec("PRAGMA secure_delete=OFF; DELETE FROM Customer WHERE CustID BETWEEN 1000 AND 2499;"
-           "DELETE FROM Invoice WHERE InvNo > 100700");
+    d.Exec(
+        "PRAGMA secure_delete=OFF; DELETE FROM Customer WHERE CustID BETWEEN "
+        "1000 AND 2499;"
+        "DELETE FROM Invoice WHERE InvNo > 100700");
     ASSERT_GT(std::stoi(d.Scalar("PRAGMA freelist_count")), 50);
   }
-  ASSERT_NE(Bytes(db).find("Customer 1500"), std::string::npos);  // still on disk
+  ASSERT_NE(Bytes(db).find("Customer 1500"),
+            std::string::npos);  // still on disk
   Dump expected = DumpAll(db);
   RepairReport r = SalvageDatabase(db);
   ExpectRepaired(db, expected);
@@ -480,7 +516,8 @@ TEST(Salvage, BrokenFreeListTrunkKeepsLiveRows) {
   MakeShopDb(db);
   {
     Db d(db);
-    d.Exec("PRAGMA secure_delete=OFF; DELETE FROM Customer WHERE CustID > 2000");
+    d.Exec(
+        "PRAGMA secure_delete=OFF; DELETE FROM Customer WHERE CustID > 2000");
   }
   Dump expected = DumpAll(db);
   std::string data = Bytes(db);
@@ -506,7 +543,8 @@ TEST(Salvage, BrokenFreeListTrunkKeepsLiveRows) {
   }
 }
 
-// ---- Rows set aside ------------------------------------------------------------
+// ---- Rows set aside
+// ------------------------------------------------------------
 
 // Rows that break their fields' rules or collide on a unique index are kept
 // in MSysSalvaged, not dropped and not inserted.
@@ -517,10 +555,13 @@ TEST(Salvage, RowsBreakingRulesAreSetAside) {
   {
     Db d(db);
     // Name is Text(40), Qty an Integer (16-bit), Active a Boolean.
-    d.Exec("INSERT INTO Customer(rowid, CustID, Name) VALUES(501, 501, printf('%.50c', 'x'));"
-           "INSERT INTO Parts(rowid, PartNo, Qty) VALUES(601, 'P90001', 70000);"
-           "INSERT INTO Customer(rowid, CustID, Active) VALUES(502, 502, 5);"
-           "INSERT INTO Customer(rowid, CustID, Balance) VALUES(503, 503, x'00ff');");
+    d.Exec(
+        "INSERT INTO Customer(rowid, CustID, Name) VALUES(501, 501, "
+        "printf('%.50c', 'x'));"
+        "INSERT INTO Parts(rowid, PartNo, Qty) VALUES(601, 'P90001', 70000);"
+        "INSERT INTO Customer(rowid, CustID, Active) VALUES(502, 502, 5);"
+        "INSERT INTO Customer(rowid, CustID, Balance) VALUES(503, 503, "
+        "x'00ff');");
   }
   // A flipped byte in a key makes two rows collide on Parts' primary index:
   // 'P00007' becomes 'P00008' in the table page only.
@@ -528,7 +569,8 @@ TEST(Salvage, RowsBreakingRulesAreSetAside) {
   std::string data = Bytes(db);
   std::size_t hit = std::string::npos;
   for (auto& [pg, ids] : leaves) {
-    auto at = data.find("P00007Part number 7", static_cast<std::size_t>(pg - 1) * 1024);
+    auto at = data.find("P00007Part number 7",
+                        static_cast<std::size_t>(pg - 1) * 1024);
     if (at != std::string::npos && at < static_cast<std::size_t>(pg) * 1024) {
       hit = at;
       break;
@@ -540,10 +582,13 @@ TEST(Salvage, RowsBreakingRulesAreSetAside) {
 
   RepairReport r = SalvageDatabase(db);
   Db d(db, true);
-  auto aside = d.Query("SELECT TableName, Page, Data FROM MSysSalvaged ORDER BY rowid");
+  auto aside =
+      d.Query("SELECT TableName, Page, Data FROM MSysSalvaged ORDER BY rowid");
   std::multiset<std::string> texts;
-  for (auto& row : aside) texts.insert(row[0].substr(2) + "/" + row[2].substr(2));
-  EXPECT_EQ(texts.count("Customer/501\t" + std::string(50, 'x') + "\t\t\t\t"), 1u);
+  for (auto& row : aside)
+    texts.insert(row[0].substr(2) + "/" + row[2].substr(2));
+  EXPECT_EQ(texts.count("Customer/501\t" + std::string(50, 'x') + "\t\t\t\t"),
+            1u);
   EXPECT_EQ(texts.count("Customer/502\t\t\t\t\t5"), 1u);
   EXPECT_EQ(texts.count("Customer/503\t\t\tX'00FF'\t\t"), 1u);
   EXPECT_EQ(texts.count("Parts/P90001\t\t70000"), 1u);
@@ -559,7 +604,8 @@ TEST(Salvage, RowsBreakingRulesAreSetAside) {
   EXPECT_EQ(d.Scalar("SELECT count(*) FROM Customer WHERE CustID > 500"), "0");
 }
 
-// ---- Not a database -----------------------------------------------------------
+// ---- Not a database
+// -----------------------------------------------------------
 
 TEST(Salvage, NotADatabaseStaysUntouched) {
   TestFolder dir;
@@ -570,7 +616,8 @@ TEST(Salvage, NotADatabaseStaysUntouched) {
   std::string random(40000, '\0');
   std::mt19937 rng(7);
   for (auto& ch : random) ch = static_cast<char>(rng());
-  std::string headerOnly = Bytes(healthy).substr(0, 100) + std::string(8092, '\0');
+  std::string headerOnly =
+      Bytes(healthy).substr(0, 100) + std::string(8092, '\0');
   const std::pair<const char*, std::string> cases[] = {
       {"header magic gone", noMagic},
       {"random bytes", random},
@@ -590,7 +637,8 @@ TEST(Salvage, NotADatabaseStaysUntouched) {
   EXPECT_THROW(SalvageDatabase(dir / "missing.mdb"), glf::Error);
 }
 
-// ---- Interrupted swap -------------------------------------------------------------
+// ---- Interrupted swap
+// -------------------------------------------------------------
 
 TEST(Salvage, InterruptedSwapIsUndone) {
   TestFolder dir;
@@ -612,7 +660,8 @@ TEST(Salvage, InterruptedSwapIsUndone) {
   EXPECT_FALSE(FinishInterruptedSalvage(db));
 }
 
-// ---- Random damage --------------------------------------------------------------
+// ---- Random damage
+// --------------------------------------------------------------
 
 // Single bytes flipped in 200 places of a small database: the salvage
 // returns or raises glf::Error, never crashes or hangs; what it leaves
@@ -635,7 +684,8 @@ TEST(Salvage, RandomByteFlipsNeverCrash) {
       ++repaired;
       Db d(db, true);
       EXPECT_EQ(d.Scalar("PRAGMA quick_check"), "ok");
-      for (auto& t : kUserTables) d.Scalar("SELECT count(*) FROM \"" + t + "\"");
+      for (auto& t : kUserTables)
+        d.Scalar("SELECT count(*) FROM \"" + t + "\"");
     } catch (const glf::Error&) {
       EXPECT_EQ(Bytes(db), data);  // a failed salvage leaves the file as it was
     }
