@@ -81,21 +81,57 @@ TEST_F(FaultsTest, FilesThatAreNotDatabases) {
   EXPECT_ERROR_HAS(engine_.CompactDatabase(dir_ / "missing.mdb", dir_ / "x.mdb"), "Could not find file");
 }
 
+// The checks of a read-only folder; the first one that fails, or "".
+std::string ReadOnlyChecks(const std::string& folder, const std::string& path) {
+  DBEngine engine;
+  auto check = [](bool ok, const std::string& what) { return ok ? std::string() : what; };
+  std::string r;
+  try {
+    auto db = engine.OpenDatabase(path);
+    r += check(CountRows(*db, "select * from Customer where Name Like 'Name 1*'") == 111, "rows");
+    auto rs = db->OpenRecordset("Customer");
+    r += check(!rs->Updatable(), "updatable");
+    r += check(ErrorOf([&] { rs->AddNew(); }).find("read-only") != std::string::npos, "AddNew");
+    r += check(ErrorOf([&] { db->Execute("DELETE FROM Customer"); }).find("read-only") != std::string::npos,
+               "Execute");
+    r += check(ErrorOf([&] { engine.OpenDatabase(path, OpenMode::Exclusive); }).find("read-only") !=
+                   std::string::npos,
+               "exclusive open");
+  } catch (const glf::Error& e) {
+    return e.Description();
+  }
+  r += check(ErrorOf([&] { engine.CreateDatabase(folder + "new.mdb", kLocaleGeneral); }) != "no error",
+             "create");
+  r += check(ErrorOf([&] { engine.RepairDatabase(path); }).find("read-only") != std::string::npos, "repair");
+  return r;
+}
+
 TEST_F(FaultsTest, ReadOnlyFolderStillReads) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root ignores folder permissions";
   const std::string path = MakeDb("gearloft.mdb");
   ASSERT_EQ(::chmod(dir_.Path().c_str(), 0555), 0);
-  {
-    auto db = engine_.OpenDatabase(path);
-    EXPECT_EQ(CountRows(*db, "select * from Customer where Name Like 'Name 1*'"), 111);
-    auto rs = db->OpenRecordset("Customer");
-    EXPECT_FALSE(rs->Updatable());
-    EXPECT_ERROR_HAS(rs->AddNew(), "read-only");
-    EXPECT_ERROR_HAS(db->Execute("DELETE FROM Customer"), "read-only");
-    EXPECT_ERROR_HAS(engine_.OpenDatabase(path, OpenMode::Exclusive), "read-only");
+  if (::geteuid() != 0) {
+    EXPECT_EQ(ReadOnlyChecks(dir_.Path(), path), "");
+  } else {
+    // Root writes anywhere: the checks run in a child without privileges.
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+      if (::setgid(65534) != 0 || ::setuid(65534) != 0) _exit(2);
+      std::string r = ReadOnlyChecks(dir_.Path(), path);
+      if (write(out[1], r.data(), r.size()) < 0) _exit(3);
+      _exit(0);
+    }
+    close(out[1]);
+    std::string r;
+    char buf[256];
+    for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) r.append(buf, static_cast<std::size_t>(n));
+    close(out[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(r, "");
   }
-  EXPECT_THROW(engine_.CreateDatabase(dir_ / "new.mdb", kLocaleGeneral), glf::Error);
-  EXPECT_ERROR_HAS(engine_.RepairDatabase(path), "read-only");
   ::chmod(dir_.Path().c_str(), 0755);
 }
 
