@@ -1,0 +1,254 @@
+// The repair area end to end: glfdbm-cli on sample shops made by
+// "glfdb sample", as the main application and a shop user start it.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "platform/files.h"
+#include "repair/test_support.h"
+
+namespace glf::repair::testing {
+namespace {
+
+using platform::DatabaseLock;
+using platform::FileExists;
+using platform::testing::TestFolder;
+
+struct Result {
+  int status = -1;
+  std::string output;
+};
+
+// Runs glfdbm-cli with `args` (no shell) and collects what it prints.
+Result RunCli(const std::vector<std::string>& args) {
+  int out[2];
+  if (::pipe(out) != 0) return {};
+  pid_t child = ::fork();
+  if (child == 0) {
+    ::dup2(out[1], 1);
+    ::dup2(out[1], 2);
+    ::close(out[0]);
+    ::close(out[1]);
+    int devnull = ::open("/dev/null", O_RDONLY);
+    if (devnull >= 0) ::dup2(devnull, 0);
+    std::vector<char*> argv;
+    std::string program = GLF_CLI_PATH;
+    argv.push_back(program.data());
+    std::vector<std::string> copy = args;
+    for (auto& a : copy) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ::execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  ::close(out[1]);
+  Result r;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = ::read(out[0], buffer, sizeof buffer)) > 0) {
+    r.output.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(out[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+// A sample shop in `folder` ("glfdb sample"), with `damage` (may be "").
+void MakeSample(const std::string& folder, const std::string& damage) {
+  std::string command = std::string("'") + GLFDB_PATH + "' sample '" + folder +
+                        "' --customers 60 --seed 7" +
+                        (damage.empty() ? "" : " --damage " + damage) +
+                        " > /dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+}
+
+std::string Bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+struct Counts {
+  std::int64_t customers, summary, inventory, orders;
+  bool operator==(const Counts&) const = default;
+};
+Counts CountsIn(const TestFolder& shop) {
+  return {RowCount(shop / "gearloft.mdb", "Customer"),
+          RowCount(shop / "mgmtdata.mdb", "Summary"),
+          RowCount(shop / "shopdata.mdb", "Inventory"),
+          RowCount(shop / "w_orders.mdb", "Orders")};
+}
+
+const std::vector<std::string> kAllRepaired = {
+    "Beginning repair of gearloft.mdb ...",
+    "Beginning repair of mgmtdata.mdb ...",
+    "Beginning repair of shopdata.mdb ...",
+    "Beginning repair of w_orders.mdb ...",
+    "gearloft.mdb repaired successfully",
+    "mgmtdata.mdb repaired successfully",
+    "shopdata.mdb repaired successfully",
+    "w_orders.mdb repaired successfully",
+};
+
+TEST(RepairEndToEnd, DamagedSampleShopIsRepairedUnattended) {
+  TestFolder shop;
+  MakeSample(shop.Path(), "corrupt:shopdata.mdb,nulls,queries");
+  const std::int64_t customers = RowCount(shop / "gearloft.mdb", "Customer");
+  ASSERT_GT(customers, 0);
+  const Result r =
+      RunCli({"--data", shop.Path(), "--no-pause", "1111", "/X"});
+  EXPECT_EQ(r.status, 0) << r.output;
+  const auto log = LogTexts(shop / "repair.log");
+  // The damaged file may already fail the evaluation at start-up.
+  std::vector<std::string> expected = kAllRepaired;
+  if (!log.empty() && log[0] == "ShopData.MDB file requires repair.") {
+    expected.insert(expected.begin(), log[0]);
+  }
+  EXPECT_EQ(log, expected);
+  EXPECT_EQ(RowCount(shop / "gearloft.mdb", "Customer"), customers);
+  for (const char* backup :
+       {"Gearloft.BAK", "MgmtData.BAK", "ShopData.BAK", "W_Orders.BAK"}) {
+    EXPECT_TRUE(FileExists(shop / backup)) << backup;
+  }
+  // The standard queries are back (user queries survive a single repair).
+  const auto queries = QueryNames(shop / "gearloft.mdb");
+  for (const char* q : {"Active Customers", "Autos by CustID",
+                        "Customer by CustID", "Customers by Name"}) {
+    EXPECT_NE(std::find(queries.begin(), queries.end(), q), queries.end())
+        << q;
+  }
+  ASSERT_TRUE(WaitForFile(shop / "programs.log"));
+  // The main application is started with no arguments.
+  bool restarted = false;
+  for (int i = 0; i < 200 && !restarted; ++i) {
+    restarted = Bytes(shop / "programs.log").find("Gearloft.exe\t\t") !=
+                std::string::npos;
+    if (!restarted) ::usleep(50000);
+  }
+  EXPECT_TRUE(restarted) << Bytes(shop / "programs.log");
+}
+
+// The failure path: exit status 1, the failure lines, and every database
+// still holds its data.
+TEST(RepairEndToEnd, HeldOrUnrepairableDatabaseFailsTheRun) {
+  struct Case {
+    const char* name;
+    std::function<std::unique_ptr<Holder>(TestFolder&)> arrange;
+    std::vector<std::string> mustLog;
+  };
+  const Case cases[] = {
+      {"held exclusively",
+       [](TestFolder& s) {
+         return std::make_unique<Holder>(s / "gearloft.mdb",
+                                         DatabaseLock::Mode::Exclusive);
+       },
+       {"Unable to repair gearloft.mdb.  The database is currently in use.",
+        "Unable to repair gearloft.mdb"}},
+      {"held shared",
+       [](TestFolder& s) {
+         return std::make_unique<Holder>(s / "w_orders.mdb",
+                                         DatabaseLock::Mode::Shared);
+       },
+       {"Unable to repair w_orders.mdb.  The database is currently in use.",
+        "Unable to repair w_orders.mdb"}},
+      {"header destroyed",
+       [](TestFolder& s) {
+         shell::testing::DamageFile(s / "mgmtdata.mdb");
+         return std::unique_ptr<Holder>();
+       },
+       {"MgmtData.MDB file requires repair.",
+        "Unable to repair mgmtdata.mdb"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestFolder shop;
+    MakeSample(shop.Path(), "");
+    const Counts before = CountsIn(shop);
+    const std::string mgmt = Bytes(shop / "mgmtdata.mdb");
+    auto holder = c.arrange(shop);
+    const std::string damaged = Bytes(shop / "mgmtdata.mdb");
+    const Result r =
+        RunCli({"--data", shop.Path(), "--no-pause", "1111", "/X"});
+    holder.reset();
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find("One or more of the databases could not be "
+                            "repaired."),
+              std::string::npos)
+        << r.output;
+    const auto log = LogTexts(shop / "repair.log");
+    for (const std::string& line : c.mustLog) {
+      EXPECT_NE(std::find(log.begin(), log.end(), line), log.end()) << line;
+    }
+    EXPECT_FALSE(FileExists(shop / "programs.log") &&
+                 Bytes(shop / "programs.log").find("Gearloft.exe") !=
+                     std::string::npos);
+    Counts after = CountsIn(shop);
+    if (mgmt != damaged) {
+      EXPECT_EQ(Bytes(shop / "mgmtdata.mdb"), damaged);
+      after.summary = before.summary;
+    }
+    EXPECT_EQ(after, before);
+  }
+}
+
+TEST(RepairEndToEnd, RepairAndResetOptions) {
+  TestFolder shop;
+  MakeSample(shop.Path(), "queries");
+  Result r = RunCli({"--data", shop.Path(), "--no-pause", "--repair",
+                     "ShopData.mdb"});
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.output.find("Compacting complete."), std::string::npos)
+      << r.output;
+  EXPECT_TRUE(FileExists(shop / "ShopData.BAK"));
+
+  r = RunCli({"--data", shop.Path(), "--no-pause", "--repair", "*.arc"});
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.output.find("Repair and compacting complete on all 2 archive "
+                          "files."),
+            std::string::npos)
+      << r.output;
+  EXPECT_TRUE(FileExists(shop / "Other.BAK"));
+
+  r = RunCli({"--data", shop.Path(), "--yes", "--reset-queries",
+              "w_orders.mdb"});
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.output.find("Query Def restoration complete."),
+            std::string::npos);
+  EXPECT_EQ(QueryNames(shop / "w_orders.mdb").size(), 10u);
+}
+
+// Root ignores permission bits: the utility runs as "nobody" on a data
+// folder it cannot write.
+TEST(RepairEndToEnd, ReadOnlyDataFolder) {
+  TestFolder shop;
+  MakeSample(shop.Path(), "");
+  const Counts before = CountsIn(shop);
+  std::vector<std::string> files;
+  for (const auto& name : platform::FindFiles(shop.Path(), "*")) {
+    files.push_back(name + ":" + Bytes(shop / name));
+  }
+  ASSERT_EQ(::chmod(shop.Path().c_str(), 0555), 0);
+  const std::string outcome = RunAsNobody([&] {
+    const Result r =
+        RunCli({"--data", shop.Path(), "--no-pause", "1111", "/X"});
+    return std::to_string(r.status);
+  });
+  ::chmod(shop.Path().c_str(), 0700);
+  if (outcome == "cannot drop root") GTEST_SKIP() << outcome;
+  EXPECT_EQ(outcome, "1");
+  std::vector<std::string> after;
+  for (const auto& name : platform::FindFiles(shop.Path(), "*")) {
+    after.push_back(name + ":" + Bytes(shop / name));
+  }
+  EXPECT_EQ(after, files);
+  EXPECT_EQ(CountsIn(shop), before);
+}
+
+}  // namespace
+}  // namespace glf::repair::testing
