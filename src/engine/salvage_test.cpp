@@ -380,6 +380,22 @@ TEST(Salvage, LostSchemaIsRebuiltFromCatalog) {
                          nullptr, nullptr, nullptr),
             SQLITE_OK);
   EXPECT_EQ(CountOf(r, "Customer")->Saved, 3000);
+  // The engine reads the rebuilt catalog: types, sizes and the primary key.
+  DBEngine engine;
+  auto opened = engine.OpenDatabase(db);
+  TableDef def = opened->GetTableDef("Parts");
+  ASSERT_EQ(def.Fields.Count(), 3u);
+  EXPECT_EQ(def.Fields[0].Type, FieldType::Text);
+  EXPECT_EQ(def.Fields[0].Size, 12);
+  EXPECT_EQ(def.Fields[2].Type, FieldType::Integer);
+  ASSERT_EQ(def.Indexes.Count(), 1u);
+  EXPECT_TRUE(def.Indexes[0].Primary);
+  auto rs =
+      opened->OpenRecordset("SELECT * FROM Parts WHERE PartNo = 'p00042'");
+  ASSERT_FALSE(rs->Eof());
+  EXPECT_EQ(rs->Get("Descr").AsText(), "Part number 42");
+  rs->Close();
+  opened->Close();
 }
 
 // A table's CREATE text damaged: its columns come from the catalog, or, when
@@ -688,6 +704,14 @@ TEST(Salvage, RandomByteFlipsNeverCrash) {
         d.Scalar("SELECT count(*) FROM \"" + t + "\"");
     } catch (const glf::Error&) {
       EXPECT_EQ(Bytes(db), data);  // a failed salvage leaves the file as it was
+    }
+    // The engine opens what is there, or raises.
+    try {
+      DBEngine engine;
+      auto opened = engine.OpenDatabase(db);
+      opened->TableDefs();
+      opened->Close();
+    } catch (const glf::Error&) {
     }
   }
   EXPECT_GT(repaired, 150);
