@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -150,6 +151,30 @@ TEST(CliTest, AutomaticModeStatusLinesFollowTheDataVersion) {
               std::string::npos);
   }
 }
+
+#if __has_include("repair/install.h")
+// With the automatic run built in: a run that ends in its success message
+// restarts the main application and exits 0; one that cannot start it stops
+// before its end and exits 1.
+TEST(CliTest, AutomaticRunExitStatus) {
+  for (bool mainApplication : {true, false}) {
+    SCOPED_TRACE(mainApplication);
+    TestFolder dir;
+    BuildShop(dir.Path());
+    if (mainApplication) {
+      platform::WriteTextFile(dir / "Gearloft.exe", "#!/bin/sh\nexit 0\n");
+      ::chmod((dir / "Gearloft.exe").c_str(), 0700);
+    }
+    const Result r =
+        RunCli({"--data", dir.Path(), "--no-pause", "0000", "/SQ"});
+    EXPECT_NE(r.out.find("[information] Repairs successful.  Quarlend "
+                         "Gearloft system will now be re-started.\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.status, mainApplication ? 0 : 1) << r.err;
+  }
+}
+#endif
 
 TEST(CliTest, UsageErrorsExitWithTwo) {
   for (const std::vector<std::string>& args :
