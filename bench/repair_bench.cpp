@@ -1,0 +1,135 @@
+// The repair command on a large customer database against the plain SQLite
+// equivalent of its work.
+//
+//   repair_bench [CUSTOMERS]   (default 100000)
+//
+// Builds a sample shop with that many customers, then times
+//   ours:   the repair command on gearloft.mdb (engine repair, standard
+//           queries, compaction through GLF-TEMP.MDB with the backup swap),
+//           with Pause off;
+//   sqlite: PRAGMA integrity_check plus VACUUM INTO on a copy of the same
+//           file;
+// and prints both times and their ratio.
+#include <sqlite3.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "repair/install.h"
+#include "shell/main_form.h"
+#include "tools/sample/sample.h"
+
+namespace {
+
+// A Ui with nobody in front of it: every box answered OK.
+class SilentUi : public glf::shell::Ui {
+ public:
+  glf::shell::MsgAnswer MessageBox(const std::string& text,
+                                   glf::shell::MsgIcon, glf::shell::MsgButtons,
+                                   const std::string&) override {
+    std::fprintf(stderr, "message: %s\n", text.c_str());
+    return glf::shell::MsgAnswer::OK;
+  }
+  void Beep() override {}
+  void SetWaitPointer(bool) override {}
+  void DoEvents() override {}
+  void ShowModal(glf::shell::ModalWindow&) override {}
+  void CloseModal(glf::shell::ModalWindow&) override {}
+  void EndProgram(int) override {}
+  void SetFocus(glf::shell::ControlId) override {}
+  void FormChanged() override {}
+};
+
+double Seconds(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() -
+                                       since)
+      .count();
+}
+
+void Check(int rc, sqlite3* db, const char* what) {
+  if (rc != SQLITE_OK) {
+    std::fprintf(stderr, "%s: %s\n", what, db ? sqlite3_errmsg(db) : "");
+    std::exit(1);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int customers = argc > 1 ? std::atoi(argv[1]) : 100000;
+  namespace fs = std::filesystem;
+  const fs::path root = fs::temp_directory_path() /
+                        ("glf-repair-bench-" + std::to_string(::getpid()));
+  const std::string shop = (root / "shop").string() + "/";
+  const std::string plain = (root / "plain").string() + "/";
+  fs::create_directories(plain);
+
+  auto start = std::chrono::steady_clock::now();
+  {
+    glf::engine::DBEngine engine;
+    glf::sample::SampleOptions options;
+    options.folder = shop;
+    options.customers = customers;
+    glf::sample::BuildSample(engine, options);
+  }
+  glf::platform::CopyFile(shop + "gearloft.mdb", plain + "gearloft.mdb");
+  std::printf("sample shop with %d customers: %.2f s, gearloft.mdb %.1f MB\n",
+              customers, Seconds(start),
+              static_cast<double>(glf::platform::FileSize(shop + "gearloft.mdb")) /
+                  1e6);
+
+  // Ours: the repair command as the automatic run drives it.
+  double ours = 0;
+  {
+    SilentUi ui;
+    glf::platform::SystemClock clock;
+    glf::shell::MainForm form(ui, clock);
+    form.noPause = true;
+    form.run.DataFolder = shop;
+    form.run.WorkingFolder = shop;
+    form.ShowAutoPanel();
+    glf::repair::Install(form);
+    form.SelectOption(glf::shell::ControlId::optGearloft);
+    start = std::chrono::steady_clock::now();
+    form.cmdRepair_Click();
+    ours = Seconds(start);
+    if (!glf::platform::FileExists(shop + "Gearloft.BAK")) {
+      std::fprintf(stderr, "the repair command left no backup\n");
+      return 1;
+    }
+  }
+
+  // SQLite: integrity check and VACUUM INTO on the copy.
+  start = std::chrono::steady_clock::now();
+  {
+    sqlite3* db = nullptr;
+    Check(sqlite3_open_v2((plain + "gearloft.mdb").c_str(), &db,
+                          SQLITE_OPEN_READWRITE, nullptr),
+          db, "open");
+    sqlite3_stmt* st = nullptr;
+    Check(sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr),
+          db, "integrity_check");
+    while (sqlite3_step(st) == SQLITE_ROW) {
+    }
+    sqlite3_finalize(st);
+    const std::string vacuum =
+        "VACUUM INTO '" + plain + "gearloft.vacuumed'";
+    Check(sqlite3_exec(db, vacuum.c_str(), nullptr, nullptr, nullptr), db,
+          "vacuum");
+    sqlite3_close(db);
+  }
+  const double plainTime = Seconds(start);
+
+  std::printf("repair command (ours):              %8.3f s\n", ours);
+  std::printf("integrity_check + VACUUM INTO:      %8.3f s\n", plainTime);
+  std::printf("ratio ours / sqlite:                %8.2f (target <= 2.5)\n",
+              ours / plainTime);
+  std::error_code ec;
+  fs::remove_all(root, ec);
+  return 0;
+}
