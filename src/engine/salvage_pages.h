@@ -255,6 +255,7 @@ class PageFile {
   void WalkFreeList();
   void Classify();
   bool Special(std::uint32_t pgno) const;
+  bool LooksLikePointerMap() const;
 
   int fd_ = -1;
   std::uint64_t fileSize_ = 0;
@@ -292,28 +293,41 @@ inline PageFile::PageFile(const std::string& path) {
   std::uint32_t size = Get16(header_ + 16);
   if (size == 1) size = 65536;
   bool valid = size >= 512 && size <= 65536 && (size & (size - 1)) == 0;
-  // The header's page size stands unless another size explains the pages
-  // better (a damaged header byte).
+  // The header's page size and reserved bytes stand unless other values
+  // explain the pages better (a damaged header byte).
   int best = valid ? ScorePageSize(size, reserved) : -1;
-  std::uint32_t chosen = valid ? size : 4096;
-  for (std::uint32_t s = 512; s <= 65536; s *= 2) {
-    int score = ScorePageSize(s, reserved);
-    if (score > best) {
-      best = score;
-      chosen = s;
+  std::uint32_t chosen = valid ? size : 4096, chosenReserved = reserved;
+  for (std::uint32_t r : {reserved, 0u}) {
+    for (std::uint32_t s = 512; s <= 65536; s *= 2) {
+      int score = ScorePageSize(s, r);
+      if (score > best) {
+        best = score;
+        chosen = s;
+        chosenReserved = r;
+      }
     }
   }
-  pageSizeFromHeader_ = chosen == size;
+  pageSizeFromHeader_ = chosen == size && chosenReserved == reserved;
   pageSize_ = chosen;
-  usable_ = reserved + 480 <= chosen ? chosen - reserved : chosen;
+  usable_ = chosenReserved + 480 <= chosen ? chosen - chosenReserved : chosen;
   pageCount_ = static_cast<std::uint32_t>(
       std::min<std::uint64_t>((fileSize_ + chosen - 1) / chosen, 0x7fffffff));
+  // UTF-16 only when page 1 does not hold the schema's words in UTF-8 (a
+  // damaged encoding field would garble every text).
   std::uint32_t enc = Get32(header_ + 56);
-  encoding_ = enc == 2   ? SQLITE_UTF16LE
-              : enc == 3 ? SQLITE_UTF16BE
-                         : SQLITE_UTF8;
-  if (Get32(header_ + 52) != 0) autoVacuum_ = Get32(header_ + 64) ? 2 : 1;
+  Bytes first(pageSize_);
+  ReadAt(0, first.data(), pageSize_);
+  std::string page1(first.begin(), first.end());
+  bool utf8Words = page1.find("CREATE TABLE") != std::string::npos;
+  encoding_ = utf8Words || (enc != 2 && enc != 3) ? SQLITE_UTF8
+              : enc == 2                          ? SQLITE_UTF16LE
+                                                  : SQLITE_UTF16BE;
   kind_.assign(pageCount_ + 1, 0);
+  // Pointer-map pages only when page 2 really is one: a damaged auto-vacuum
+  // field would otherwise hide b-tree pages.
+  if (Get32(header_ + 52) != 0 && LooksLikePointerMap()) {
+    autoVacuum_ = Get32(header_ + 64) ? 2 : 1;
+  }
   free_.assign(pageCount_ + 1, false);
   WalkFreeList();
   Classify();
@@ -390,6 +404,24 @@ inline bool PageFile::Special(std::uint32_t pgno) const {
     if ((pgno - 2) % span == 0) return true;  // pointer-map page
   }
   return false;
+}
+
+// Page 2 of an auto-vacuum file maps the pages after it: 5-byte entries of a
+// type 1..5 and a parent page (none for a root or a free page).
+inline bool PageFile::LooksLikePointerMap() const {
+  if (pageCount_ < 3) return false;
+  Bytes buf(pageSize_);
+  ReadAt(pageSize_, buf.data(), pageSize_);
+  std::uint32_t entries = std::min(pageCount_ - 2, usable_ / 5);
+  for (std::uint32_t i = 0; i < entries; ++i) {
+    const std::uint8_t* e = buf.data() + 5 * i;
+    std::uint32_t parent = Get32(e + 1);
+    if (e[0] < 1 || e[0] > 5 || parent > pageCount_ ||
+        ((e[0] == 1 || e[0] == 2) && parent != 0)) {
+      return false;
+    }
+  }
+  return true;
 }
 
 inline bool PageFile::ReadPage(std::uint32_t pgno, Bytes* out) const {

@@ -485,6 +485,9 @@ TEST(Salvage, DamagedHeaderFields) {
       {"page size doubled", 16, {0x08, 0x00}},
       {"page size zero", 16, {0, 0}},
       {"free list trunk out of range", 32, {0x7f, 0, 0, 1}},
+      {"reserved bytes", 20, {32}},
+      {"auto-vacuum claimed", 52, {0, 0, 0, 9}},
+      {"text encoding UTF-16", 56, {0, 0, 0, 2}},
       {"free list trunk on a live page", 32, {0, 0, 0, 3}},
   };
   for (const Case& c : cases) {
