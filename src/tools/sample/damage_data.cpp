@@ -60,6 +60,29 @@ constexpr NullField kWOrdersNulls[] = {
     {"parts", "PartBrand"}, {"orders", "custid"}, {"orders", "autoid"},
     {"payments", "ordernumber"}};
 
+// One engine transaction per database touched: one sync instead of one per
+// edited row. Rolled back when left by an error.
+class Batch {
+ public:
+  explicit Batch(engine::DBEngine& e) : e_(e) { e_.BeginTrans(); }
+  ~Batch() {
+    if (!done_) {
+      try {
+        e_.Rollback();
+      } catch (...) {
+      }
+    }
+  }
+  void Commit() {
+    done_ = true;
+    e_.CommitTrans();
+  }
+
+ private:
+  engine::DBEngine& e_;
+  bool done_ = false;
+};
+
 class Damager {
  public:
   Damager(engine::DBEngine& engine, const std::string& folder, const ShopModel& m, int today)
@@ -75,6 +98,7 @@ class Damager {
 
   void History() {
     auto db = Open("gearloft.mdb");
+    Batch batch(engine_);
     auto rs = db->OpenRecordset("SELECT * FROM History");
     struct Dup { Value autoId, serviceNo; double last, lastMiles, due, dueMiles; int miles, months; };
     std::vector<Dup> dups;
@@ -112,11 +136,13 @@ class Damager {
       }
     }
     add->Close();
+    batch.Commit();
     db->Close();
   }
 
   void Prices() {
     auto db = Open("shopdata.mdb");
+    Batch batch(engine_);
     auto rs = db->OpenRecordset("SELECT * FROM Inventory");
     for (int i = 0; !rs->Eof() && i < 12; rs->MoveNext(), ++i) {
       std::vector<const char*> fields;
@@ -131,11 +157,13 @@ class Damager {
       rs->Update();
     }
     rs->Close();
+    batch.Commit();
     db->Close();
   }
 
   void Ids() {
     auto mgmt = Open("mgmtdata.mdb");
+    Batch mgmtBatch(engine_);
     {
       // Allocations of even PayIDs lose their customer; receivable payments
       // of odd PayIDs lose their PayID: each allocation keeps the payment
@@ -162,8 +190,10 @@ class Damager {
       }
       rs->Close();
     }
+    mgmtBatch.Commit();
     mgmt->Close();
     auto wo = Open("w_orders.mdb");
+    Batch woBatch(engine_);
     auto rs = wo->OpenRecordset("SELECT * FROM Tasks");
     int done = 0;
     for (std::int64_t i = 0; !rs->Eof() && done < 4; rs->MoveNext(), ++i) {
@@ -177,11 +207,13 @@ class Damager {
       ++done;
     }
     rs->Close();
+    woBatch.Commit();
     wo->Close();
   }
 
   void Sources() {
     auto db = Open("gearloft.mdb");
+    Batch batch(engine_);
     auto rs = db->OpenRecordset("SELECT * FROM Customer");
     std::vector<Value> codes = {Value(), Value(""), Value("5"), Value(), Value(""), Value("R")};
     if (m_.format32)
@@ -193,6 +225,7 @@ class Damager {
       rs->Update();
     }
     rs->Close();
+    batch.Commit();
     db->Close();
   }
 
@@ -213,10 +246,12 @@ class Damager {
     };
     for (const Change& c : kChanges) {
       auto db = Open(c.file);
+      Batch batch(engine_);
       bool exists = false;
       for (const auto& q : db->QueryDefs()) exists = exists || q.Name == c.name;
       if (exists) db->DeleteQueryDef(c.name);
       if (c.sql) db->CreateQueryDef(c.name, c.sql);
+      batch.Commit();
       db->Close();
     }
   }
@@ -249,6 +284,7 @@ class Damager {
   // where the field allows one, the others Null.
   void NullSet(const std::string& file, std::span<const NullField> fields) {
     auto db = Open(file);
+    Batch batch(engine_);
     for (std::size_t f = 0; f < fields.size(); ++f) {
       const engine::TableDef def = db->GetTableDef(fields[f].table);
       const engine::FieldDef* fd = nullptr;
@@ -274,6 +310,7 @@ class Damager {
       }
       rs->Close();
     }
+    batch.Commit();
     db->Close();
   }
 

@@ -10,6 +10,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <filesystem>
@@ -128,6 +129,10 @@ SampleOptions ParseSampleArgs(const std::vector<std::string>& args,
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a.size() > 2 && a.compare(0, 2, "--") == 0) {
+      static const char* const kOptions[] = {"--format", "--customers", "--seed",
+                                             "--damage", "--today", "--writer"};
+      if (std::find(std::begin(kOptions), std::end(kOptions), a) == std::end(kOptions))
+        throw std::invalid_argument("unknown option " + a);
       if (i + 1 >= args.size()) throw std::invalid_argument(a + " needs a value");
       const std::string& v = args[++i];
       if (a == "--format") {
@@ -145,8 +150,6 @@ SampleOptions ParseSampleArgs(const std::vector<std::string>& args,
         if (v != "engine" && v != "sqlite")
           throw std::invalid_argument("--writer is engine or sqlite");
         o.mode = v == "engine" ? WriteMode::kEngine : WriteMode::kSqlite;
-      } else {
-        throw std::invalid_argument("unknown option " + a);
       }
     } else if (o.folder.empty()) {
       o.folder = a;

@@ -217,9 +217,11 @@ DbWriter::DbWriter(
                           nullptr),
           "Opening " + path);
     // The file is new and nobody else knows it yet: a crash can only lose
-    // the sample itself, so the load skips the per-commit syncs.
-    Check(sqlite_, sqlite3_exec(sqlite_, "PRAGMA synchronous=OFF", nullptr,
-                                nullptr, nullptr),
+    // the sample itself, so the load skips the syncs; a large page cache
+    // keeps the indexes in memory until the commit writes them once.
+    Check(sqlite_, sqlite3_exec(sqlite_,
+                                "PRAGMA synchronous=OFF; PRAGMA cache_size=-393216",
+                                nullptr, nullptr, nullptr),
           "Preparing " + path);
     Check(sqlite_, sqlite3_exec(sqlite_, "BEGIN", nullptr, nullptr, nullptr),
           "Beginning the rows of " + path);
