@@ -220,6 +220,11 @@ void BindParam(sqlite3_stmt* st, int idx, const Value& v) {
 }
 
 void BindField(sqlite3_stmt* st, int idx, const Value& v, FieldType t) {
+  if (const std::string* s = v.IfText()) {
+    // The caller keeps the value alive until the statement is reset.
+    sqlite3_bind_text(st, idx, s->data(), static_cast<int>(s->size()), SQLITE_STATIC);
+    return;
+  }
   if (t == FieldType::Single && v.kind() == Value::Kind::Double) {
     sqlite3_bind_double(st, idx, static_cast<double>(static_cast<float>(v.AsDouble())));
     return;

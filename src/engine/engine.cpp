@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "engine/internal.h"
+#include "engine/salvage.h"
 #include "platform/files.h"
 
 namespace glf::engine {
@@ -81,6 +82,9 @@ std::shared_ptr<Connection> OpenConnection(const std::string& path, OpenMode mod
   c->path = path;
   c->mode = mode;
   c->file = platform::ResolvePath(path);
+  // A repair that stopped between its two renames left the file aside.
+  if (!path.empty() && !platform::FileExists(c->file) && FinishInterruptedSalvage(c->file))
+    c->file = platform::ResolvePath(path);
   if (path.empty() || !platform::FileExists(c->file))
     throw glf::Error("Could not find file '" + path + "'.", 3024);
   c->lock = platform::DatabaseLock(c->file, mode == OpenMode::Exclusive

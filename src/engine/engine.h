@@ -117,22 +117,33 @@ class DBEngine {
   // Opens a database. Raises "Could not find file '<path>'." when missing,
   // "The database '<path>' is opened exclusively by another user." / "... is
   // in use ..." when a lock conflicts, "Unrecognized database format
-  // '<path>'." when the file is not one of ours.
+  // '<path>'." when the file is not one of ours, "The database '<path>' is
+  // damaged and needs repair (...)." when SQLite meets damage.
+  // A file or folder this process may not write is opened read-only (record
+  // sets not updatable, writes raise "... read-only."); in a read-only folder
+  // a shared open works without a lock file and an exclusive open raises.
+  // A database opened while a transaction is under way joins it.
   std::shared_ptr<Database> OpenDatabase(const std::string& path,
                                          OpenMode mode = OpenMode::Shared,
                                          bool readOnly = false);
 
   // Creates and opens a new, empty database with the locale text and the
   // format option (kFormatOption16, otherwise 32-bit). Raises when the file
-  // exists ("Database already exists.") or cannot be made.
+  // exists ("Database '<path>' already exists.") or cannot be made (then no
+  // file is left).
   std::shared_ptr<Database> CreateDatabase(const std::string& path,
                                            const std::string& locale,
                                            int options = 0);
 
   // Repairs a database file in place; needs the file free of every
-  // connection. A healthy file gets its indexes rebuilt and its catalog
-  // checked; a damaged one is rebuilt from every row that can be read. A file
-  // that is not a database stays as it is and the call raises.
+  // connection (else raises the lock's "in use" text). A healthy file gets
+  // its indexes rebuilt and its catalog checked against its tables (Notes
+  // say what was mended; Tables give the rows). A damaged one is rebuilt
+  // from every row that can be read (Salvaged; rows breaking a unique index
+  // go to MSysSalvaged and count as SetAside); what SQLite cannot read
+  // through goes to the page-level SalvageDatabase (salvage.h). A file that
+  // is not a database, or an SQLite file without our catalog, stays as it is
+  // and the call raises "Unrecognized database format '<path>'.".
   RepairReport RepairDatabase(const std::string& path);
 
   // Compacts `src` (free of connections) into the new file `dst` (must not
@@ -142,7 +153,11 @@ class DBEngine {
   void CompactDatabase(const std::string& src, const std::string& dst);
 
   // One transaction covering the writes to every database this engine has
-  // open (and those opened before CommitTrans).
+  // open (and those opened before CommitTrans); nests. CommitTrans /
+  // Rollback without BeginTrans raise "Commit or Rollback without
+  // BeginTrans.". Closing a database inside a transaction drops its pending
+  // changes. A commit that fails on one database rolls that one back and
+  // raises after the others are committed.
   void BeginTrans();
   void CommitTrans();
   void Rollback();

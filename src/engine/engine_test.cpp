@@ -5,6 +5,7 @@
 
 #include <sqlite3.h>
 
+#include "engine/datacontrol.h"
 #include "engine/test_util.h"
 
 namespace glf::engine {
@@ -253,6 +254,40 @@ TEST_F(EngineTest, FileIsPlainSqliteWithTheCatalogLayout) {
   EXPECT_EQ(one("SELECT Fields || ',' || IsPrimary FROM MSysIndexes WHERE Name = 'PrimaryKey'"), "+CustID,1");
   EXPECT_EQ(one("SELECT count(*) FROM sqlite_schema WHERE type = 'index' AND name = 'Customer.PrimaryKey'"), "1");
   sqlite3_close(db);
+}
+
+}  // namespace
+}  // namespace glf::engine
+
+namespace glf::engine {
+namespace {
+
+using namespace glf::engine::testing;
+
+TEST(DataControlTest, RefreshOpensBothOrLeavesTheControlDetached) {
+  TestFolder dir;
+  DBEngine engine;
+  engine.CreateDatabase(dir / "gearloft.mdb", kLocaleGeneral)->AppendTableDef(CustomerDef());
+  DataControl dat(engine);
+  dat.Refresh();  // no database name: detached, no error
+  EXPECT_EQ(dat.database(), nullptr);
+  dat.DatabaseName = dir / "GEARLOFT.MDB";
+  dat.RecordSource = "Select * from Customer";
+  dat.Exclusive = true;
+  dat.Refresh();
+  ASSERT_NE(dat.recordset(), nullptr);
+  EXPECT_TRUE(dat.recordset()->Eof());
+  DataControl other(engine);
+  other.DatabaseName = dir / "gearloft.mdb";
+  EXPECT_ERROR_HAS(other.Refresh(), "opened exclusively");
+  EXPECT_EQ(other.database(), nullptr);
+  dat.RecordSource = "Select * from Nowhere";
+  EXPECT_ERROR_HAS(dat.Refresh(), "Nowhere");
+  EXPECT_EQ(dat.database(), nullptr);  // detached, the lock let go
+  EXPECT_NO_THROW(other.Refresh());
+  EXPECT_NE(other.database(), nullptr);
+  other.CloseRecordset();
+  other.Close();
 }
 
 }  // namespace

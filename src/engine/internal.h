@@ -161,7 +161,8 @@ using glf::engine::Connection;
 // Value <-> SQLite.
 Value ReadColumn(sqlite3_stmt* st, int col, FieldType t);
 Value ReadColumnAny(sqlite3_stmt* st, int col);
-// Binds a value already converted to a field's type.
+// Binds a value already converted to a field's type; a text is bound in
+// place, so `v` must outlive the statement's next reset.
 void BindField(sqlite3_stmt* st, int idx, const Value& v, FieldType t);
 // Binds a statement parameter (dates as REAL serials, Booleans -1 / 0).
 void BindParam(sqlite3_stmt* st, int idx, const Value& v);

@@ -486,6 +486,9 @@ void Dynaset::Update() {
   }
   if (edit_ == EditMode::Add) {
     // One prepared statement per set of fields given, looked up by mask.
+    // OR FAIL: a one-row insert checks every unique index before it writes
+    // anything, so a failure leaves nothing behind, and SQLite then needs no
+    // statement journal (a copy of every page the row touches) per insert.
     Stmt*& cached = inserts_[std::string(dirty_.begin(), dirty_.end())];
     if (!cached) {
       std::string names, marks;
@@ -493,8 +496,8 @@ void Dynaset::Update() {
         names += (names.empty() ? "" : ", ") + Quote(table_.fields[static_cast<std::size_t>(f)].Name);
         marks += marks.empty() ? "?" : ", ?";
       }
-      cached = &c_->Cached(fields.empty() ? "INSERT INTO " + table_.quoted + " DEFAULT VALUES"
-                                          : "INSERT INTO " + table_.quoted + " (" + names +
+      cached = &c_->Cached(fields.empty() ? "INSERT OR FAIL INTO " + table_.quoted + " DEFAULT VALUES"
+                                          : "INSERT OR FAIL INTO " + table_.quoted + " (" + names +
                                                 ") VALUES (" + marks + ")");
     }
     Stmt& s = *cached;
@@ -503,7 +506,8 @@ void Dynaset::Update() {
                 table_.fields[static_cast<std::size_t>(fields[i])].Type);
     s.Step();
     s.Reset();
-    added_.insert(sqlite3_last_insert_rowid(c_->db));
+    // Only a walk that has rows still to read could meet the new row.
+    if (!keysetMode_ && !exhausted_) added_.insert(sqlite3_last_insert_rowid(c_->db));
   } else if (!fields.empty()) {
     std::string set;
     for (int f : fields)
