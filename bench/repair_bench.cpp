@@ -29,8 +29,8 @@ namespace {
 // A Ui with nobody in front of it: every box answered OK.
 class SilentUi : public glf::shell::Ui {
  public:
-  glf::shell::MsgAnswer MessageBox(const std::string& text,
-                                   glf::shell::MsgIcon, glf::shell::MsgButtons,
+  glf::shell::MsgAnswer MessageBox(const std::string& text, glf::shell::MsgIcon,
+                                   glf::shell::MsgButtons,
                                    const std::string&) override {
     std::fprintf(stderr, "message: %s\n", text.c_str());
     return glf::shell::MsgAnswer::OK;
@@ -46,8 +46,7 @@ class SilentUi : public glf::shell::Ui {
 };
 
 double Seconds(std::chrono::steady_clock::time_point since) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() -
-                                       since)
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since)
       .count();
 }
 
@@ -78,10 +77,11 @@ int main(int argc, char** argv) {
     glf::sample::BuildSample(engine, options);
   }
   glf::platform::CopyFile(shop + "gearloft.mdb", plain + "gearloft.mdb");
-  std::printf("sample shop with %d customers: %.2f s, gearloft.mdb %.1f MB\n",
-              customers, Seconds(start),
-              static_cast<double>(glf::platform::FileSize(shop + "gearloft.mdb")) /
-                  1e6);
+  std::printf(
+      "sample shop with %d customers: %.2f s, gearloft.mdb %.1f MB\n",
+      customers, Seconds(start),
+      static_cast<double>(glf::platform::FileSize(shop + "gearloft.mdb")) /
+          1e6);
 
   // Ours: the repair command as the automatic run drives it.
   double ours = 0;
@@ -117,8 +117,7 @@ int main(int argc, char** argv) {
     while (sqlite3_step(st) == SQLITE_ROW) {
     }
     sqlite3_finalize(st);
-    const std::string vacuum =
-        "VACUUM INTO '" + plain + "gearloft.vacuumed'";
+    const std::string vacuum = "VACUUM INTO '" + plain + "gearloft.vacuumed'";
     Check(sqlite3_exec(db, vacuum.c_str(), nullptr, nullptr, nullptr), db,
           "vacuum");
     sqlite3_close(db);

@@ -101,8 +101,7 @@ TEST(RepairEndToEnd, DamagedSampleShopIsRepairedUnattended) {
   MakeSample(shop.Path(), "corrupt:shopdata.mdb,nulls,queries");
   const std::int64_t customers = RowCount(shop / "gearloft.mdb", "Customer");
   ASSERT_GT(customers, 0);
-  const Result r =
-      RunCli({"--data", shop.Path(), "--no-pause", "1111", "/X"});
+  const Result r = RunCli({"--data", shop.Path(), "--no-pause", "1111", "/X"});
   EXPECT_EQ(r.status, 0) << r.output;
   const auto log = LogTexts(shop / "repair.log");
   // The damaged file may already fail the evaluation at start-up.
@@ -120,8 +119,7 @@ TEST(RepairEndToEnd, DamagedSampleShopIsRepairedUnattended) {
   const auto queries = QueryNames(shop / "gearloft.mdb");
   for (const char* q : {"Active Customers", "Autos by CustID",
                         "Customer by CustID", "Customers by Name"}) {
-    EXPECT_NE(std::find(queries.begin(), queries.end(), q), queries.end())
-        << q;
+    EXPECT_NE(std::find(queries.begin(), queries.end(), q), queries.end()) << q;
   }
   ASSERT_TRUE(WaitForFile(shop / "programs.log"));
   // The main application is started with no arguments.
@@ -162,8 +160,7 @@ TEST(RepairEndToEnd, HeldOrUnrepairableDatabaseFailsTheRun) {
          shell::testing::DamageFile(s / "mgmtdata.mdb");
          return std::unique_ptr<Holder>();
        },
-       {"MgmtData.MDB file requires repair.",
-        "Unable to repair mgmtdata.mdb"}},
+       {"MgmtData.MDB file requires repair.", "Unable to repair mgmtdata.mdb"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -200,8 +197,8 @@ TEST(RepairEndToEnd, HeldOrUnrepairableDatabaseFailsTheRun) {
 TEST(RepairEndToEnd, RepairAndResetOptions) {
   TestFolder shop;
   MakeSample(shop.Path(), "queries");
-  Result r = RunCli({"--data", shop.Path(), "--no-pause", "--repair",
-                     "ShopData.mdb"});
+  Result r =
+      RunCli({"--data", shop.Path(), "--no-pause", "--repair", "ShopData.mdb"});
   EXPECT_EQ(r.status, 0) << r.output;
   EXPECT_NE(r.output.find("Compacting complete."), std::string::npos)
       << r.output;
@@ -215,8 +212,8 @@ TEST(RepairEndToEnd, RepairAndResetOptions) {
       << r.output;
   EXPECT_TRUE(FileExists(shop / "Other.BAK"));
 
-  r = RunCli({"--data", shop.Path(), "--yes", "--reset-queries",
-              "w_orders.mdb"});
+  r = RunCli(
+      {"--data", shop.Path(), "--yes", "--reset-queries", "w_orders.mdb"});
   EXPECT_EQ(r.status, 0) << r.output;
   EXPECT_NE(r.output.find("Query Def restoration complete."),
             std::string::npos);

@@ -45,9 +45,12 @@ std::string RepairCommands::TestDatabases() {
       auto db = form_.engine().OpenDatabase(path);
       struct Closer {
         std::shared_ptr<engine::Database>& db;
-        ~Closer() { shell::Try([&] { db->Close(); }); }
+        ~Closer() {
+          shell::Try([&] { db->Close(); });
+        }
       } closer{db};
-      auto rs = db->OpenRecordset(kMask[i].test, engine::RecordsetType::Dynaset);
+      auto rs =
+          db->OpenRecordset(kMask[i].test, engine::RecordsetType::Dynaset);
       rs->Close();
     });
     if (!ok) status[i] = '1';

@@ -85,7 +85,8 @@ TEST(AutoRepair, MaskAndFaults) {
   const Case cases[] = {
       {"no 1 in the mask", "0000 1111", nothing, {}, true},
       {"other characters", "2 0x /X", nothing, {}, true},
-      {"unnamed database fails the test", "0010 /X",
+      {"unnamed database fails the test",
+       "0010 /X",
        [](AutoRun& r) {
          shell::testing::DamageFile(r.dir / "w_orders.mdb");
          return std::unique_ptr<Holder>();
@@ -94,7 +95,8 @@ TEST(AutoRepair, MaskAndFaults) {
         "Beginning repair of shopdata.mdb ...",
         "shopdata.mdb repaired successfully", "Unable to repair w_orders.mdb"},
        false},
-      {"database held open by another program", "1001 /X",
+      {"database held open by another program",
+       "1001 /X",
        [](AutoRun& r) {
          return std::make_unique<Holder>(r.dir / "gearloft.mdb",
                                          platform::DatabaseLock::Mode::Shared);

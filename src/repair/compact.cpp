@@ -56,12 +56,12 @@ std::pair<std::string, std::string> SplitLine(const std::string& text) {
 
 struct RepairCommands::Compaction {
   Target target;
-  std::string name;      // the database's name relative to the data folder
-  std::string path;      // its path
-  std::string temp;      // GLF-TEMP.MDB's path
-  std::string backup;    // the backup's name (data folder)
-  bool failed = false;   // the failure flag
-  std::string error;     // the most recent error's description
+  std::string name;     // the database's name relative to the data folder
+  std::string path;     // its path
+  std::string temp;     // GLF-TEMP.MDB's path
+  std::string backup;   // the backup's name (data folder)
+  bool failed = false;  // the failure flag
+  std::string error;    // the most recent error's description
 };
 
 void RepairCommands::Step(SwapStep step) {
@@ -129,14 +129,15 @@ void RepairCommands::CompactTarget(Target target) {
   if (target != Target::Other) {
     c.failed |= !Try(
         [&] {
-          engine::DataControl& control = f.DataControlOf(static_cast<Db>(index));
+          engine::DataControl& control =
+              f.DataControlOf(static_cast<Db>(index));
           control.Close();
           control.DatabaseName.clear();
         },
         &c.error);
   }
-  c.failed |= !Try([&] { f.engine().CompactDatabase(c.path, c.temp); },
-                   &c.error);
+  c.failed |=
+      !Try([&] { f.engine().CompactDatabase(c.path, c.temp); }, &c.error);
   if (c.failed) {
     repairFailed_ = true;
     ReportCompactFailure(target, c.error);
@@ -214,7 +215,8 @@ std::string RepairCommands::FreeBackupName(const std::string& name) {
   };
   if (gone(name)) return name;
   const auto dot = name.find('.');
-  const std::string stem = dot == std::string::npos ? name + "." : name.substr(0, dot + 1);
+  const std::string stem =
+      dot == std::string::npos ? name + "." : name.substr(0, dot + 1);
   std::string candidate;
   for (int counter = 0; counter <= 999; ++counter) {
     char digits[8];

@@ -45,9 +45,11 @@ TEST_F(RepairTest, FreeBackupNameTakesTheFirstNameThatCanBeFreed) {
       {{"Gearloft.BAK"}, {}, "Gearloft.BAK"},
       {{"gearloft.bak"}, {"gearloft.bak"}, "Gearloft.000"},
       {{"Gearloft.BAK", "Gearloft.000", "Gearloft.001"},
-       {"Gearloft.BAK", "Gearloft.001"}, "Gearloft.000"},
-      {{"Gearloft.BAK", "Gearloft.000", "Gearloft.001"},
-       {"Gearloft.BAK", "Gearloft.000", "Gearloft.001"}, "Gearloft.002"},
+       {"Gearloft.BAK", "Gearloft.001"},
+       "Gearloft.000"},
+      {{"Gearloft.BAK", "Gearloft.000", "Gearloft.001", "Gearloft.002"},
+       {"Gearloft.BAK", "Gearloft.000", "Gearloft.001", "Gearloft.002"},
+       "Gearloft.003"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expected);
@@ -77,7 +79,8 @@ TEST_F(RepairTest, BackupHeldByAnotherProgramMovesToANumberedName) {
   EXPECT_EQ(RowCount(Path("Gearloft.BAK"), "Customer"), 1);
   std::vector<std::unique_ptr<Holder>> more;
   for (const char* name : {"Gearloft.000"}) {
-    more.push_back(std::make_unique<Holder>(Path(name), DatabaseLock::Mode::Shared));
+    more.push_back(
+        std::make_unique<Holder>(Path(name), DatabaseLock::Mode::Shared));
   }
   Repair(ControlId::optGearloft);
   EXPECT_EQ(RowCount(Path("Gearloft.001"), "Customer"), 11);
@@ -104,8 +107,8 @@ TEST_F(RepairTest, FailedRenamesLeaveTheOldFileUnderItsName) {
   std::unique_ptr<Holder> holder;
   struct Case {
     const char* name;
-    SwapStep at;         // where another program takes hold
-    const char* holds;   // of which file
+    SwapStep at;        // where another program takes hold
+    const char* holds;  // of which file
   };
   const Case cases[] = {
       {"first rename", SwapStep::Compacted, "gearloft.mdb"},
@@ -115,12 +118,14 @@ TEST_F(RepairTest, FailedRenamesLeaveTheOldFileUnderItsName) {
     SCOPED_TRACE(c.name);
     commands().onSwapStep = [&](SwapStep step) {
       if (step == c.at) {
-        holder = std::make_unique<Holder>(Path(c.holds), DatabaseLock::Mode::Shared);
+        holder =
+            std::make_unique<Holder>(Path(c.holds), DatabaseLock::Mode::Shared);
       }
     };
-    ui.Expect("Repair complete.\r\nClick Ok to begin compacting the database "
-              "to conserve disk space.",
-              MsgIcon::Information);
+    ui.Expect(
+        "Repair complete.\r\nClick Ok to begin compacting the database "
+        "to conserve disk space.",
+        MsgIcon::Information);
     ui.ExpectContaining(kBackupFailure, MsgIcon::Exclamation);
     Repair(ControlId::optGearloft);
     ui.Verify();

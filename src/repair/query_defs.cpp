@@ -132,11 +132,10 @@ void RepairCommands::RemoveQueryDefs(const std::string& path) {
 
 void RepairCommands::ResetQueryDefs() {
   shell::Ui& ui = form_.ui();
-  if (ui.MessageBox(
-          "Do you want to remove all the Query Defs for the database "
-          "selected?",
-          MsgIcon::Question, MsgButtons::YesNo,
-          shell::kDefaultTitle) != shell::MsgAnswer::Yes) {
+  if (ui.MessageBox("Do you want to remove all the Query Defs for the database "
+                    "selected?",
+                    MsgIcon::Question, MsgButtons::YesNo,
+                    shell::kDefaultTitle) != shell::MsgAnswer::Yes) {
     return;
   }
   if (form_.form.optOther.Value) {
@@ -144,8 +143,7 @@ void RepairCommands::ResetQueryDefs() {
     if (form_.run.OtherDbName.empty()) {
       ui.Beep();
       ui.MessageBox("Enter the database name of the other database.",
-                    MsgIcon::Information, MsgButtons::OK,
-                    shell::kDefaultTitle);
+                    MsgIcon::Information, MsgButtons::OK, shell::kDefaultTitle);
       form_.FocusControl(ControlId::txtOther);
       return;
     }
@@ -155,16 +153,15 @@ void RepairCommands::ResetQueryDefs() {
     RestoreQueryDefs("w_orders.mdb", path);
     ui.SetWaitPointer(false);
   } else {
-    const ResetNames* chosen = std::find_if(
-        std::begin(kResetNames), std::end(kResetNames),
-        [&](const ResetNames& r) {
-          return form_.Option(shell::InfoOf(r.db).option).Value;
-        });
+    const ResetNames* chosen =
+        std::find_if(std::begin(kResetNames), std::end(kResetNames),
+                     [&](const ResetNames& r) {
+                       return form_.Option(shell::InfoOf(r.db).option).Value;
+                     });
     if (chosen == std::end(kResetNames)) {
       ui.Beep();
       ui.MessageBox("No databases were selected for repair.",
-                    MsgIcon::Exclamation, MsgButtons::OK,
-                    shell::kDefaultTitle);
+                    MsgIcon::Exclamation, MsgButtons::OK, shell::kDefaultTitle);
       return;
     }
     if (DatabaseInUse(chosen->db)) {

@@ -35,16 +35,18 @@ TEST_F(RepairTest, RestoreCreatesOnlyMissingStandardQueries) {
     std::vector<std::string> names;
   };
   const Case cases[] = {
-      {"gearloft.mdb", "gearloft.mdb",
+      {"gearloft.mdb",
+       "gearloft.mdb",
        {"Active Customers", "Autos by CustID", "Customer by CustID",
         "Customers by Name"}},
       {"SHOPDATA.MDB", "shopdata.mdb", {"Suppliers by Name"}},
       {"MgmtData.mdb", "mgmtdata.mdb", {"Billing List", "Summary by Status"}},
-      {"w_orders.mdb", "w_orders.mdb",
+      {"w_orders.mdb",
+       "w_orders.mdb",
        {"End of Day Invoices", "End of Day Orders", "Estimates Only",
-        "Only In Process Tasks", "Only Not Started Tasks",
-        "Open Invoices Only", "Open Orders Only", "Open Payments",
-        "Orders by Status", "Tasks by Status"}},
+        "Only In Process Tasks", "Only Not Started Tasks", "Open Invoices Only",
+        "Open Orders Only", "Open Payments", "Orders by Status",
+        "Tasks by Status"}},
       {"other.mdb", "w_orders.mdb", {}},  // an unknown kind has none
   };
   for (const Case& c : cases) {
@@ -86,9 +88,9 @@ TEST_F(RepairTest, SwitchSQInCapitalsSkipsTheRestore) {
     form.panMessage_DblClick();
     ui.Verify();
     const bool skipped = std::string(line).find("/SQ") != std::string::npos;
-    EXPECT_EQ(QueryNames(db), skipped ? std::vector<std::string>{}
-                                      : std::vector<std::string>{
-                                            "Suppliers by Name"});
+    EXPECT_EQ(QueryNames(db),
+              skipped ? std::vector<std::string>{}
+                      : std::vector<std::string>{"Suppliers by Name"});
   }
 }
 
@@ -107,9 +109,10 @@ TEST_F(RepairTest, ResetCommand) {
   {
     Holder holder(db, platform::DatabaseLock::Mode::Shared);
     ui.Expect(kResetQuestion, MsgIcon::Question, MsgAnswer::Yes);
-    ui.Expect("Unable to repair the database.  The database is currently in "
-              "use.",
-              MsgIcon::Exclamation);
+    ui.Expect(
+        "Unable to repair the database.  The database is currently in "
+        "use.",
+        MsgIcon::Exclamation);
     form.panMessage_DblClick();
     EXPECT_EQ(QueryNames(db), std::vector<std::string>{"Mine"});
   }

@@ -113,10 +113,9 @@ void RepairCommands::cmdRepair_Click() {
     return;
   }
 
-  const auto selected =
-      std::find_if(kOptionOrder.begin(), kOptionOrder.end(), [&](Db db) {
-        return form_.Option(shell::InfoOf(db).option).Value;
-      });
+  const auto selected = std::find_if(
+      kOptionOrder.begin(), kOptionOrder.end(),
+      [&](Db db) { return form_.Option(shell::InfoOf(db).option).Value; });
   if (selected == kOptionOrder.end()) {
     ui.Beep();
     ui.MessageBox("No databases were selected for repair.",
@@ -129,7 +128,8 @@ void RepairCommands::cmdRepair_Click() {
     ui.Beep();
     if (form_.AutomaticMode()) {
       Try([&] {
-        form_.AutoLog("Unable to repair " + std::string(shell::InfoOf(db).file) +
+        form_.AutoLog("Unable to repair " +
+                      std::string(shell::InfoOf(db).file) +
                       ".  The database is currently in use.");
       });
     } else {

@@ -113,11 +113,13 @@ TEST_F(RepairTest, EarlyExitsTouchNothingAndEnableClose) {
 // left alone; in automatic mode the report goes to the activity log.
 TEST_F(RepairTest, DatabaseHeldByAnotherProcessIsLeftAlone) {
   StartShop();
-  for (auto mode : {DatabaseLock::Mode::Shared, DatabaseLock::Mode::Exclusive}) {
+  for (auto mode :
+       {DatabaseLock::Mode::Shared, DatabaseLock::Mode::Exclusive}) {
     Holder holder(Path("shopdata.mdb"), mode);
-    ui.Expect("Unable to repair the database.  The database is currently in "
-              "use.",
-              MsgIcon::Exclamation);
+    ui.Expect(
+        "Unable to repair the database.  The database is currently in "
+        "use.",
+        MsgIcon::Exclamation);
     Repair(ControlId::optShopData);
     ui.Verify();
     EXPECT_TRUE(form.form.cmdClose.Enabled);
@@ -127,8 +129,9 @@ TEST_F(RepairTest, DatabaseHeldByAnotherProcessIsLeftAlone) {
   form.ShowAutoPanel();
   Holder holder(Path("w_orders.mdb"), DatabaseLock::Mode::Shared);
   Repair(ControlId::optWOrders);
-  EXPECT_EQ(LogTexts(Path("repair.log")).back(),
-            "Unable to repair w_orders.mdb.  The database is currently in use.");
+  EXPECT_EQ(
+      LogTexts(Path("repair.log")).back(),
+      "Unable to repair w_orders.mdb.  The database is currently in use.");
   EXPECT_FALSE(FileExists(Path("W_Orders.BAK")));
   EXPECT_EQ(RowCount(Path("w_orders.mdb"), "Orders"), 1);
 }

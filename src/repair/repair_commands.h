@@ -26,8 +26,13 @@ namespace glf::repair {
 
 // What a compaction works on: the four databases in repair-mask order, then
 // the Other database (txtOther, or the archive of an archive pass).
-enum class Target { Gearloft = 0, MgmtData = 1, ShopData = 2, WOrders = 3,
-                    Other = 4 };
+enum class Target {
+  Gearloft = 0,
+  MgmtData = 1,
+  ShopData = 2,
+  WOrders = 3,
+  Other = 4
+};
 
 // The temporary file of every compaction and the note of a swap under way.
 inline constexpr const char* kTempName = "GLF-TEMP.MDB";

@@ -80,7 +80,8 @@ void CorruptPage(const std::string& path) {
   f.seekg(0, std::ios::end);
   const std::streamoff pages = f.tellg() / pageSize;
   const std::string junk(64, '\xa5');
-  f.seekp((pages - 1) * pageSize);  // the last page: a table's, not the catalog's
+  f.seekp((pages - 1) *
+          pageSize);  // the last page: a table's, not the catalog's
   f.write(junk.data(), static_cast<std::streamsize>(junk.size()));
 }
 
@@ -120,8 +121,7 @@ bool WaitForFile(const std::string& path) {
   return false;
 }
 
-Holder::Holder(const std::string& database,
-               platform::DatabaseLock::Mode mode) {
+Holder::Holder(const std::string& database, platform::DatabaseLock::Mode mode) {
   int ready[2];
   if (::pipe(ready) != 0) throw std::runtime_error("pipe failed");
   pid_ = ::fork();
@@ -140,7 +140,8 @@ Holder::Holder(const std::string& database,
   char c = 0;
   (void)!::read(ready[0], &c, 1);
   ::close(ready[0]);
-  if (c != 'k') throw std::runtime_error("the holder could not lock " + database);
+  if (c != 'k')
+    throw std::runtime_error("the holder could not lock " + database);
 }
 
 Holder::~Holder() {
