@@ -8,8 +8,8 @@
 
 #include "platform/error.h"
 #include "tools/sample/damage.h"
-#include "tools/sample/vocab.h"
 #include "tools/sample/gen.h"
+#include "tools/sample/vocab.h"
 
 namespace glf::sample {
 namespace {
@@ -25,39 +25,57 @@ struct NullField {
 
 // The (table, field) pairs the null-field correction sets visit.
 constexpr NullField kGearloftNulls[] = {
-    {"customer", "custid"}, {"customer", "name"}, {"customer", "city"},
-    {"customer", "state"}, {"customer", "zipcode"}, {"customer", "source"},
-    {"customer", "Carfax"}, {"automobile", "autoid"}, {"automobile", "autoyear"},
-    {"automobile", "automake"}, {"automobile", "autolicplate"},
-    {"automobile", "AutoOptions"}, {"employees", "name"},
-    {"employees", "address1"}, {"employees", "city"}, {"employees", "state"},
-    {"employees", "zipcode"}, {"employees", "homephone"},
-    {"employees", "nickname"}, {"employees", "idnumber"},
-    {"employees", "startdate"}, {"employees", "payrate"},
+    {"customer", "custid"},         {"customer", "name"},
+    {"customer", "city"},           {"customer", "state"},
+    {"customer", "zipcode"},        {"customer", "source"},
+    {"customer", "Carfax"},         {"automobile", "autoid"},
+    {"automobile", "autoyear"},     {"automobile", "automake"},
+    {"automobile", "autolicplate"}, {"automobile", "AutoOptions"},
+    {"employees", "name"},          {"employees", "address1"},
+    {"employees", "city"},          {"employees", "state"},
+    {"employees", "zipcode"},       {"employees", "homephone"},
+    {"employees", "nickname"},      {"employees", "idnumber"},
+    {"employees", "startdate"},     {"employees", "payrate"},
     {"history", "serviceno"}};
-constexpr NullField kShopDataNulls[] = {
-    {"supplier", "suppid"}, {"supplier", "suppliername"}, {"supplier", "city"},
-    {"supplier", "state"}, {"supplier", "zip"}, {"supplier", "phone"},
-    {"supplier", "contact"}, {"inventory", "InvPartNo"},
-    {"inventory", "InvBrand"}, {"inventory", "InvPartDesc"},
-    {"inventory", "InvCondition"}, {"inventory", "SuppID"},
-    {"inventory", "InvLastCost"}, {"inventory", "InvPrice"},
-    {"inventory", "InvStock"}, {"inventory", "InvGroup"},
-    {"inventory", "MatrixID"}, {"inventory", "Cat"}, {"tasks", "TaskID"},
-    {"tasks", "TaskDescription"}, {"category", "name"}, {"category", "cat"},
-    {"Cores", "WDate"}, {"Cores", "CoreID"}, {"Cores", "CoreNumber"},
-    {"Cores", "CoreDesc"}, {"Cores", "CustID"}, {"Cores", "SuppID"}};
+constexpr NullField kShopDataNulls[] = {{"supplier", "suppid"},
+                                        {"supplier", "suppliername"},
+                                        {"supplier", "city"},
+                                        {"supplier", "state"},
+                                        {"supplier", "zip"},
+                                        {"supplier", "phone"},
+                                        {"supplier", "contact"},
+                                        {"inventory", "InvPartNo"},
+                                        {"inventory", "InvBrand"},
+                                        {"inventory", "InvPartDesc"},
+                                        {"inventory", "InvCondition"},
+                                        {"inventory", "SuppID"},
+                                        {"inventory", "InvLastCost"},
+                                        {"inventory", "InvPrice"},
+                                        {"inventory", "InvStock"},
+                                        {"inventory", "InvGroup"},
+                                        {"inventory", "MatrixID"},
+                                        {"inventory", "Cat"},
+                                        {"tasks", "TaskID"},
+                                        {"tasks", "TaskDescription"},
+                                        {"category", "name"},
+                                        {"category", "cat"},
+                                        {"Cores", "WDate"},
+                                        {"Cores", "CoreID"},
+                                        {"Cores", "CoreNumber"},
+                                        {"Cores", "CoreDesc"},
+                                        {"Cores", "CustID"},
+                                        {"Cores", "SuppID"}};
 constexpr NullField kMgmtDataNulls[] = {
     {"orders", "PartsTax"}, {"orders", "LaborTax"}, {"orders", "WarPTax"},
-    {"orders", "WarLTax"}, {"orders", "EmplID"}, {"orders", "NonTaxable"},
-    {"orders", "Misc2"}, {"orders", "Misc1"}, {"orders", "Freight"},
-    {"orders", "Restock"}, {"orders", "Supplies"}, {"orders", "Commission"},
+    {"orders", "WarLTax"},  {"orders", "EmplID"},   {"orders", "NonTaxable"},
+    {"orders", "Misc2"},    {"orders", "Misc1"},    {"orders", "Freight"},
+    {"orders", "Restock"},  {"orders", "Supplies"}, {"orders", "Commission"},
     {"orders", "WarSuppl"}, {"orders", "WarTotal"}, {"orders", "WarHaz"},
-    {"orders", "HazWaste"}, {"orders", "Total"}, {"orders", "ptaxrate"},
+    {"orders", "HazWaste"}, {"orders", "Total"},    {"orders", "ptaxrate"},
     {"orders", "ltaxrate"}};
 constexpr NullField kWOrdersNulls[] = {
-    {"tasks", "taskdescription"}, {"parts", "partno"}, {"parts", "partdesc"},
-    {"parts", "PartBrand"}, {"orders", "custid"}, {"orders", "autoid"},
+    {"tasks", "taskdescription"}, {"parts", "partno"},  {"parts", "partdesc"},
+    {"parts", "PartBrand"},       {"orders", "custid"}, {"orders", "autoid"},
     {"payments", "ordernumber"}};
 
 // One engine transaction per database touched: one sync instead of one per
@@ -85,7 +103,8 @@ class Batch {
 
 class Damager {
  public:
-  Damager(engine::DBEngine& engine, const std::string& folder, const ShopModel& m, int today)
+  Damager(engine::DBEngine& engine, const std::string& folder,
+          const ShopModel& m, int today)
       : engine_(engine), folder_(folder), m_(m), today_(today) {}
 
   void Nulls() {
@@ -100,10 +119,15 @@ class Damager {
     auto db = Open("gearloft.mdb");
     Batch batch(engine_);
     auto rs = db->OpenRecordset("SELECT * FROM History");
-    struct Dup { Value autoId, serviceNo; double last, lastMiles, due, dueMiles; int miles, months; };
+    struct Dup {
+      Value autoId, serviceNo;
+      double last, lastMiles, due, dueMiles;
+      int miles, months;
+    };
     std::vector<Dup> dups;
     int lost = 0;
-    for (std::int64_t i = 0; !rs->Eof() && (lost < 6 || dups.size() < 3); rs->MoveNext(), ++i) {
+    for (std::int64_t i = 0; !rs->Eof() && (lost < 6 || dups.size() < 3);
+         rs->MoveNext(), ++i) {
       int miles = 0, months = 0;
       if (!HasInterval(*rs, &miles, &months)) continue;
       if (lost < 6 && i % 37 == 5) {
@@ -114,16 +138,20 @@ class Damager {
         rs->Set("ReminderDate", Value());
         rs->Update();
         ++lost;
-      } else if (dups.size() < 3 && i % 41 == 20 && !rs->Get("DueDate").IsNull()) {
-        dups.push_back({rs->Get("AutoID"), rs->Get("ServiceNo"), rs->Get("LastDate").AsDate(),
-                        rs->Get("LastMileage").AsDouble(), rs->Get("DueDate").AsDate(),
+      } else if (dups.size() < 3 && i % 41 == 20 &&
+                 !rs->Get("DueDate").IsNull()) {
+        dups.push_back({rs->Get("AutoID"), rs->Get("ServiceNo"),
+                        rs->Get("LastDate").AsDate(),
+                        rs->Get("LastMileage").AsDouble(),
+                        rs->Get("DueDate").AsDate(),
                         rs->Get("DueMileage").AsDouble(), miles, months});
       }
     }
     rs->Close();
     auto add = db->OpenRecordset("History");
     for (const Dup& d : dups) {
-      for (int k = 1; k <= 2; ++k) {  // two older due records of the same service
+      for (int k = 1; k <= 2;
+           ++k) {  // two older due records of the same service
         add->AddNew();
         add->Set("AutoID", d.autoId);
         add->Set("ServiceNo", d.serviceNo);
@@ -147,10 +175,18 @@ class Damager {
     for (int i = 0; !rs->Eof() && i < 12; rs->MoveNext(), ++i) {
       std::vector<const char*> fields;
       switch (i % 4) {
-        case 0: fields = {"InvPrice"}; break;
-        case 1: fields = {"InvPrice", "InvPriceW", "InvPriceC", "InvPriceS"}; break;
-        case 2: fields = {"InvPriceS"}; break;
-        default: fields = {"InvPriceW", "InvPriceC"}; break;
+        case 0:
+          fields = {"InvPrice"};
+          break;
+        case 1:
+          fields = {"InvPrice", "InvPriceW", "InvPriceC", "InvPriceS"};
+          break;
+        case 2:
+          fields = {"InvPriceS"};
+          break;
+        default:
+          fields = {"InvPriceW", "InvPriceC"};
+          break;
       }
       rs->Edit();
       for (const char* f : fields) rs->Set(f, Value());
@@ -179,11 +215,13 @@ class Damager {
       rs->Close();
     }
     {
-      auto rs = mgmt->OpenRecordset("SELECT * FROM Payments WHERE OrderNumber Like 'AR*'");
+      auto rs = mgmt->OpenRecordset(
+          "SELECT * FROM Payments WHERE OrderNumber Like 'AR*'");
       const Value kIds[] = {Value(), Value(), Value(0), Value(-3)};
       int done = 0;
       for (; !rs->Eof() && done < 4; rs->MoveNext()) {
-        if (rs->Get("PayID").AsInt() % 2 == 0 || rs->Get("Void").AsBool()) continue;
+        if (rs->Get("PayID").AsInt() % 2 == 0 || rs->Get("Void").AsBool())
+          continue;
         rs->Edit();
         rs->Set("PayID", kIds[done++]);
         rs->Update();
@@ -199,8 +237,10 @@ class Damager {
     for (std::int64_t i = 0; !rs->Eof() && done < 4; rs->MoveNext(), ++i) {
       // Only tasks of invoiced orders: the management database has their
       // service lines to take the technician from.
-      const std::size_t o = static_cast<std::size_t>(std::stol(rs->Get("OrderNumber").AsText()) - 1001);
-      if (i % 23 != 4 || o >= m_.orders.size() || m_.orders[o].status < '6') continue;
+      const std::size_t o = static_cast<std::size_t>(
+          std::stol(rs->Get("OrderNumber").AsText()) - 1001);
+      if (i % 23 != 4 || o >= m_.orders.size() || m_.orders[o].status < '6')
+        continue;
       rs->Edit();
       rs->Set("Tech", done == 3 ? Value("") : Value());
       rs->Update();
@@ -215,10 +255,13 @@ class Damager {
     auto db = Open("gearloft.mdb");
     Batch batch(engine_);
     auto rs = db->OpenRecordset("SELECT * FROM Customer");
-    std::vector<Value> codes = {Value(), Value(""), Value("5"), Value(), Value(""), Value("R")};
+    std::vector<Value> codes = {Value(), Value(""), Value("5"),
+                                Value(), Value(""), Value("R")};
     if (m_.format32)
-      for (const char* c : {"12", "WEB", "7", "R1", "~~5"}) codes.emplace_back(c);
-    for (std::size_t i = 0; !rs->Eof() && i < 3 * codes.size(); rs->MoveNext(), ++i) {
+      for (const char* c : {"12", "WEB", "7", "R1", "~~5"})
+        codes.emplace_back(c);
+    for (std::size_t i = 0; !rs->Eof() && i < 3 * codes.size();
+         rs->MoveNext(), ++i) {
       if (i % 3 != 1) continue;
       rs->Edit();
       rs->Set("Source", codes[i / 3]);
@@ -230,19 +273,29 @@ class Damager {
   }
 
   void Queries() {
-    struct Change { const char* file; const char* name; const char* sql; };
+    struct Change {
+      const char* file;
+      const char* name;
+      const char* sql;
+    };
     // sql null: delete; an existing name: edited; a new name: a user query.
     constexpr Change kChanges[] = {
         {"gearloft.mdb", "Active Customers", nullptr},
-        {"gearloft.mdb", "Customers by Name", "SELECT * FROM Customer ORDER BY Name DESC"},
-        {"gearloft.mdb", "Fleet Customers", "SELECT * FROM Customer WHERE Type = 'F' ORDER BY Name"},
+        {"gearloft.mdb", "Customers by Name",
+         "SELECT * FROM Customer ORDER BY Name DESC"},
+        {"gearloft.mdb", "Fleet Customers",
+         "SELECT * FROM Customer WHERE Type = 'F' ORDER BY Name"},
         {"shopdata.mdb", "Suppliers by Name", nullptr},
-        {"shopdata.mdb", "Low Stock Parts", "SELECT * FROM Inventory WHERE InvStock < 2"},
-        {"mgmtdata.mdb", "Billing List", "SELECT * FROM ARBillings ORDER BY TDate"},
+        {"shopdata.mdb", "Low Stock Parts",
+         "SELECT * FROM Inventory WHERE InvStock < 2"},
+        {"mgmtdata.mdb", "Billing List",
+         "SELECT * FROM ARBillings ORDER BY TDate"},
         {"w_orders.mdb", "Open Payments", nullptr},
         {"w_orders.mdb", "Estimates Only", nullptr},
-        {"w_orders.mdb", "Orders by Status", "SELECT * FROM Orders ORDER BY Status DESC"},
-        {"w_orders.mdb", "My Open Orders", "SELECT * FROM Orders WHERE Status = '2' ORDER BY OrderNumber"},
+        {"w_orders.mdb", "Orders by Status",
+         "SELECT * FROM Orders ORDER BY Status DESC"},
+        {"w_orders.mdb", "My Open Orders",
+         "SELECT * FROM Orders WHERE Status = '2' ORDER BY OrderNumber"},
     };
     for (const Change& c : kChanges) {
       auto db = Open(c.file);
@@ -269,7 +322,8 @@ class Damager {
     if (id.IsEmpty() || no.IsNull()) return false;
     const std::string text = id.AsText();
     const long j = std::stol(text.substr(1)) - 100001;
-    if (j < 0 || static_cast<std::size_t>(j) >= m_.vehicles.size()) return false;
+    if (j < 0 || static_cast<std::size_t>(j) >= m_.vehicles.size())
+      return false;
     return Interval(m_.vehicles[static_cast<std::size_t>(j)].profile,
                     static_cast<int>(no.AsInt()), miles, months);
   }
@@ -291,17 +345,20 @@ class Damager {
       for (const auto& x : def.Fields)
         if (EqualNoCase(x.Name, fields[f].field)) fd = &x;
       if (!fd) continue;
-      const bool zeroLength = (fd->Type == FieldType::Text && fd->AllowZeroLength) ||
-                              fd->Type == FieldType::Memo;
+      const bool zeroLength =
+          (fd->Type == FieldType::Text && fd->AllowZeroLength) ||
+          fd->Type == FieldType::Memo;
       auto rs = db->OpenRecordset(std::string("SELECT * FROM ") + def.Name);
       std::int64_t rows = 0;
       for (; !rs->Eof() && rows < 64; rs->MoveNext()) ++rows;
       if (rows == 0) continue;
       std::set<std::int64_t> picks;
-      for (int k = 0; k < 3; ++k) picks.insert((static_cast<std::int64_t>(2 * f) + 5 * k) % rows);
+      for (int k = 0; k < 3; ++k)
+        picks.insert((static_cast<std::int64_t>(2 * f) + 5 * k) % rows);
       rs->MoveFirst();
       bool first = true;
-      for (std::int64_t i = 0; !rs->Eof() && i <= *picks.rbegin(); rs->MoveNext(), ++i) {
+      for (std::int64_t i = 0; !rs->Eof() && i <= *picks.rbegin();
+           rs->MoveNext(), ++i) {
         if (!picks.count(i)) continue;
         rs->Edit();
         rs->Set(fd->Name, first && zeroLength ? Value("") : Value());
@@ -338,12 +395,18 @@ void ApplyDataDamage(engine::DBEngine& engine, const std::string& folder,
   std::set<std::string> done;
   for (const std::string& w : words) {
     if (!done.insert(w).second) continue;  // each kind once
-    if (w == "nulls") d.Nulls();
-    else if (w == "history") d.History();
-    else if (w == "prices") d.Prices();
-    else if (w == "ids") d.Ids();
-    else if (w == "sources") d.Sources();
-    else if (w == "queries") d.Queries();
+    if (w == "nulls")
+      d.Nulls();
+    else if (w == "history")
+      d.History();
+    else if (w == "prices")
+      d.Prices();
+    else if (w == "ids")
+      d.Ids();
+    else if (w == "sources")
+      d.Sources();
+    else if (w == "queries")
+      d.Queries();
   }
 }
 

@@ -29,7 +29,8 @@ bool StartsWith(const std::string& s, const char* prefix) {
 std::string TargetOf(const std::string& folder, const std::string& name) {
   const std::string path = platform::ResolvePath(folder + name);
   if (!platform::FileExists(path))
-    throw glf::Error("Damage: there is no file '" + name + "' in '" + folder + "'.");
+    throw glf::Error("Damage: there is no file '" + name + "' in '" + folder +
+                     "'.");
   return path;
 }
 
@@ -37,7 +38,8 @@ std::string TargetOf(const std::string& folder, const std::string& name) {
 std::vector<char> ReadHead(const std::string& path, std::uint64_t limit) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw glf::Error("Damage: could not read '" + path + "'.");
-  std::vector<char> bytes(static_cast<std::size_t>(std::min(limit, platform::FileSize(path))));
+  std::vector<char> bytes(
+      static_cast<std::size_t>(std::min(limit, platform::FileSize(path))));
   in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   if (!in) throw glf::Error("Damage: could not read '" + path + "'.");
   return bytes;
@@ -45,7 +47,8 @@ std::vector<char> ReadHead(const std::string& path, std::uint64_t limit) {
 
 // The page size of an SQLite file, 0 when it is none.
 std::size_t PageSize(const std::vector<char>& bytes) {
-  if (bytes.size() < 100 || std::string(bytes.data(), 15) != "SQLite format 3") return 0;
+  if (bytes.size() < 100 || std::string(bytes.data(), 15) != "SQLite format 3")
+    return 0;
   const unsigned v = (static_cast<unsigned char>(bytes[16]) << 8) |
                      static_cast<unsigned char>(bytes[17]);
   return v == 1 ? 65536 : v;
@@ -65,7 +68,8 @@ void Corrupt(const std::string& path, Prng& r) {
     const std::size_t pages = bytes.size() / page;
     std::size_t chosen = pages / 2;
     bool found = false;
-    for (const auto& types : {std::vector<int>{13}, std::vector<int>{2, 5, 10}}) {
+    for (const auto& types :
+         {std::vector<int>{13}, std::vector<int>{2, 5, 10}}) {
       for (std::size_t k = 0; k < pages && !found; ++k) {
         const std::size_t p = (pages / 2 + k) % pages;  // 0-based page index
         if (p == 0) continue;
@@ -86,7 +90,8 @@ void Corrupt(const std::string& path, Prng& r) {
   f.seekp(static_cast<std::streamoff>(offset));
   f.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
   f.flush();
-  if (!f) throw glf::Error("Damage: could not overwrite a page of '" + path + "'.");
+  if (!f)
+    throw glf::Error("Damage: could not overwrite a page of '" + path + "'.");
 }
 
 void Truncate(const std::string& path) {
@@ -97,7 +102,8 @@ void Truncate(const std::string& path) {
   if (page != 0 && size >= 2 * page) cut = (size / page / 2) * page + page / 2;
   std::error_code ec;
   std::filesystem::resize_file(path, cut, ec);
-  if (ec) throw glf::Error("Damage: could not cut '" + path + "': " + ec.message());
+  if (ec)
+    throw glf::Error("Damage: could not cut '" + path + "': " + ec.message());
 }
 
 }  // namespace
@@ -111,8 +117,10 @@ void ValidateDamage(const std::vector<std::string>& words) {
       const std::string name = w.substr(std::string(f).size());
       // A name in the folder, never a path: the word must not reach beyond.
       if (name.empty() || name == "." || name == ".." ||
-          name.find('/') != std::string::npos || name.find('\\') != std::string::npos)
-        throw std::invalid_argument("--damage " + w + " needs a file name of the folder");
+          name.find('/') != std::string::npos ||
+          name.find('\\') != std::string::npos)
+        throw std::invalid_argument("--damage " + w +
+                                    " needs a file name of the folder");
       known = true;
     }
     if (!known)
@@ -124,7 +132,8 @@ void ValidateDamage(const std::vector<std::string>& words) {
 }
 
 void ApplyFileDamage(const std::string& folder,
-                     const std::vector<std::string>& words, std::uint64_t seed) {
+                     const std::vector<std::string>& words,
+                     std::uint64_t seed) {
   Prng r(seed ^ 0x64616d67ULL);
   for (const std::string& w : words) {
     const std::size_t colon = w.find(':');

@@ -31,7 +31,8 @@ void WriteReference(const ShopModel& m, DbWriter& db) {
   {
     auto t = db.Rows("Config");
     t.Set("CompanyName", "Harbor Street Auto Care");
-    t.Set("SerialNumber", "GL-2014-" + std::to_string(100000 + m.seed % 900000));
+    t.Set("SerialNumber",
+          "GL-2014-" + std::to_string(100000 + m.seed % 900000));
     t.Set("BarNumber", "ARD 00271845");
     t.Set("Address1", "1420 Harbor Street");
     t.Set("City", "Riverton");
@@ -60,8 +61,12 @@ void WriteReference(const ShopModel& m, DbWriter& db) {
     auto t = db.Rows("Profiles");
     for (const char* type : {"A", "B", "C"}) {
       for (const vocab::Service& s : vocab::Services()) {
-        const int miles = type[0] == 'A' ? s.MilesA : type[0] == 'B' ? s.MilesB : s.MilesC;
-        const int months = type[0] == 'A' ? s.MonthsA : type[0] == 'B' ? s.MonthsB : s.MonthsC;
+        const int miles = type[0] == 'A'   ? s.MilesA
+                          : type[0] == 'B' ? s.MilesB
+                                           : s.MilesC;
+        const int months = type[0] == 'A'   ? s.MonthsA
+                           : type[0] == 'B' ? s.MonthsB
+                                            : s.MonthsC;
         if (months == 0) continue;
         t.Set("ProfileType", type);
         t.Set("ServiceNo", s.No);
@@ -83,9 +88,16 @@ void WriteReference(const ShopModel& m, DbWriter& db) {
   }
   {
     auto t = db.Rows("Terms");
-    struct Term { int id; const char* descr; const char* type; int day, delay; };
-    constexpr Term kTerms[] = {{1, "COD", "C", 0, 0}, {2, "Net 30", "N", 0, 30},
-                               {3, "10th", "D", 10, 0}, {4, "Net 15", "N", 0, 15}};
+    struct Term {
+      int id;
+      const char* descr;
+      const char* type;
+      int day, delay;
+    };
+    constexpr Term kTerms[] = {{1, "COD", "C", 0, 0},
+                               {2, "Net 30", "N", 0, 30},
+                               {3, "10th", "D", 10, 0},
+                               {4, "Net 15", "N", 0, 15}};
     for (const Term& x : kTerms) {
       t.Set("TermID", x.id);
       t.Set("Descr", x.descr);
@@ -143,7 +155,8 @@ void WriteCustomers(const ShopModel& m, DbWriter& db, Prng& r,
   auto cust = db.Rows("Customer");
   auto phones = db.Rows("Phones");
   auto exempt = db.Rows("Exempt");
-  const auto sources = m.format32 ? vocab::SourceCodes4() : vocab::SourceCodes();
+  const auto sources =
+      m.format32 ? vocab::SourceCodes4() : vocab::SourceCodes();
   for (std::uint32_t i = 0; i < m.customers.size(); ++i) {
     const CustomerRec& c = m.customers[i];
     const Visits& v = byCust[i];
@@ -153,17 +166,21 @@ void WriteCustomers(const ShopModel& m, DbWriter& db, Prng& r,
     cust.Set("Name", c.type == 'F' ? std::string(r.Pick(vocab::Companies()))
                                    : (last + ", " + first).substr(0, 26));
     cust.Set("Address1", Street(r));
-    if (r.Chance(0.15)) cust.Set("Address2", "Apt " + std::to_string(r.Between(1, 40)));
+    if (r.Chance(0.15))
+      cust.Set("Address2", "Apt " + std::to_string(r.Between(1, 40)));
     cust.Set("City", p.City);
     cust.Set("State", p.State);
     cust.Set("ZipCode", p.Zip);
     cust.Set("HomePhone", Phone(r, p.Area));
-    if (r.Chance(0.4)) cust.Set("WorkPhone", "(" + std::string(p.Area) + ") " + Phone(r, p.Area).substr(4));
+    if (r.Chance(0.4))
+      cust.Set("WorkPhone",
+               "(" + std::string(p.Area) + ") " + Phone(r, p.Area).substr(4));
     cust.Set("Type", std::string(1, c.type));
     cust.Set("CustID", CustId(i));
     cust.Set("CreditLimit", c.type == 'F' ? 5000.0 : 0.0);
     if (c.type == 'F') cust.Set("Notes", "Net 30 fleet account.");
-    const int since = v.count ? v.firstDay - r.Between(0, 400) : kReferenceDay - r.Between(30, 4000);
+    const int since = v.count ? v.firstDay - r.Between(0, 400)
+                              : kReferenceDay - r.Between(30, 4000);
     cust.Set("Since", Day(since));
     cust.Set("Source", r.Pick(sources));
     if (v.count) cust.Set("LastIn", Day(v.lastDay));
@@ -200,7 +217,8 @@ void WriteVehicles(const ShopModel& m, DbWriter& db, Prng& r,
   for (std::uint32_t j = 0; j < m.vehicles.size(); ++j) {
     const VehicleRec& v = m.vehicles[j];
     const vocab::Vehicle& kind = vocab::Vehicles()[v.model];
-    const int seen = lastDay[j] ? lastDay[j] : kReferenceDay - r.Between(400, 2000);
+    const int seen =
+        lastDay[j] ? lastDay[j] : kReferenceDay - r.Between(400, 2000);
     const int miles = v.MilesOn(seen);
     t.Set("AutoMake", kind.Make);
     t.Set("AutoModel", kind.Model);
@@ -215,10 +233,12 @@ void WriteVehicles(const ShopModel& m, DbWriter& db, Prng& r,
     t.Set("CustID", CustId(v.cust));
     t.Set("AutoID", AutoId(j));
     t.Set("ProfileType", std::string(1, v.profile));
-    t.Set("ProdDate", Day(kReferenceDay - 365 * ((24 - v.year + 100) % 100) - r.Between(30, 300)));
+    t.Set("ProdDate", Day(kReferenceDay - 365 * ((24 - v.year + 100) % 100) -
+                          r.Between(30, 300)));
     t.Set("AveMileage", std::round(v.milesPerDay * 30.4));
     t.Set("CurMileage", miles);
-    if (m.customers[v.cust].type == 'F') t.Set("Fleet", "Unit " + std::to_string(j % 1000));
+    if (m.customers[v.cust].type == 'F')
+      t.Set("Fleet", "Unit " + std::to_string(j % 1000));
     t.Set("Color", vocab::Colors()[v.color]);
     t.Set("State", vocab::Places()[m.customers[v.cust].place].State);
     t.Set("RegID", "R" + std::to_string(1000001 + j));
@@ -235,7 +255,8 @@ void WriteHistory(const ShopModel& m, DbWriter& db, Prng& r,
     const VehicleRec& v = m.vehicles[j];
     const int wanted = r.Between(3, 8);
     int have = 0;
-    for (int s = 1; s <= kServices; ++s) have += lastOrder[j * kServices + s - 1] != 0;
+    for (int s = 1; s <= kServices; ++s)
+      have += lastOrder[j * kServices + s - 1] != 0;
     for (int s = 1; s <= kServices; ++s) {
       const std::uint32_t o = lastOrder[j * kServices + s - 1];
       int day = 0;
@@ -271,7 +292,8 @@ void WriteLabor(const ShopModel& m, DbWriter& db) {
   const auto tasks = vocab::Tasks();
   for (std::size_t i = m.CurrentBegin(); i < m.orders.size(); ++i) {
     const OrderRec& o = m.orders[i];
-    if (o.day < kReferenceDay - 60 || o.status == '0' || o.status == '1') continue;
+    if (o.day < kReferenceDay - 60 || o.status == '0' || o.status == '1')
+      continue;
     for (int k = 0; k < o.nTasks; ++k) {
       const OrderTask& ot = m.tasks[o.firstTask + k];
       t.Set("IDNumber", m.employees[ot.tech].id);
@@ -326,7 +348,9 @@ void WriteGearloft(const ShopModel& m, DbWriter& db) {
     lastDay[o.veh] = o.day;
     for (int k = 0; k < o.nTasks; ++k) {
       const int s = vocab::Tasks()[m.tasks[o.firstTask + k].task].ServiceNo;
-      if (s > 0) lastOrder[o.veh * kServices + s - 1] = static_cast<std::uint32_t>(i + 1);
+      if (s > 0)
+        lastOrder[o.veh * kServices + s - 1] =
+            static_cast<std::uint32_t>(i + 1);
     }
   }
   WriteReference(m, db);
@@ -351,7 +375,9 @@ bool Interval(char profile, int serviceNo, int* miles, int* months) {
   for (const vocab::Service& s : vocab::Services()) {
     if (s.No != serviceNo) continue;
     *miles = profile == 'A' ? s.MilesA : profile == 'B' ? s.MilesB : s.MilesC;
-    *months = profile == 'A' ? s.MonthsA : profile == 'B' ? s.MonthsB : s.MonthsC;
+    *months = profile == 'A'   ? s.MonthsA
+              : profile == 'B' ? s.MonthsB
+                               : s.MonthsC;
     return !s.SingleUse && *months > 0 && *miles > 0;
   }
   return false;

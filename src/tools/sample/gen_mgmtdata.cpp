@@ -43,7 +43,9 @@ std::string TaskServices(const ShopModel& m, const OrderRec& o) {
 class MgmtWriter {
  public:
   MgmtWriter(const ShopModel& m, DbWriter& db)
-      : m_(m), db_(db), r_(m.seed ^ 0x6d676d74ULL),
+      : m_(m),
+        db_(db),
+        r_(m.seed ^ 0x6d676d74ULL),
         days_(static_cast<std::size_t>(kSpanDays + 60)) {}
 
   void Run() {
@@ -61,15 +63,16 @@ class MgmtWriter {
     return days_[static_cast<std::size_t>(i)];
   }
 
-  void WritePayment(TableRows& pays, int day, int minute, const std::string& order,
-                    std::uint32_t cust, double amount, char method, bool paid) {
+  void WritePayment(TableRows& pays, int day, int minute,
+                    const std::string& order, std::uint32_t cust, double amount,
+                    char method, bool paid) {
     pays.Set("WDate", Day(day));
     pays.Set("PayDate", DayTime(day, minute));
     pays.Set("OrderNumber", order);
     pays.Set("CustID", CustId(cust));
     pays.Set("Amount", amount);
     pays.Set("Method", std::string(1, method));
-    pays.Set("Reference", method == 'K' ? "Check " + r_.Digits(4)
+    pays.Set("Reference", method == 'K'   ? "Check " + r_.Digits(4)
                           : method == 'A' ? std::string("On account")
                                           : "Auth " + r_.Digits(6));
     pays.Set("PayID", ++payId_);
@@ -95,7 +98,9 @@ class MgmtWriter {
       orders.Set("WDate", Day(o.day));
       orders.Set("ODate", Day(o.day));
       orders.Set("OrderNumber", number);
-      orders.Set("Desc", std::string(kinds[m_.tasks[o.firstTask].task].Desc).substr(0, 24));
+      orders.Set(
+          "Desc",
+          std::string(kinds[m_.tasks[o.firstTask].task].Desc).substr(0, 24));
       orders.Set("CustID", CustId(o.cust));
       orders.Set("AutoID", AutoId(o.veh));
       orders.Set("EmplID", m_.employees[o.writer].id);
@@ -171,16 +176,30 @@ class MgmtWriter {
       if (o.status >= '7') {
         const char method = o.status == '8' ? 'A' : o.method;
         const double amount = o.status == '7' ? Round2(total / 2) : total;
-        WritePayment(pays, o.day, o.minute, number, o.cust, amount, method, o.status == '9');
+        WritePayment(pays, o.day, o.minute, number, o.cust, amount, method,
+                     o.status == '9');
         switch (method) {
-          case 'C': d.cash += amount; break;
-          case 'K': d.check += amount; break;
-          case 'V': d.visa += amount; break;
-          case 'M': d.mc += amount; break;
-          case 'D': d.disc += amount; break;
-          default: d.acct += amount; break;
+          case 'C':
+            d.cash += amount;
+            break;
+          case 'K':
+            d.check += amount;
+            break;
+          case 'V':
+            d.visa += amount;
+            break;
+          case 'M':
+            d.mc += amount;
+            break;
+          case 'D':
+            d.disc += amount;
+            break;
+          default:
+            d.acct += amount;
+            break;
         }
-        if (method == 'A' && o.day <= kReferenceDay - 20) accountInvoices_.push_back(i);
+        if (method == 'A' && o.day <= kReferenceDay - 20)
+          accountInvoices_.push_back(i);
       }
     }
   }
@@ -209,7 +228,8 @@ class MgmtWriter {
         alloc.Add();
         On(day).ar += amount;
       }
-      if (o.day > kReferenceDay - 365) charges[{o.cust, (kReferenceDay - o.day) / 30}] += amount;
+      if (o.day > kReferenceDay - 365)
+        charges[{o.cust, (kReferenceDay - o.day) / 30}] += amount;
     }
     for (const auto& [key, amount] : charges) {
       const int statement = kReferenceDay - key.second * 30;
@@ -228,9 +248,11 @@ class MgmtWriter {
 
   void WriteCounterSales() {
     auto inv = db_.Rows("Invoices");
-    const std::size_t count = std::max<std::size_t>(5, (m_.orders.size() - m_.CurrentBegin()) / 30);
+    const std::size_t count =
+        std::max<std::size_t>(5, (m_.orders.size() - m_.CurrentBegin()) / 30);
     for (std::size_t k = 0; k < count; ++k) {
-      const int day = kReferenceDay - kSpanDays + 1 + static_cast<int>(k * kSpanDays / count);
+      const int day = kReferenceDay - kSpanDays + 1 +
+                      static_cast<int>(k * kSpanDays / count);
       const PartRec& p = m_.parts[r_.Below(m_.parts.size())];
       const int qty = r_.Between(1, 4);
       const double charge = Round2(p.price * qty);
@@ -239,7 +261,9 @@ class MgmtWriter {
       inv.Set("IDate", Day(day));
       inv.Set("InvoiceNumber", "CS" + std::to_string(100001 + k));
       inv.Set("Desc", "Counter sale");
-      inv.Set("CustID", CustId(static_cast<std::uint32_t>(r_.Below(m_.customers.size()))));
+      inv.Set(
+          "CustID",
+          CustId(static_cast<std::uint32_t>(r_.Below(m_.customers.size()))));
       inv.Set("EmplID", m_.employees[1].id);
       inv.Set("PartsCharge", charge);
       inv.Set("PartsCost", Round2(p.cost * qty));
@@ -307,6 +331,8 @@ class MgmtWriter {
 
 }  // namespace
 
-void WriteMgmtData(const ShopModel& m, DbWriter& db) { MgmtWriter(m, db).Run(); }
+void WriteMgmtData(const ShopModel& m, DbWriter& db) {
+  MgmtWriter(m, db).Run();
+}
 
 }  // namespace glf::sample

@@ -26,7 +26,8 @@ void WriteSuppliers(DbWriter& db, Prng& r) {
     t.Set("City", p.City);
     t.Set("State", p.State);
     t.Set("Zip", p.Zip);
-    t.Set("Phone", "(" + std::string(p.Area) + ") " + Phone(r, p.Area).substr(4));
+    t.Set("Phone",
+          "(" + std::string(p.Area) + ") " + Phone(r, p.Area).substr(4));
     t.Set("Contact", all[k].Contact);
     t.Set("FAX", Phone(r, p.Area));
     t.Set("AcctNo", "HSA-" + r.Digits(6));
@@ -59,15 +60,23 @@ void WriteMatrices(DbWriter& db) {
         pricing.Set("CType", type);
         pricing.Set("PLevel", level);
         pricing.Set("Threshold", level == 1 ? 0.0 : level == 2 ? 25.0 : 100.0);
-        pricing.Set("Margin", (type[0] == 'F' ? 0.30 : 0.45) - 0.05 * level - 0.02 * id);
+        pricing.Set("Margin",
+                    (type[0] == 'F' ? 0.30 : 0.45) - 0.05 * level - 0.02 * id);
         pricing.Add();
       }
     }
   }
   auto disc = db.Rows("Discount");
-  struct D { int id; const char* desc; const char* type; double pct; };
-  constexpr D kDisc[] = {{1, "Senior 10%", "P", 10}, {2, "Fleet 5%", "P", 5},
-                         {3, "Coupon $20", "D", 20}, {4, "Employee 15%", "P", 15}};
+  struct D {
+    int id;
+    const char* desc;
+    const char* type;
+    double pct;
+  };
+  constexpr D kDisc[] = {{1, "Senior 10%", "P", 10},
+                         {2, "Fleet 5%", "P", 5},
+                         {3, "Coupon $20", "D", 20},
+                         {4, "Employee 15%", "P", 15}};
   for (const D& d : kDisc) {
     disc.Set("DiscID", d.id);
     disc.Set("DiscDesc", d.desc);
@@ -76,7 +85,13 @@ void WriteMatrices(DbWriter& db) {
     disc.Add();
   }
   auto sur = db.Rows("Surcharges");
-  struct S { int id; const char* desc; double amount; bool fixed; const char* type; };
+  struct S {
+    int id;
+    const char* desc;
+    double amount;
+    bool fixed;
+    const char* type;
+  };
   constexpr S kSur[] = {{1, "Shop supplies", 5, false, "L"},
                         {2, "Hazardous waste", 2.5, true, "H"},
                         {3, "Tire disposal", 3, true, "T"}};
@@ -100,8 +115,9 @@ void WriteMatrices(DbWriter& db) {
 void WriteInventory(const ShopModel& m, DbWriter& db, Prng& r,
                     const std::vector<double>& sold) {
   auto t = db.Rows("Inventory");
-  static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                            "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr",
+                                            "May", "Jun", "Jul", "Aug",
+                                            "Sep", "Oct", "Nov", "Dec"};
   for (std::size_t i = 0; i < m.parts.size(); ++i) {
     const PartRec& p = m.parts[i];
     const vocab::Part& v = vocab::Parts()[p.vocab];
@@ -119,16 +135,19 @@ void WriteInventory(const ShopModel& m, DbWriter& db, Prng& r,
     t.Set("InvPriceC", Round2(p.price * 0.92));
     t.Set("InvPriceS", Round2(p.price * 0.95));
     t.Set("InvStock", static_cast<double>(r.Between(0, 24)));
-    t.Set("InvOrdered", static_cast<double>(r.Chance(0.1) ? r.Between(2, 12) : 0));
+    t.Set("InvOrdered",
+          static_cast<double>(r.Chance(0.1) ? r.Between(2, 12) : 0));
     t.Set("InvMinLevel", 2.0);
     t.Set("InvOrderLevel", 6.0);
     for (const char* month : kMonths)
-      t.Set(std::string("Inv") + month + "Sales", std::max(0.0, perMonth + r.Between(-2, 2)));
+      t.Set(std::string("Inv") + month + "Sales",
+            std::max(0.0, perMonth + r.Between(-2, 2)));
     t.Set("InvAvgSales", perMonth);
     t.Set("SuppID", SuppId(p.supp));
     t.Set("HazWaste", v.Group[0] == 'O' ? 0.5 : 0.0);
     t.Set("Taxable", true);
-    if (r.Chance(0.2)) t.Set("InvOrderDate", Day(kReferenceDay - r.Between(1, 90)));
+    if (r.Chance(0.2))
+      t.Set("InvOrderDate", Day(kReferenceDay - r.Between(1, 90)));
     t.Set("InvSuggList", Round2(p.price * 1.1));
     t.Set("CoreCharge", v.Group[0] == 'E' && v.Cat[0] == 'E' ? 25.0 : 0.0);
     t.Set("MatrixID", 1.0);
@@ -157,7 +176,8 @@ void WriteTasks(const ShopModel& m, DbWriter& db) {
     int order = 0;
     for (std::size_t i = 0; i < m.parts.size() && order < 2; ++i) {
       const vocab::Part& v = vocab::Parts()[m.parts[i].vocab];
-      if (v.Group[0] != all[t].PartGroup[0] && v.Cat[0] != all[t].PartGroup[0]) continue;
+      if (v.Group[0] != all[t].PartGroup[0] && v.Cat[0] != all[t].PartGroup[0])
+        continue;
       ++order;
       parts.Set("TaskID", TaskId(t));
       parts.Set("PartNo", m.parts[i].no);
@@ -191,7 +211,8 @@ void WriteOrdersAndCores(const ShopModel& m, DbWriter& db, Prng& r) {
   // Cores: rebuilt parts sold with a core charge whose old part goes back.
   auto cores = db.Rows("Cores");
   const std::size_t begin = m.CurrentBegin();
-  const std::size_t step = std::max<std::size_t>(1, (m.orders.size() - begin) / 40 + 1);
+  const std::size_t step =
+      std::max<std::size_t>(1, (m.orders.size() - begin) / 40 + 1);
   for (std::size_t i = begin; i < m.orders.size(); i += step) {
     const OrderRec& o = m.orders[i];
     const PartRec& p = m.parts[r.Below(m.parts.size())];

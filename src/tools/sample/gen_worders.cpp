@@ -47,12 +47,15 @@ void WriteWOrders(const ShopModel& m, DbWriter& db, int era) {
     orders.Set("AutoID", AutoId(o.veh));
     orders.Set("EstWODate", DayTime(o.day, o.minute - 90));
     orders.Set("PromisedDate", DayTime(o.day, std::min(o.minute + 120, 1200)));
-    if (o.status >= '4') orders.Set("CompleteDate", DayTime(o.day, o.minute - 10));
+    if (o.status >= '4')
+      orders.Set("CompleteDate", DayTime(o.day, o.minute - 10));
     if (o.status == '9') orders.Set("PaidDate", DayTime(o.day, o.minute));
     orders.Set("WrittenBy", m.employees[o.writer].nick);
     orders.Set("Mileage", std::to_string(v.MilesOn(o.day)));
     orders.Set("Status", std::string(1, o.status));
-    orders.Set("RepairInst", "Customer states: " + std::string(taskKinds[m.tasks[o.firstTask].task].Desc));
+    orders.Set("RepairInst",
+               "Customer states: " +
+                   std::string(taskKinds[m.tasks[o.firstTask].task].Desc));
     orders.Set("EmplID", m.employees[o.writer].id);
     orders.Set("Total", Round2(o.Total()));
     orders.Set("PartsTaxRate", kPartsTaxRate * 100);
@@ -117,7 +120,7 @@ void WriteWOrders(const ShopModel& m, DbWriter& db, int era) {
       pays.Set("PaymentDate", DayTime(o.day, o.minute));
       pays.Set("PayMethod", std::string(1, o.status == '8' ? 'A' : o.method));
       pays.Set("PayAmount", partial ? Round2(total / 2) : total);
-      pays.Set("PayReference", o.method == 'K' ? "Check " + r.Digits(4)
+      pays.Set("PayReference", o.method == 'K'   ? "Check " + r.Digits(4)
                                : o.method == 'A' ? std::string("On account")
                                                  : "Auth " + r.Digits(6));
       pays.Set("PayStatus", o.status == '9' ? "P" : "1");
@@ -139,7 +142,8 @@ void WriteWOrders(const ShopModel& m, DbWriter& db, int era) {
     }
     if (r.Chance(0.03) || firstOfEra) {  // every era has sublet work
       subs.Set("OrderNumber", number);
-      subs.Set("SuppID", SuppId(static_cast<std::uint32_t>(r.Below(vocab::Suppliers().size()))));
+      subs.Set("SuppID", SuppId(static_cast<std::uint32_t>(
+                             r.Below(vocab::Suppliers().size()))));
       subs.Set("Description", "Machine shop: resurface rotors");
       subs.Set("Amount", 45.0);
       subs.Set("TaskID", TaskId(m.tasks[o.firstTask].task));

@@ -34,8 +34,10 @@ void AddEmployees(ShopModel& m, Prng& r, int customers) {
     e.nick = first.substr(0, 12);
     e.id = std::to_string(r.Between(100, 899)) + "-" + r.Digits(2) + "-" +
            std::to_string(1000 + i);
-    e.tech = i != 1 && (i == 0 || r.Chance(0.7));  // the second one runs the desk
-    e.payRate = e.tech ? r.Between(2200, 3800) / 100.0 : r.Between(1800, 2600) / 100.0;
+    e.tech =
+        i != 1 && (i == 0 || r.Chance(0.7));  // the second one runs the desk
+    e.payRate =
+        e.tech ? r.Between(2200, 3800) / 100.0 : r.Between(1800, 2600) / 100.0;
     e.startDay = kReferenceDay - r.Between(200, 6000);
     e.place = static_cast<std::uint16_t>(r.Below(vocab::Places().size()));
     if (e.tech) m.techs.push_back(static_cast<std::uint16_t>(i));
@@ -45,7 +47,8 @@ void AddEmployees(ShopModel& m, Prng& r, int customers) {
 
 void AddParts(ShopModel& m, Prng& r, int customers) {
   const auto kinds = vocab::Parts();
-  const std::size_t count = std::clamp<std::size_t>(customers / 40, 3 * kinds.size(), 4000);
+  const std::size_t count =
+      std::clamp<std::size_t>(customers / 40, 3 * kinds.size(), 4000);
   for (std::size_t i = 0; i < count; ++i) {
     PartRec p;
     p.vocab = static_cast<std::uint16_t>(i % kinds.size());
@@ -78,7 +81,8 @@ void AddCustomers(ShopModel& m, Prng& r, int customers) {
       const double p = r.Real();
       v.profile = c.type == 'F' ? 'C' : p < 0.62 ? 'A' : p < 0.92 ? 'B' : 'X';
       v.milesPerDay = static_cast<float>(r.Between(15, 60));
-      v.milesAtRef = static_cast<std::int32_t>(v.milesPerDay * 3000) + r.Between(1000, 120000);
+      v.milesAtRef = static_cast<std::int32_t>(v.milesPerDay * 3000) +
+                     r.Between(1000, 120000);
       m.vehicles.push_back(v);
     }
   }
@@ -100,9 +104,12 @@ void AddOrder(ShopModel& m, Prng& r, std::uint8_t era, int day) {
   o.day = day;
   o.cust = static_cast<std::uint32_t>(r.Below(m.customers.size()));
   const std::uint32_t first = m.vehStart[o.cust];
-  o.veh = first + static_cast<std::uint32_t>(r.Below(m.vehStart[o.cust + 1] - first));
+  o.veh = first +
+          static_cast<std::uint32_t>(r.Below(m.vehStart[o.cust + 1] - first));
   o.status = era == 2 ? CurrentStatus(r, day) : '9';
-  o.writer = r.Chance(0.8) ? 1 : static_cast<std::uint16_t>(r.Below(m.employees.size()));
+  o.writer = r.Chance(0.8)
+                 ? 1
+                 : static_cast<std::uint16_t>(r.Below(m.employees.size()));
   o.minute = r.Between(8 * 60, 18 * 60);
   if (m.customers[o.cust].type == 'F') {
     o.method = 'A';
@@ -117,9 +124,12 @@ void AddOrder(ShopModel& m, Prng& r, std::uint8_t era, int day) {
   for (int k = 0; k < n; ++k) {
     OrderTask t;
     // Oil changes are a third of the shop's work.
-    t.task = static_cast<std::uint16_t>(k == 0 && r.Chance(0.35) ? 0 : r.Below(tasks.size()));
+    t.task = static_cast<std::uint16_t>(
+        k == 0 && r.Chance(0.35) ? 0 : r.Below(tasks.size()));
     t.tech = m.techs[r.Below(m.techs.size())];
-    t.hours = static_cast<float>(std::round(tasks[t.task].EstHours * (0.8 + r.Below(50) / 100.0) * 10) / 10);
+    t.hours = static_cast<float>(
+        std::round(tasks[t.task].EstHours * (0.8 + r.Below(50) / 100.0) * 10) /
+        10);
     o.labor += Round2(tasks[t.task].EstHours * kLaborRate);
     if (t.task == 0) o.haz += 2.5;
     m.tasks.push_back(t);
@@ -134,7 +144,8 @@ void AddOrder(ShopModel& m, Prng& r, std::uint8_t era, int day) {
         if (v.Group[0] == group[0] || v.Cat[0] == group[0]) break;
         op.part = static_cast<std::uint32_t>(r.Below(m.parts.size()));
       }
-      op.qty = static_cast<std::uint16_t>(t.task == 0 && p == 0 ? 5 : r.Between(1, 2));
+      op.qty = static_cast<std::uint16_t>(
+          t.task == 0 && p == 0 ? 5 : r.Between(1, 2));
       op.taskSlot = static_cast<std::uint8_t>(k);
       o.parts += Round2(m.parts[op.part].price * op.qty);
       o.partsCost += Round2(m.parts[op.part].cost * op.qty);
@@ -167,7 +178,8 @@ void AddOrders(ShopModel& m, Prng& r, int customers) {
 }  // namespace
 
 int VehicleRec::MilesOn(int day) const {
-  return std::max(10, milesAtRef - static_cast<int>(milesPerDay * (kReferenceDay - day)));
+  return std::max(
+      10, milesAtRef - static_cast<int>(milesPerDay * (kReferenceDay - day)));
 }
 
 std::size_t ShopModel::CurrentBegin() const {

@@ -26,7 +26,7 @@ constexpr double kLaborRate = 95.0;
 constexpr double kPartsTaxRate = 0.0775;
 
 struct CustomerRec {
-  char type = 'R';        // R retail, F fleet (on account), X inactive
+  char type = 'R';          // R retail, F fleet (on account), X inactive
   std::uint16_t place = 0;  // vocab::Places index
 };
 
@@ -35,7 +35,7 @@ struct VehicleRec {
   std::uint16_t model = 0;  // vocab::Vehicles index
   std::uint8_t year = 0;    // two-digit model year
   std::uint8_t color = 0;
-  char profile = 'A';       // A, B, C, or X (no maintenance profile)
+  char profile = 'A';  // A, B, C, or X (no maintenance profile)
   float milesPerDay = 30;
   std::int32_t milesAtRef = 0;  // odometer on the reference day
   int MilesOn(int day) const;

@@ -38,7 +38,8 @@ class Prng {
   }
   // A whole number from lo to hi, both included.
   int Between(int lo, int hi) {
-    return lo + static_cast<int>(Below(static_cast<std::uint64_t>(hi - lo) + 1));
+    return lo +
+           static_cast<int>(Below(static_cast<std::uint64_t>(hi - lo) + 1));
   }
   // A number in [0, 1).
   double Real() { return static_cast<double>(Next() >> 11) * 0x1.0p-53; }

@@ -80,17 +80,25 @@ void Say(std::ostream* log, const std::string& line) {
 void WriteDatabase(engine::DBEngine& engine, const SampleOptions& o,
                    const ShopModel& m, schema::Kind kind,
                    const std::string& fileName, int era) {
-  const auto& sch = schema::SchemaOf(
-      kind, o.format32 ? schema::Structure::Jet32Template
-                       : schema::Structure::Jet16);
+  const auto& sch =
+      schema::SchemaOf(kind, o.format32 ? schema::Structure::Jet32Template
+                                        : schema::Structure::Jet16);
   DbWriter db(engine, o.folder + fileName, sch,
               o.format32 ? engine::kFormatOption32 : engine::kFormatOption16,
               StandardQueries(fileName), o.mode);
   switch (kind) {
-    case schema::Kind::Gearloft: WriteGearloft(m, db); break;
-    case schema::Kind::MgmtData: WriteMgmtData(m, db); break;
-    case schema::Kind::ShopData: WriteShopData(m, db); break;
-    case schema::Kind::WOrders: WriteWOrders(m, db, era); break;
+    case schema::Kind::Gearloft:
+      WriteGearloft(m, db);
+      break;
+    case schema::Kind::MgmtData:
+      WriteMgmtData(m, db);
+      break;
+    case schema::Kind::ShopData:
+      WriteShopData(m, db);
+      break;
+    case schema::Kind::WOrders:
+      WriteWOrders(m, db, era);
+      break;
   }
   db.Finish();
 }
@@ -100,10 +108,14 @@ void WriteDatabase(engine::DBEngine& engine, const SampleOptions& o,
 void WriteProgram(const std::string& folder, const std::string& name) {
   const std::string text =
       "#!/bin/sh\n"
-      "# Stand-in for the product's " + name + " in a sample shop folder:\n"
+      "# Stand-in for the product's " +
+      name +
+      " in a sample shop folder:\n"
       "# notes its name, arguments and time in programs.log beside it.\n"
       "dir=$(CDPATH= cd -- \"$(dirname -- \"$0\")\" && pwd) || exit 1\n"
-      "printf '%s\\t%s\\t%s\\n' '" + name + "' \"$*\" "
+      "printf '%s\\t%s\\t%s\\n' '" +
+      name +
+      "' \"$*\" "
       "\"$(date '+%Y-%m-%d %H:%M:%S')\" >> \"$dir/programs.log\"\n";
   platform::WriteTextFile(folder + name, text);
   if (::chmod((folder + name).c_str(), 0755) != 0)
@@ -122,24 +134,27 @@ const char* const kSampleUsage =
     "DIR [--format 16|32] [--customers N] [--seed S] [--damage WHAT,...] "
     "[--today yyyy-mm-dd] [--writer engine|sqlite]";
 
-SampleOptions ParseSampleArgs(const std::vector<std::string>& args,
-                              int today) {
+SampleOptions ParseSampleArgs(const std::vector<std::string>& args, int today) {
   SampleOptions o;
   o.today = today;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a.size() > 2 && a.compare(0, 2, "--") == 0) {
-      static const char* const kOptions[] = {"--format", "--customers", "--seed",
-                                             "--damage", "--today", "--writer"};
-      if (std::find(std::begin(kOptions), std::end(kOptions), a) == std::end(kOptions))
+      static const char* const kOptions[] = {"--format", "--customers",
+                                             "--seed",   "--damage",
+                                             "--today",  "--writer"};
+      if (std::find(std::begin(kOptions), std::end(kOptions), a) ==
+          std::end(kOptions))
         throw std::invalid_argument("unknown option " + a);
-      if (i + 1 >= args.size()) throw std::invalid_argument(a + " needs a value");
+      if (i + 1 >= args.size())
+        throw std::invalid_argument(a + " needs a value");
       const std::string& v = args[++i];
       if (a == "--format") {
-        if (v != "16" && v != "32") throw std::invalid_argument("--format is 16 or 32");
+        if (v != "16" && v != "32")
+          throw std::invalid_argument("--format is 16 or 32");
         o.format32 = v == "32";
       } else if (a == "--customers") {
-        o.customers = static_cast<int>(ParseNumber(a, v, 1, 800000));
+        o.customers = static_cast<int>(ParseNumber(a, v, 1, kMaxCustomers));
       } else if (a == "--seed") {
         o.seed = static_cast<std::uint64_t>(ParseNumber(a, v, 0, (1LL << 62)));
       } else if (a == "--damage") {
@@ -157,7 +172,8 @@ SampleOptions ParseSampleArgs(const std::vector<std::string>& args,
       throw std::invalid_argument("more than one folder given: " + a);
     }
   }
-  if (o.folder.empty()) throw std::invalid_argument("the folder DIR is missing");
+  if (o.folder.empty())
+    throw std::invalid_argument("the folder DIR is missing");
   if (o.folder.back() != '/') o.folder += '/';
   ValidateDamage(o.damage);
   return o;
@@ -168,25 +184,32 @@ std::vector<std::pair<std::string, std::string>> StandardQueries(
   const std::string kind = Upper(fileName);
   if (kind == "GEARLOFT.MDB")
     return {{"Autos by CustID", "SELECT * FROM Automobile ORDER BY CustID"},
-            {"Customer by CustID", "SELECT CustID, Name FROM Customer ORDER BY CustID"},
+            {"Customer by CustID",
+             "SELECT CustID, Name FROM Customer ORDER BY CustID"},
             {"Customers by Name", "SELECT * FROM Customer ORDER BY Name"},
-            {"Active Customers", "Select * from Customer Where Type <> 'X' Order by Name"}};
+            {"Active Customers",
+             "Select * from Customer Where Type <> 'X' Order by Name"}};
   if (kind == "SHOPDATA.MDB")
-    return {{"Suppliers by Name", "SELECT * FROM Supplier ORDER BY SupplierName"}};
+    return {
+        {"Suppliers by Name", "SELECT * FROM Supplier ORDER BY SupplierName"}};
   if (kind == "MGMTDATA.MDB")
     return {{"Billing List", "SELECT * FROM ARBillings ORDER BY TDate DESC"},
             {"Summary by Status", "SELECT * FROM Summary ORDER BY Status"}};
-  return {
-      {"End of Day Invoices", "SELECT * FROM Orders WHERE Status Between '6' and '8'"},
-      {"End of Day Orders", "SELECT * FROM Orders WHERE Status Between '2' and '4'"},
-      {"Estimates Only", "SELECT * FROM Orders WHERE Status = '0'"},
-      {"Only In Process Tasks", "SELECT * FROM Tasks WHERE Status = '2'"},
-      {"Only Not Started Tasks", "SELECT * FROM Tasks WHERE Status = '1'"},
-      {"Open Invoices Only", "SELECT * FROM Orders WHERE Status Between '6' and '8'"},
-      {"Open Orders Only", "SELECT * FROM Orders WHERE Status Between '1' and '4'"},
-      {"Open Payments", "SELECT * FROM Payments WHERE PayStatus Between '0' and '1'"},
-      {"Orders by Status", "SELECT * FROM Orders ORDER BY Status"},
-      {"Tasks by Status", "SELECT * FROM Tasks ORDER BY Status"}};
+  return {{"End of Day Invoices",
+           "SELECT * FROM Orders WHERE Status Between '6' and '8'"},
+          {"End of Day Orders",
+           "SELECT * FROM Orders WHERE Status Between '2' and '4'"},
+          {"Estimates Only", "SELECT * FROM Orders WHERE Status = '0'"},
+          {"Only In Process Tasks", "SELECT * FROM Tasks WHERE Status = '2'"},
+          {"Only Not Started Tasks", "SELECT * FROM Tasks WHERE Status = '1'"},
+          {"Open Invoices Only",
+           "SELECT * FROM Orders WHERE Status Between '6' and '8'"},
+          {"Open Orders Only",
+           "SELECT * FROM Orders WHERE Status Between '1' and '4'"},
+          {"Open Payments",
+           "SELECT * FROM Payments WHERE PayStatus Between '0' and '1'"},
+          {"Orders by Status", "SELECT * FROM Orders ORDER BY Status"},
+          {"Tasks by Status", "SELECT * FROM Tasks ORDER BY Status"}};
 }
 
 void BuildSample(engine::DBEngine& engine, const SampleOptions& o,
@@ -213,8 +236,10 @@ void BuildSample(engine::DBEngine& engine, const SampleOptions& o,
 
   using schema::Kind;
   const std::pair<Kind, const char*> kFiles[] = {
-      {Kind::Gearloft, "gearloft.mdb"}, {Kind::MgmtData, "mgmtdata.mdb"},
-      {Kind::ShopData, "shopdata.mdb"}, {Kind::WOrders, "w_orders.mdb"}};
+      {Kind::Gearloft, "gearloft.mdb"},
+      {Kind::MgmtData, "mgmtdata.mdb"},
+      {Kind::ShopData, "shopdata.mdb"},
+      {Kind::WOrders, "w_orders.mdb"}};
   for (const auto& [kind, name] : kFiles) {
     WriteDatabase(engine, o, m, kind, name, 2);
     Say(log, std::string(name) + " written" + elapsed());
@@ -225,14 +250,16 @@ void BuildSample(engine::DBEngine& engine, const SampleOptions& o,
   }
 
   schema::WriteTemplates(engine, o.folder);
-  platform::WriteTextFile(o.folder + "Version.dat",
-                          std::string("[Version Of Databases]\r\nDatabaseString=") +
-                              (o.format32 ? "1111" : "0000") + "\r\n");
+  platform::WriteTextFile(
+      o.folder + "Version.dat",
+      std::string("[Version Of Databases]\r\nDatabaseString=") +
+          (o.format32 ? "1111" : "0000") + "\r\n");
   platform::WriteTextFile(o.folder + "Gearloft.ini",
                           "[Gearloft]\r\nDATAVERSION=4.10\r\n");
   WriteProgram(o.folder, "ChkData.exe");
   WriteProgram(o.folder, "Gearloft.exe");
-  Say(log, "Templates, Version.dat, Gearloft.ini and programs written" + elapsed());
+  Say(log,
+      "Templates, Version.dat, Gearloft.ini and programs written" + elapsed());
 
   if (!o.damage.empty()) {
     ApplyDataDamage(engine, o.folder, m, o.damage, o.today, o.seed);
@@ -255,7 +282,7 @@ int RunSampleCommand(const std::vector<std::string>& args, std::ostream& out,
   try {
     engine::DBEngine engine;
     BuildSample(engine, o, &out);
-  } catch (const glf::Error& e) {
+  } catch (const std::exception& e) {
     err << e.what() << "\n";
     return 1;
   }

@@ -31,13 +31,17 @@
 
 namespace glf::sample {
 
+// The largest --customers: every vehicle identifier ("A" + six digits) must
+// fit its seven characters.
+constexpr int kMaxCustomers = 500000;
+
 struct SampleOptions {
-  std::string folder;        // ends in '/'
-  bool format32 = true;      // --format 32 (default) or 16
-  int customers = 200;       // --customers N, 1 to 800000
-  std::uint64_t seed = 1;    // --seed S
-  std::vector<std::string> damage;  // --damage W,...  (words as given)
-  int today = 0;             // --today yyyy-mm-dd as a day serial
+  std::string folder;                   // ends in '/'
+  bool format32 = true;                 // --format 32 (default) or 16
+  int customers = 200;                  // --customers N, 1 to kMaxCustomers
+  std::uint64_t seed = 1;               // --seed S
+  std::vector<std::string> damage;      // --damage W,...  (words as given)
+  int today = 0;                        // --today yyyy-mm-dd as a day serial
   WriteMode mode = WriteMode::kSqlite;  // --writer engine|sqlite
 };
 

@@ -47,7 +47,9 @@ class SampleShop : public ::testing::Test {
     BuildSample(e, SmallOptions(folder_->Path()));
   }
   static void TearDownTestSuite() { delete folder_; }
-  static std::string Path(const std::string& name) { return folder_->Path() + name; }
+  static std::string Path(const std::string& name) {
+    return folder_->Path() + name;
+  }
   engine::DBEngine engine_;
   static TestFolder* folder_;
 };
@@ -79,22 +81,26 @@ TEST_F(SampleShop, IdentifiersAgreeAcrossTheDatabases) {
   const auto customers = Column(engine_, gl, "SELECT CustID FROM Customer");
   const auto vehicles = Column(engine_, gl, "SELECT AutoID FROM Automobile");
   EXPECT_EQ(customers.size(), 50u);
-  for (const auto& row : Rows(engine_, gl, "SELECT CustID, AutoID FROM Automobile"))
+  for (const auto& row :
+       Rows(engine_, gl, "SELECT CustID, AutoID FROM Automobile"))
     EXPECT_TRUE(customers.count(row[0].AsText())) << row[1].AsText();
   for (const auto& row : Rows(engine_, gl, "SELECT AutoID FROM History"))
     EXPECT_TRUE(vehicles.count(row[0].AsText()));
   const auto orders = Column(engine_, wo, "SELECT OrderNumber FROM Orders");
   EXPECT_GE(orders.size(), 140u);
-  for (const auto& row : Rows(engine_, wo, "SELECT CustID, AutoID FROM Orders")) {
+  for (const auto& row :
+       Rows(engine_, wo, "SELECT CustID, AutoID FROM Orders")) {
     EXPECT_TRUE(customers.count(row[0].AsText()));
     EXPECT_TRUE(vehicles.count(row[1].AsText()));
   }
   for (const char* table : {"Tasks", "Parts", "Payments"})
-    for (const auto& n : Column(engine_, wo, std::string("SELECT OrderNumber FROM ") + table))
+    for (const auto& n :
+         Column(engine_, wo, std::string("SELECT OrderNumber FROM ") + table))
       EXPECT_TRUE(orders.count(n)) << table << " " << n;
   // Every invoiced order's tasks have their service lines in management.
   const auto serviced = Column(engine_, mg, "SELECT OrderNumber FROM Services");
-  for (const auto& n : Column(engine_, wo, "SELECT OrderNumber FROM Orders WHERE Status = '9'"))
+  for (const auto& n :
+       Column(engine_, wo, "SELECT OrderNumber FROM Orders WHERE Status = '9'"))
     EXPECT_TRUE(serviced.count(n)) << n;
   const auto parts = Column(engine_, sd, "SELECT InvPartNo FROM Inventory");
   for (const auto& n : Column(engine_, wo, "SELECT PartNo FROM Parts"))
@@ -103,8 +109,11 @@ TEST_F(SampleShop, IdentifiersAgreeAcrossTheDatabases) {
   for (const auto& n : Column(engine_, sd, "SELECT SuppID FROM Inventory"))
     EXPECT_TRUE(suppliers.count(n)) << n;
   // Allocations point at a payment of the same time and PayID.
-  for (const auto& row : Rows(engine_, mg, "SELECT PmtDate, PayID, CustID FROM Allocations")) {
-    auto pays = Rows(engine_, mg, "SELECT CustID FROM Payments WHERE PayID = " + row[1].AsText());
+  for (const auto& row :
+       Rows(engine_, mg, "SELECT PmtDate, PayID, CustID FROM Allocations")) {
+    auto pays =
+        Rows(engine_, mg,
+             "SELECT CustID FROM Payments WHERE PayID = " + row[1].AsText());
     ASSERT_EQ(pays.size(), 1u);
     EXPECT_EQ(pays[0][0].AsText(), row[2].AsText());
   }
@@ -112,20 +121,24 @@ TEST_F(SampleShop, IdentifiersAgreeAcrossTheDatabases) {
 
 TEST_F(SampleShop, CleanDataHasNothingForTheCorrections) {
   const std::string gl = Path("gearloft.mdb");
-  for (const char* sql : {"SELECT CustID FROM Customer WHERE CustID Is Null Or CustID = ''",
-                          "SELECT AutoID FROM Automobile WHERE AutoID Is Null",
-                          "SELECT Source FROM Customer WHERE Source Is Null Or Len(Source) < 4",
-                          "SELECT ServiceNo FROM History WHERE ServiceNo Is Null"})
+  for (const char* sql :
+       {"SELECT CustID FROM Customer WHERE CustID Is Null Or CustID = ''",
+        "SELECT AutoID FROM Automobile WHERE AutoID Is Null",
+        "SELECT Source FROM Customer WHERE Source Is Null Or Len(Source) < 4",
+        "SELECT ServiceNo FROM History WHERE ServiceNo Is Null"})
     EXPECT_TRUE(Rows(engine_, gl, sql).empty()) << sql;
   EXPECT_TRUE(Rows(engine_, Path("shopdata.mdb"),
-                   "SELECT InvPrice FROM Inventory WHERE InvPrice Is Null Or InvPriceS Is Null")
+                   "SELECT InvPrice FROM Inventory WHERE InvPrice Is Null Or "
+                   "InvPriceS Is Null")
                   .empty());
   EXPECT_TRUE(Rows(engine_, Path("w_orders.mdb"),
                    "SELECT Tech FROM Tasks WHERE Tech Is Null Or Tech = ''")
                   .empty());
   // One due record per vehicle and service.
   std::set<std::string> seen;
-  for (const auto& row : Rows(engine_, gl, "SELECT AutoID, ServiceNo FROM History WHERE DueDate Is Not Null"))
+  for (const auto& row :
+       Rows(engine_, gl,
+            "SELECT AutoID, ServiceNo FROM History WHERE DueDate Is Not Null"))
     EXPECT_TRUE(seen.insert(row[0].AsText() + "/" + row[1].AsText()).second);
 }
 
@@ -152,9 +165,11 @@ TEST_F(SampleShop, StoredQueriesAreTheStandardSets) {
 TEST_F(SampleShop, TextFilesTemplatesAndPrograms) {
   EXPECT_EQ(platform::ReadTextFile(Path("Version.dat")),
             "[Version Of Databases]\r\nDatabaseString=1111\r\n");
-  EXPECT_NE(platform::ReadTextFile(Path("Gearloft.ini")).find("\r\nDATAVERSION=4.10\r\n"),
+  EXPECT_NE(platform::ReadTextFile(Path("Gearloft.ini"))
+                .find("\r\nDATAVERSION=4.10\r\n"),
             std::string::npos);
-  for (const char* t : {"Gearloft.db", "MgmtData.db", "ShopData.db", "W_Orders.db"})
+  for (const char* t :
+       {"Gearloft.db", "MgmtData.db", "ShopData.db", "W_Orders.db"})
     EXPECT_TRUE(platform::FileExists(Path(t))) << t;
   for (const char* p : {"ChkData.exe", "Gearloft.exe"}) {
     struct stat st {};
@@ -193,7 +208,8 @@ TEST(SampleBuild, BothWritersGiveTheSameContent) {
   viaEngine.mode = WriteMode::kEngine;
   BuildSample(e, viaEngine);
   BuildSample(e, SmallOptions(b.Path(), 20));
-  for (const char* f : kDatabases) EXPECT_EQ(testing::Dump(e, a / f), testing::Dump(e, b / f)) << f;
+  for (const char* f : kDatabases)
+    EXPECT_EQ(testing::Dump(e, a / f), testing::Dump(e, b / f)) << f;
 }
 
 TEST(SampleBuild, SixteenBitFolder) {
@@ -210,7 +226,8 @@ TEST(SampleBuild, SixteenBitFolder) {
     for (const auto& t : db->TableDefs()) EXPECT_NE(t.Name, "Ver") << file;
     db->Close();
   }
-  for (const auto& row : Rows(e, f / "gearloft.mdb", "SELECT Source FROM Customer"))
+  for (const auto& row :
+       Rows(e, f / "gearloft.mdb", "SELECT Source FROM Customer"))
     EXPECT_EQ(row[0].AsText().size(), 1u);
   // The templates stay 32-bit whatever the shop's format.
   auto t = e.OpenDatabase(f / "Gearloft.db");
@@ -227,15 +244,17 @@ TEST(SampleBuild, RefusesAFolderThatHoldsFiles) {
 }
 
 TEST(SampleArgs, Parsing) {
-  SampleOptions o = ParseSampleArgs(
-      {"shop", "--format", "16", "--customers", "12", "--seed", "99", "--damage",
-       "nulls,corrupt:shopdata.mdb", "--damage", "ids", "--today", "2025-03-01"},
-      100);
+  SampleOptions o =
+      ParseSampleArgs({"shop", "--format", "16", "--customers", "12", "--seed",
+                       "99", "--damage", "nulls,corrupt:shopdata.mdb",
+                       "--damage", "ids", "--today", "2025-03-01"},
+                      100);
   EXPECT_EQ(o.folder, "shop/");
   EXPECT_FALSE(o.format32);
   EXPECT_EQ(o.customers, 12);
   EXPECT_EQ(o.seed, 99u);
-  EXPECT_EQ(o.damage, (std::vector<std::string>{"nulls", "corrupt:shopdata.mdb", "ids"}));
+  EXPECT_EQ(o.damage,
+            (std::vector<std::string>{"nulls", "corrupt:shopdata.mdb", "ids"}));
   EXPECT_EQ(o.today, 45717);
   EXPECT_EQ(ParseSampleArgs({"x/"}, 100).today, 100);
   EXPECT_TRUE(ParseSampleArgs({"x/"}, 100).format32);
@@ -245,6 +264,7 @@ TEST(SampleArgs, Parsing) {
       {"a", "b"},
       {"a", "--format", "8"},
       {"a", "--customers", "0"},
+      {"a", "--customers", "500001"},
       {"a", "--customers", "12x"},
       {"a", "--seed"},
       {"a", "--today", "03/01/2025"},

@@ -18,7 +18,8 @@ namespace glf::sample::testing {
 // 2024-11-15: the --today of the tests.
 constexpr int kTestToday = 45611;
 
-inline SampleOptions SmallOptions(const std::string& folder, int customers = 50) {
+inline SampleOptions SmallOptions(const std::string& folder,
+                                  int customers = 50) {
   SampleOptions o;
   o.folder = folder;
   o.customers = customers;
@@ -28,8 +29,9 @@ inline SampleOptions SmallOptions(const std::string& folder, int customers = 50)
 }
 
 // Every row of a SELECT on a database of the folder, as values.
-inline std::vector<std::vector<engine::Value>> Rows(
-    engine::DBEngine& engine, const std::string& path, const std::string& sql) {
+inline std::vector<std::vector<engine::Value>> Rows(engine::DBEngine& engine,
+                                                    const std::string& path,
+                                                    const std::string& sql) {
   auto db = engine.OpenDatabase(path);
   auto rs = db->OpenRecordset(sql, engine::RecordsetType::Snapshot);
   std::vector<std::vector<engine::Value>> rows;
@@ -60,7 +62,8 @@ inline std::string Dump(engine::DBEngine& engine, const std::string& path) {
     }
     rs->Close();
   }
-  for (const auto& q : db->QueryDefs()) out += "query " + q.Name + ": " + q.SQL + "\n";
+  for (const auto& q : db->QueryDefs())
+    out += "query " + q.Name + ": " + q.SQL + "\n";
   db->Close();
   return out;
 }

@@ -16,8 +16,8 @@ struct Place {
 };
 
 struct Vehicle {
-  const char* Make;   // <= 12
-  const char* Model;  // <= 16
+  const char* Make;     // <= 12
+  const char* Model;    // <= 16
   const char* EngDisp;  // <= 4
   const char* Cyl;      // <= 2
 };
@@ -42,12 +42,12 @@ struct Task {
 };
 
 struct Part {
-  const char* Brand;  // <= 12
-  const char* Prefix; // part number prefix, <= 8
-  const char* Desc;   // <= 24
-  const char* Group;  // <= 4
-  const char* Cat;    // <= 4
-  int CostLo, CostHi; // dollars
+  const char* Brand;   // <= 12
+  const char* Prefix;  // part number prefix, <= 8
+  const char* Desc;    // <= 24
+  const char* Group;   // <= 4
+  const char* Cat;     // <= 4
+  int CostLo, CostHi;  // dollars
 };
 
 struct Supplier {

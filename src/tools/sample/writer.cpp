@@ -62,7 +62,8 @@ Value CleanValue(const schema::Field& f) {
 
 void Check(sqlite3* db, int rc, const std::string& what) {
   if (rc == SQLITE_OK || rc == SQLITE_DONE || rc == SQLITE_ROW) return;
-  throw glf::Error(what + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)));
+  throw glf::Error(what + ": " +
+                   (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)));
 }
 
 // Binds a value already coerced to its field's type, the way the engine
@@ -79,10 +80,11 @@ void Bind(sqlite3_stmt* st, int idx, const Value& v, FieldType t) {
       sqlite3_bind_int64(st, idx, v.AsInt());
       break;
     case Value::Kind::Double:
-      sqlite3_bind_double(st, idx,
-                          t == FieldType::Single
-                              ? static_cast<double>(static_cast<float>(v.AsDouble()))
-                              : v.AsDouble());
+      sqlite3_bind_double(
+          st, idx,
+          t == FieldType::Single
+              ? static_cast<double>(static_cast<float>(v.AsDouble()))
+              : v.AsDouble());
       break;
     case Value::Kind::Currency:
       sqlite3_bind_double(st, idx,
@@ -212,16 +214,17 @@ DbWriter::DbWriter(
     engine.CommitTrans();
     db_->Close();
     db_.reset();
-    Check(nullptr,
-          sqlite3_open_v2(path.c_str(), &sqlite_, SQLITE_OPEN_READWRITE,
-                          nullptr),
-          "Opening " + path);
+    Check(
+        nullptr,
+        sqlite3_open_v2(path.c_str(), &sqlite_, SQLITE_OPEN_READWRITE, nullptr),
+        "Opening " + path);
     // The file is new and nobody else knows it yet: a crash can only lose
     // the sample itself, so the load skips the syncs; a large page cache
     // keeps the indexes in memory until the commit writes them once.
-    Check(sqlite_, sqlite3_exec(sqlite_,
-                                "PRAGMA synchronous=OFF; PRAGMA cache_size=-393216",
-                                nullptr, nullptr, nullptr),
+    Check(sqlite_,
+          sqlite3_exec(sqlite_,
+                       "PRAGMA synchronous=OFF; PRAGMA cache_size=-393216",
+                       nullptr, nullptr, nullptr),
           "Preparing " + path);
     Check(sqlite_, sqlite3_exec(sqlite_, "BEGIN", nullptr, nullptr, nullptr),
           "Beginning the rows of " + path);

@@ -56,7 +56,7 @@ class TableRows {
 
   DbWriter& owner_;
   const schema::Table& table_;
-  std::vector<std::string> labels_;  // "Table.Field"
+  std::vector<std::string> labels_;             // "Table.Field"
   std::unordered_map<std::string, int> index_;  // lower-case name -> field
   std::vector<engine::Value> clean_;
   std::vector<engine::Value> row_;
