@@ -4,6 +4,8 @@
 // connection (connections opened meanwhile join at the current depth).
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "engine/internal.h"
 #include "engine/salvage.h"
 #include "platform/files.h"
@@ -175,6 +177,11 @@ void DBEngine::BeginTrans() {
 namespace {
 
 void EndTrans(DBEngine::State& s, std::vector<std::shared_ptr<Connection>> open, bool commit) {
+  // Connections that only read end first: a reader's shared lock on a file
+  // would keep a writer to the same file from committing.
+  std::stable_partition(open.begin(), open.end(), [](const std::shared_ptr<Connection>& c) {
+    return sqlite3_txn_state(c->db, nullptr) != SQLITE_TXN_WRITE;
+  });
   std::string firstError;
   for (auto& c : open) {
     if (c->savepoints < s.depth) continue;

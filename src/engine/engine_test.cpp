@@ -199,6 +199,21 @@ TEST_F(EngineTest, TransactionsCoverEveryOpenDatabase) {
   engine_.Idle();
 }
 
+// Two connections to one file inside one transaction: the one that only
+// read must not keep the writer from committing.
+TEST_F(EngineTest, TransactionWithAReaderAndAWriterOfOneFile) {
+  auto writer = NewCustomerDb("a.mdb");
+  AddRow(*writer, "Customer", {Value("1")});
+  auto reader = engine_.OpenDatabase(Path("a.mdb"));
+  engine_.BeginTrans();
+  EXPECT_EQ(CountRows(*reader, "Customer"), 1);
+  AddRow(*writer, "Customer", {Value("2")});
+  EXPECT_NO_THROW(engine_.CommitTrans());
+  writer->Close();
+  reader->Close();
+  EXPECT_EQ(CountRows(*engine_.OpenDatabase(Path("a.mdb")), "Customer"), 2);
+}
+
 TEST_F(EngineTest, ClosingInvalidatesRecordSets) {
   auto db = NewCustomerDb();
   AddRow(*db, "Customer", {Value("1")});
