@@ -12,7 +12,8 @@ namespace {
 FieldType TypeOfDeclared(const std::string& declared) {
   std::string d = Lower(declared);
   if (d.find("int") != std::string::npos) return FieldType::Long;
-  if (d.find("real") != std::string::npos || d.find("floa") != std::string::npos ||
+  if (d.find("real") != std::string::npos ||
+      d.find("floa") != std::string::npos ||
       d.find("doub") != std::string::npos)
     return FieldType::Double;
   if (d.find("blob") != std::string::npos) return FieldType::LongBinary;
@@ -23,7 +24,8 @@ void FillShape(TableMeta& t) {
   t.quoted = Quote(t.name);
   t.shape.name = t.name;
   t.shape.fields.clear();
-  for (const auto& f : t.fields) t.shape.fields.push_back(FieldInfo{f.Name, f.Type, f.Size});
+  for (const auto& f : t.fields)
+    t.shape.fields.push_back(FieldInfo{f.Name, f.Type, f.Size});
 }
 
 int SchemaVersion(Connection& c) {
@@ -43,13 +45,17 @@ std::string Text(sqlite3_stmt* st, int col) {
 std::string ColumnType(FieldType t) {
   switch (t) {
     case FieldType::Text:
-    case FieldType::Memo: return "TEXT COLLATE NOCASE";
+    case FieldType::Memo:
+      return "TEXT COLLATE NOCASE";
     case FieldType::Boolean:
     case FieldType::Byte:
     case FieldType::Integer:
-    case FieldType::Long: return "INTEGER";
-    case FieldType::LongBinary: return "BLOB";
-    default: return "REAL";
+    case FieldType::Long:
+      return "INTEGER";
+    case FieldType::LongBinary:
+      return "BLOB";
+    default:
+      return "REAL";
   }
 }
 
@@ -59,7 +65,8 @@ std::vector<IndexColumn> ParseIndexFields(const std::string& fields,
   std::size_t p = 0;
   while (p <= fields.size()) {
     std::size_t semi = fields.find(';', p);
-    std::string one = fields.substr(p, semi == std::string::npos ? std::string::npos : semi - p);
+    std::string one = fields.substr(
+        p, semi == std::string::npos ? std::string::npos : semi - p);
     while (!one.empty() && one.front() == ' ') one.erase(0, 1);
     while (!one.empty() && one.back() == ' ') one.pop_back();
     IndexColumn c;
@@ -67,10 +74,12 @@ std::vector<IndexColumn> ParseIndexFields(const std::string& fields,
       c.descending = one[0] == '-';
       one.erase(0, 1);
     }
-    if (one.size() >= 2 && one.front() == '[' && one.back() == ']') one = one.substr(1, one.size() - 2);
+    if (one.size() >= 2 && one.front() == '[' && one.back() == ']')
+      one = one.substr(1, one.size() - 2);
     if (one.empty())
-      throw glf::Error("The index '" + indexName + "' has an empty entry in its field list '" +
-                       fields + "'.");
+      throw glf::Error("The index '" + indexName +
+                       "' has an empty entry in its field list '" + fields +
+                       "'.");
     c.field = one;
     cols.push_back(c);
     if (semi == std::string::npos) break;
@@ -100,7 +109,8 @@ void Connection::LoadCatalog() {
   }
   {
     Stmt& s = Cached(
-        "SELECT TableName, Name, Type, Size, Attributes, AllowZeroLength FROM MSysFields "
+        "SELECT TableName, Name, Type, Size, Attributes, AllowZeroLength FROM "
+        "MSysFields "
         "ORDER BY TableName, Ordinal");
     while (s.Step()) {
       auto it = byName.find(Lower(Text(s.get(), 0)));
@@ -108,7 +118,8 @@ void Connection::LoadCatalog() {
       FieldDef f;
       f.Name = Text(s.get(), 1);
       int code = sqlite3_column_int(s.get(), 2);
-      f.Type = IsValidFieldType(code) ? static_cast<FieldType>(code) : FieldType::Memo;
+      f.Type = IsValidFieldType(code) ? static_cast<FieldType>(code)
+                                      : FieldType::Memo;
       f.Size = sqlite3_column_int(s.get(), 3);
       f.Attributes = sqlite3_column_int(s.get(), 4);
       f.AllowZeroLength = sqlite3_column_int(s.get(), 5) != 0;
@@ -136,7 +147,8 @@ void Connection::LoadCatalog() {
   std::vector<std::string> system;
   {
     Stmt& s = Cached(
-        "SELECT name FROM sqlite_schema WHERE type = 'table' AND substr(name, 1, 4) = 'MSys' "
+        "SELECT name FROM sqlite_schema WHERE type = 'table' AND substr(name, "
+        "1, 4) = 'MSys' "
         "ORDER BY rowid");
     while (s.Step()) system.push_back(Text(s.get(), 0));
     s.Reset();
@@ -150,7 +162,9 @@ void Connection::LoadCatalog() {
       FieldDef f;
       f.Name = Text(info.get(), 1);
       f.Type = TypeOfDeclared(Text(info.get(), 2));
-      f.Size = f.Type == FieldType::Long ? 4 : f.Type == FieldType::Double ? 8 : 0;
+      f.Size = f.Type == FieldType::Long     ? 4
+               : f.Type == FieldType::Double ? 8
+                                             : 0;
       f.AllowZeroLength = true;
       t.fields.push_back(f);
     }
@@ -170,19 +184,26 @@ void Connection::RefreshCatalog() {
 
 namespace glf::engine::detail {
 
-void CreateCatalog(Connection& c, FileFormat format, const std::string& locale) {
+void CreateCatalog(Connection& c, FileFormat format,
+                   const std::string& locale) {
   c.Exec(
       "CREATE TABLE MSysDatabase(Key TEXT PRIMARY KEY, Value TEXT);"
-      "CREATE TABLE MSysTables(Ordinal INTEGER PRIMARY KEY, Name TEXT NOT NULL);"
-      "CREATE TABLE MSysFields(TableName TEXT, Ordinal INTEGER, Name TEXT, Type INTEGER, "
+      "CREATE TABLE MSysTables(Ordinal INTEGER PRIMARY KEY, Name TEXT NOT "
+      "NULL);"
+      "CREATE TABLE MSysFields(TableName TEXT, Ordinal INTEGER, Name TEXT, "
+      "Type INTEGER, "
       "Size INTEGER, Attributes INTEGER, AllowZeroLength INTEGER);"
-      "CREATE TABLE MSysIndexes(TableName TEXT, Ordinal INTEGER, Name TEXT, Fields TEXT, "
+      "CREATE TABLE MSysIndexes(TableName TEXT, Ordinal INTEGER, Name TEXT, "
+      "Fields TEXT, "
       "IsPrimary INTEGER, IsUnique INTEGER);"
-      "CREATE TABLE MSysQueries(Ordinal INTEGER PRIMARY KEY, Name TEXT NOT NULL, "
+      "CREATE TABLE MSysQueries(Ordinal INTEGER PRIMARY KEY, Name TEXT NOT "
+      "NULL, "
       "SQL TEXT NOT NULL);");
   Stmt ins(c.db, "INSERT INTO MSysDatabase(Key, Value) VALUES (?, ?)", c.path);
   const std::pair<const char*, std::string> rows[] = {
-      {"format", format == FileFormat::Jet16 ? "16" : "32"}, {"locale", locale}, {"magic", kMagic}};
+      {"format", format == FileFormat::Jet16 ? "16" : "32"},
+      {"locale", locale},
+      {"magic", kMagic}};
   for (const auto& [k, v] : rows) {
     sqlite3_bind_text(ins.get(), 1, k, -1, SQLITE_STATIC);
     sqlite3_bind_text(ins.get(), 2, v.c_str(), -1, SQLITE_TRANSIENT);
@@ -195,48 +216,70 @@ void ValidateTableDef(const Connection& c, const TableDef& def) {
   const std::string& n = def.Name;
   if (n.empty() || n.find_first_not_of(' ') == std::string::npos)
     throw glf::Error("A table definition needs a name.", 3125);
-  if (EqualsNoCase(n.substr(0, 4), "MSys") || EqualsNoCase(n.substr(0, 7), "sqlite_"))
-    throw glf::Error("The name '" + n + "' is reserved for the database's own tables.", 3125);
-  if (c.FindTableMeta(n)) throw glf::Error("Table '" + n + "' already exists.", 3010);
+  if (EqualsNoCase(n.substr(0, 4), "MSys") ||
+      EqualsNoCase(n.substr(0, 7), "sqlite_"))
+    throw glf::Error(
+        "The name '" + n + "' is reserved for the database's own tables.",
+        3125);
+  if (c.FindTableMeta(n))
+    throw glf::Error("Table '" + n + "' already exists.", 3010);
   {
-    Stmt q(c.db, "SELECT 1 FROM MSysQueries WHERE Name = ? COLLATE NOCASE", c.path);
+    Stmt q(c.db, "SELECT 1 FROM MSysQueries WHERE Name = ? COLLATE NOCASE",
+           c.path);
     sqlite3_bind_text(q.get(), 1, n.c_str(), -1, SQLITE_TRANSIENT);
-    if (q.Step()) throw glf::Error("The name '" + n + "' is already used by a stored query.", 3012);
+    if (q.Step())
+      throw glf::Error(
+          "The name '" + n + "' is already used by a stored query.", 3012);
   }
   if (def.Fields.Count() == 0)
-    throw glf::Error("The table '" + n + "' must have at least one field.", 3264);
+    throw glf::Error("The table '" + n + "' must have at least one field.",
+                     3264);
   for (std::size_t i = 0; i < def.Fields.Count(); ++i) {
     const FieldDef& f = def.Fields[i];
     const std::string label = n + "." + f.Name;
     if (f.Name.empty() || f.Name.find_first_not_of(' ') == std::string::npos)
-      throw glf::Error("Field " + std::to_string(i + 1) + " of the table '" + n + "' has no name.", 3264);
+      throw glf::Error("Field " + std::to_string(i + 1) + " of the table '" +
+                           n + "' has no name.",
+                       3264);
     for (std::size_t j = 0; j < i; ++j)
       if (EqualsNoCase(def.Fields[j].Name, f.Name))
-        throw glf::Error("The table '" + n + "' has the field '" + f.Name + "' twice.", 3191);
+        throw glf::Error(
+            "The table '" + n + "' has the field '" + f.Name + "' twice.",
+            3191);
     if (!IsValidFieldType(static_cast<int>(f.Type)))
       throw glf::Error("The field '" + label + "' has the invalid type code " +
-                           std::to_string(static_cast<int>(f.Type)) + ".", 3259);
+                           std::to_string(static_cast<int>(f.Type)) + ".",
+                       3259);
     if (f.Type == FieldType::Text && (f.Size < 1 || f.Size > 255))
-      throw glf::Error("The Text field '" + label + "' needs a size from 1 to 255 (given " +
-                           std::to_string(f.Size) + ").", 3259);
+      throw glf::Error("The Text field '" + label +
+                           "' needs a size from 1 to 255 (given " +
+                           std::to_string(f.Size) + ").",
+                       3259);
   }
   std::vector<std::string> names;
   bool primary = false;
   for (const IndexDef& x : def.Indexes) {
-    if (x.Name.empty()) throw glf::Error("An index of the table '" + n + "' has no name.", 3283);
+    if (x.Name.empty())
+      throw glf::Error("An index of the table '" + n + "' has no name.", 3283);
     for (const auto& other : names)
       if (EqualsNoCase(other, x.Name))
-        throw glf::Error("The table '" + n + "' has the index '" + x.Name + "' twice.", 3284);
+        throw glf::Error(
+            "The table '" + n + "' has the index '" + x.Name + "' twice.",
+            3284);
     names.push_back(x.Name);
     if (x.Primary && primary)
-      throw glf::Error("The table '" + n + "' has more than one primary index.", 3283);
+      throw glf::Error("The table '" + n + "' has more than one primary index.",
+                       3283);
     primary = primary || x.Primary;
     for (const auto& col : ParseIndexFields(x.Fields, x.Name)) {
       bool found = false;
-      for (const FieldDef& f : def.Fields) found = found || EqualsNoCase(f.Name, col.field);
+      for (const FieldDef& f : def.Fields)
+        found = found || EqualsNoCase(f.Name, col.field);
       if (!found)
-        throw glf::Error("The index '" + x.Name + "' names the field '" + col.field +
-                             "', which the table '" + n + "' does not have.", 3264);
+        throw glf::Error("The index '" + x.Name + "' names the field '" +
+                             col.field + "', which the table '" + n +
+                             "' does not have.",
+                         3264);
     }
   }
 }
@@ -249,24 +292,29 @@ void CreateSqliteIndex(Connection& c, const std::string& table,
     for (const auto& fd : fields)
       if (EqualsNoCase(fd.Name, col.field)) f = &fd;
     if (!f)
-      throw glf::Error("The index '" + x.Name + "' names the field '" + col.field +
-                           "', which the table '" + table + "' does not have.", 3264);
+      throw glf::Error("The index '" + x.Name + "' names the field '" +
+                           col.field + "', which the table '" + table +
+                           "' does not have.",
+                       3264);
     if (!cols.empty()) cols += ", ";
     cols += Quote(f->Name) + (col.descending ? " DESC" : " ASC");
   }
   bool unique = x.Primary || x.Unique;
   c.Exec(std::string("CREATE ") + (unique ? "UNIQUE " : "") + "INDEX " +
-         Quote(SqliteIndexName(table, x.Name)) + " ON " + Quote(table) + " (" + cols + ")");
+         Quote(SqliteIndexName(table, x.Name)) + " ON " + Quote(table) + " (" +
+         cols + ")");
 }
 
 namespace {
 
-void CreateIndexOn(Connection& c, const std::string& table, const std::vector<FieldDef>& fields,
-                   const IndexDef& x, int ordinal) {
+void CreateIndexOn(Connection& c, const std::string& table,
+                   const std::vector<FieldDef>& fields, const IndexDef& x,
+                   int ordinal) {
   CreateSqliteIndex(c, table, fields, x);
   bool unique = x.Primary || x.Unique;
   Stmt ins(c.db,
-           "INSERT INTO MSysIndexes(TableName, Ordinal, Name, Fields, IsPrimary, IsUnique) "
+           "INSERT INTO MSysIndexes(TableName, Ordinal, Name, Fields, "
+           "IsPrimary, IsUnique) "
            "VALUES (?, ?, ?, ?, ?, ?)",
            c.path);
   sqlite3_bind_text(ins.get(), 1, table.c_str(), -1, SQLITE_TRANSIENT);
@@ -296,7 +344,8 @@ void CreateTable(Connection& c, const TableDef& def) {
     ins.Step();
   }
   Stmt ins(c.db,
-           "INSERT INTO MSysFields(TableName, Ordinal, Name, Type, Size, Attributes, "
+           "INSERT INTO MSysFields(TableName, Ordinal, Name, Type, Size, "
+           "Attributes, "
            "AllowZeroLength) VALUES (?, ?, ?, ?, ?, ?, ?)",
            c.path);
   int ordinal = 0;
@@ -314,16 +363,23 @@ void CreateTable(Connection& c, const TableDef& def) {
     ins.Reset();
   }
   int i = 0;
-  for (const IndexDef& x : def.Indexes) CreateIndexOn(c, def.Name, fields, x, ++i);
+  for (const IndexDef& x : def.Indexes)
+    CreateIndexOn(c, def.Name, fields, x, ++i);
 }
 
-void CreateIndex(Connection& c, const TableMeta& t, const IndexDef& index, int ordinal) {
-  if (index.Name.empty()) throw glf::Error("An index of the table '" + t.name + "' has no name.", 3283);
+void CreateIndex(Connection& c, const TableMeta& t, const IndexDef& index,
+                 int ordinal) {
+  if (index.Name.empty())
+    throw glf::Error("An index of the table '" + t.name + "' has no name.",
+                     3283);
   for (const IndexDef& x : t.indexes) {
     if (EqualsNoCase(x.Name, index.Name))
-      throw glf::Error("The table '" + t.name + "' already has an index '" + index.Name + "'.", 3284);
+      throw glf::Error("The table '" + t.name + "' already has an index '" +
+                           index.Name + "'.",
+                       3284);
     if (x.Primary && index.Primary)
-      throw glf::Error("The table '" + t.name + "' already has a primary index.", 3283);
+      throw glf::Error(
+          "The table '" + t.name + "' already has a primary index.", 3283);
   }
   CreateIndexOn(c, t.name, t.fields, index, ordinal);
 }

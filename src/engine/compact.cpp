@@ -25,7 +25,8 @@ namespace glf::engine {
 namespace detail {
 
 void RenameNoReplace(const std::string& from, const std::string& to) {
-  int rc = ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+  int rc = ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(),
+                       RENAME_NOREPLACE);
   if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
     if (::link(from.c_str(), to.c_str()) == 0) {
       rc = ::unlink(from.c_str());
@@ -34,7 +35,8 @@ void RenameNoReplace(const std::string& from, const std::string& to) {
     }
   }
   if (rc != 0)
-    throw glf::Error("Could not rename '" + from + "' to '" + to + "': " + std::strerror(errno) + ".");
+    throw glf::Error("Could not rename '" + from + "' to '" + to +
+                     "': " + std::strerror(errno) + ".");
   platform::SyncFolder(platform::FolderOf(to));
 }
 
@@ -42,9 +44,13 @@ void RenameNoReplace(const std::string& from, const std::string& to) {
 std::map<std::string, std::int64_t> CountRows(Connection& c) {
   std::vector<std::string> names;
   {
-    Stmt s(c.db, "SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'", c.path);
+    Stmt s(c.db,
+           "SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT "
+           "LIKE 'sqlite\\_%' ESCAPE '\\'",
+           c.path);
     while (s.Step())
-      names.push_back(reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 0)));
+      names.push_back(
+          reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 0)));
   }
   std::map<std::string, std::int64_t> counts;
   for (const auto& n : names) {
@@ -62,7 +68,8 @@ void FsyncPath(const std::string& file) {
   if (fd < 0 || (::fsync(fd) != 0 && errno != EINVAL)) {
     int err = errno;
     if (fd >= 0) ::close(fd);
-    throw glf::Error("Could not write '" + file + "' to disk: " + std::strerror(err) + ".");
+    throw glf::Error("Could not write '" + file +
+                     "' to disk: " + std::strerror(err) + ".");
   }
   ::close(fd);
 }
@@ -75,16 +82,19 @@ void DBEngine::CompactDatabase(const std::string& src, const std::string& dst) {
   if (src.empty() || !platform::FileExists(srcFile))
     throw glf::Error("Could not find file '" + src + "'.", 3024);
   const std::string dstFile = platform::ResolvePath(dst);
-  if (dst.empty() || platform::FileExists(dstFile) || platform::FolderExists(dstFile))
+  if (dst.empty() || platform::FileExists(dstFile) ||
+      platform::FolderExists(dstFile))
     throw glf::Error("Database '" + dst + "' already exists.", 3204);
   const std::string dstFolder = platform::FolderOf(dstFile);
   if (!dstFolder.empty() && !platform::FolderExists(dstFolder))
-    throw glf::Error("Could not create '" + dst + "': the folder does not exist.", 3044);
+    throw glf::Error(
+        "Could not create '" + dst + "': the folder does not exist.", 3044);
 
   Connection source;
   source.path = src;
   source.file = srcFile;
-  source.lock = platform::DatabaseLock(srcFile, platform::DatabaseLock::Mode::Exclusive);
+  source.lock =
+      platform::DatabaseLock(srcFile, platform::DatabaseLock::Mode::Exclusive);
   std::string folder = platform::FolderOf(srcFile);
   source.readOnly = ::access(srcFile.c_str(), W_OK) != 0 ||
                     ::access(folder.empty() ? "." : folder.c_str(), W_OK) != 0;
@@ -107,9 +117,11 @@ void DBEngine::CompactDatabase(const std::string& src, const std::string& dst) {
     copy.db = detail::OpenSqlite(temp, dst, true);
     detail::ReadDatabaseRecord(copy);
     if (copy.format != source.format || copy.locale != source.locale)
-      throw glf::Error("The compacted copy of '" + src + "' lost its format or locale.");
+      throw glf::Error("The compacted copy of '" + src +
+                       "' lost its format or locale.");
     if (detail::CountRows(copy) != counts)
-      throw glf::Error("The compacted copy of '" + src + "' does not hold every row of the original.");
+      throw glf::Error("The compacted copy of '" + src +
+                       "' does not hold every row of the original.");
     copy.Close();
     detail::FsyncPath(temp);
     detail::RenameNoReplace(temp, dstFile);

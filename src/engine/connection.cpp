@@ -34,7 +34,8 @@ std::string Quote(const std::string& name) {
   return r + "\"";
 }
 
-std::string SqliteIndexName(const std::string& table, const std::string& index) {
+std::string SqliteIndexName(const std::string& table,
+                            const std::string& index) {
   return table + "." + index;
 }
 
@@ -52,37 +53,51 @@ void ThrowSqlite(sqlite3* db, int rc, const std::string& path) {
   std::string msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
   switch (rc & 0xff) {
     case SQLITE_CONSTRAINT:
-      if (ext == SQLITE_CONSTRAINT_UNIQUE || ext == SQLITE_CONSTRAINT_PRIMARYKEY) {
+      if (ext == SQLITE_CONSTRAINT_UNIQUE ||
+          ext == SQLITE_CONSTRAINT_PRIMARYKEY) {
         // "UNIQUE constraint failed: Customer.CustID, Customer.Name"
-        std::string cols = msg.substr(msg.find(':') == std::string::npos ? msg.size()
-                                                                          : msg.find(':') + 2);
+        std::string cols =
+            msg.substr(msg.find(':') == std::string::npos ? msg.size()
+                                                          : msg.find(':') + 2);
         std::string table = cols.substr(0, cols.find('.'));
         std::string fields;
         for (std::size_t p = 0; p < cols.size();) {
           std::size_t comma = cols.find(", ", p);
-          std::string one = cols.substr(p, comma == std::string::npos ? std::string::npos : comma - p);
+          std::string one = cols.substr(
+              p, comma == std::string::npos ? std::string::npos : comma - p);
           std::size_t dot = one.find('.');
           if (!fields.empty()) fields += ", ";
           fields += dot == std::string::npos ? one : one.substr(dot + 1);
           if (comma == std::string::npos) break;
           p = comma + 2;
         }
-        throw glf::Error(DuplicateText(table, fields.empty() ? "" : "field " + fields), 3022);
+        throw glf::Error(
+            DuplicateText(table, fields.empty() ? "" : "field " + fields),
+            3022);
       }
-      throw glf::Error("The change to '" + path + "' breaks a rule of the table: " + msg + ".", 3314);
+      throw glf::Error("The change to '" + path +
+                           "' breaks a rule of the table: " + msg + ".",
+                       3314);
     case SQLITE_CORRUPT:
-      throw glf::Error("The database '" + path + "' is damaged and needs repair (" + msg + ").", 3049);
+      throw glf::Error("The database '" + path +
+                           "' is damaged and needs repair (" + msg + ").",
+                       3049);
     case SQLITE_NOTADB:
       throw glf::Error("Unrecognized database format '" + path + "'.", 3343);
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
-      throw glf::Error("The database '" + path + "' is locked by another user; try again later.", 3260);
+      throw glf::Error("The database '" + path +
+                           "' is locked by another user; try again later.",
+                       3260);
     case SQLITE_READONLY:
-      throw glf::Error("Cannot update '" + path + "': the database or object is read-only.", 3027);
+      throw glf::Error(
+          "Cannot update '" + path + "': the database or object is read-only.",
+          3027);
     case SQLITE_FULL:
       throw glf::Error("The disk is full: '" + path + "' cannot grow.", 3035);
     case SQLITE_IOERR:
-      throw glf::Error("Disk or network error on '" + path + "' (" + msg + ").", 3043);
+      throw glf::Error("Disk or network error on '" + path + "' (" + msg + ").",
+                       3043);
     case SQLITE_CANTOPEN:
       throw glf::Error("Could not open '" + path + "' (" + msg + ").", 3051);
     case SQLITE_NOMEM:
@@ -94,7 +109,8 @@ void ThrowSqlite(sqlite3* db, int rc, const std::string& path) {
 
 // ---- Stmt ----------------------------------------------------------------
 
-Stmt::Stmt(sqlite3* db, const std::string& sql, const std::string& path) : db_(db), path_(path) {
+Stmt::Stmt(sqlite3* db, const std::string& sql, const std::string& path)
+    : db_(db), path_(path) {
   int rc = sqlite3_prepare_v3(db, sql.c_str(), static_cast<int>(sql.size()),
                               SQLITE_PREPARE_PERSISTENT, &st_, nullptr);
   if (rc != SQLITE_OK) {
@@ -141,15 +157,21 @@ void Stmt::Finalize() {
 
 Value ReadColumnAny(sqlite3_stmt* st, int col) {
   switch (sqlite3_column_type(st, col)) {
-    case SQLITE_NULL: return Value();
-    case SQLITE_INTEGER: return Value(static_cast<long long>(sqlite3_column_int64(st, col)));
-    case SQLITE_FLOAT: return Value(sqlite3_column_double(st, col));
+    case SQLITE_NULL:
+      return Value();
+    case SQLITE_INTEGER:
+      return Value(static_cast<long long>(sqlite3_column_int64(st, col)));
+    case SQLITE_FLOAT:
+      return Value(sqlite3_column_double(st, col));
     case SQLITE_TEXT: {
-      const char* p = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
-      return Value(std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(st, col))));
+      const char* p =
+          reinterpret_cast<const char*>(sqlite3_column_text(st, col));
+      return Value(std::string(
+          p, static_cast<std::size_t>(sqlite3_column_bytes(st, col))));
     }
     default: {
-      const auto* p = static_cast<const std::uint8_t*>(sqlite3_column_blob(st, col));
+      const auto* p =
+          static_cast<const std::uint8_t*>(sqlite3_column_blob(st, col));
       int n = sqlite3_column_bytes(st, col);
       return Value::Binary(std::vector<std::uint8_t>(p, p + n));
     }
@@ -170,14 +192,18 @@ Value ReadColumn(sqlite3_stmt* st, int col, FieldType t) {
       if (storage == SQLITE_INTEGER)
         return Value(static_cast<long long>(sqlite3_column_int64(st, col)));
       if (storage == SQLITE_FLOAT)
-        return Value(static_cast<long long>(std::nearbyint(sqlite3_column_double(st, col))));
+        return Value(static_cast<long long>(
+            std::nearbyint(sqlite3_column_double(st, col))));
       break;
     case FieldType::Currency:
       if (numeric)
-        return Value::CurrencyUnits(std::llround(sqlite3_column_double(st, col) * 10000.0));
+        return Value::CurrencyUnits(
+            std::llround(sqlite3_column_double(st, col) * 10000.0));
       break;
     case FieldType::Single:
-      if (numeric) return Value(ShortestSingle(static_cast<float>(sqlite3_column_double(st, col))));
+      if (numeric)
+        return Value(
+            ShortestSingle(static_cast<float>(sqlite3_column_double(st, col))));
       break;
     case FieldType::Double:
       if (numeric) return Value(sqlite3_column_double(st, col));
@@ -188,8 +214,10 @@ Value ReadColumn(sqlite3_stmt* st, int col, FieldType t) {
     case FieldType::Text:
     case FieldType::Memo:
       if (storage != SQLITE_BLOB) {
-        const char* p = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
-        return Value(std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(st, col))));
+        const char* p =
+            reinterpret_cast<const char*>(sqlite3_column_text(st, col));
+        return Value(std::string(
+            p, static_cast<std::size_t>(sqlite3_column_bytes(st, col))));
       }
       break;
     case FieldType::LongBinary:
@@ -200,20 +228,31 @@ Value ReadColumn(sqlite3_stmt* st, int col, FieldType t) {
 
 void BindParam(sqlite3_stmt* st, int idx, const Value& v) {
   switch (v.kind()) {
-    case Value::Kind::Null: sqlite3_bind_null(st, idx); break;
-    case Value::Kind::Boolean: sqlite3_bind_int(st, idx, v.AsBool() ? -1 : 0); break;
-    case Value::Kind::Integer: sqlite3_bind_int64(st, idx, v.AsInt()); break;
+    case Value::Kind::Null:
+      sqlite3_bind_null(st, idx);
+      break;
+    case Value::Kind::Boolean:
+      sqlite3_bind_int(st, idx, v.AsBool() ? -1 : 0);
+      break;
+    case Value::Kind::Integer:
+      sqlite3_bind_int64(st, idx, v.AsInt());
+      break;
     case Value::Kind::Double:
     case Value::Kind::Currency:
-    case Value::Kind::Date: sqlite3_bind_double(st, idx, v.kind() == Value::Kind::Date ? v.AsDate() : v.AsDouble()); break;
+    case Value::Kind::Date:
+      sqlite3_bind_double(
+          st, idx, v.kind() == Value::Kind::Date ? v.AsDate() : v.AsDouble());
+      break;
     case Value::Kind::Text: {
       const std::string* s = v.IfText();
-      sqlite3_bind_text(st, idx, s->data(), static_cast<int>(s->size()), SQLITE_TRANSIENT);
+      sqlite3_bind_text(st, idx, s->data(), static_cast<int>(s->size()),
+                        SQLITE_TRANSIENT);
       break;
     }
     case Value::Kind::Binary: {
       const auto& b = v.AsBinary();
-      sqlite3_bind_blob(st, idx, b.data(), static_cast<int>(b.size()), SQLITE_TRANSIENT);
+      sqlite3_bind_blob(st, idx, b.data(), static_cast<int>(b.size()),
+                        SQLITE_TRANSIENT);
       break;
     }
   }
@@ -222,15 +261,18 @@ void BindParam(sqlite3_stmt* st, int idx, const Value& v) {
 void BindField(sqlite3_stmt* st, int idx, const Value& v, FieldType t) {
   if (const std::string* s = v.IfText()) {
     // The caller keeps the value alive until the statement is reset.
-    sqlite3_bind_text(st, idx, s->data(), static_cast<int>(s->size()), SQLITE_STATIC);
+    sqlite3_bind_text(st, idx, s->data(), static_cast<int>(s->size()),
+                      SQLITE_STATIC);
     return;
   }
   if (t == FieldType::Single && v.kind() == Value::Kind::Double) {
-    sqlite3_bind_double(st, idx, static_cast<double>(static_cast<float>(v.AsDouble())));
+    sqlite3_bind_double(st, idx,
+                        static_cast<double>(static_cast<float>(v.AsDouble())));
     return;
   }
   if (t == FieldType::Currency && v.kind() == Value::Kind::Currency) {
-    sqlite3_bind_double(st, idx, static_cast<double>(v.AsCurrencyUnits()) / 10000.0);
+    sqlite3_bind_double(st, idx,
+                        static_cast<double>(v.AsCurrencyUnits()) / 10000.0);
     return;
   }
   BindParam(st, idx, v);
@@ -238,9 +280,11 @@ void BindField(sqlite3_stmt* st, int idx, const Value& v, FieldType t) {
 
 // ---- Connection ----------------------------------------------------------
 
-sqlite3* OpenSqlite(const std::string& file, const std::string& shownPath, bool readOnly) {
+sqlite3* OpenSqlite(const std::string& file, const std::string& shownPath,
+                    bool readOnly) {
   sqlite3* db = nullptr;
-  int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
+  int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) |
+              SQLITE_OPEN_NOMUTEX;
   int rc = sqlite3_open_v2(file.c_str(), &db, flags, nullptr);
   if (rc != SQLITE_OK) {
     std::string msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
@@ -266,7 +310,9 @@ void Connection::CheckOpen() const {
 void Connection::CheckWritable() const {
   CheckOpen();
   if (readOnly)
-    throw glf::Error("Cannot update '" + path + "': the database or object is read-only.", 3027);
+    throw glf::Error(
+        "Cannot update '" + path + "': the database or object is read-only.",
+        3027);
 }
 
 void Connection::Exec(const std::string& sql) {
@@ -318,7 +364,8 @@ Savepoint::Savepoint(Connection& c) : c_(c) { c_.Exec("SAVEPOINT glf_step"); }
 
 Savepoint::~Savepoint() {
   if (!done_ && c_.db) {
-    sqlite3_exec(c_.db, "ROLLBACK TO glf_step; RELEASE glf_step", nullptr, nullptr, nullptr);
+    sqlite3_exec(c_.db, "ROLLBACK TO glf_step; RELEASE glf_step", nullptr,
+                 nullptr, nullptr);
   }
 }
 

@@ -24,7 +24,8 @@ std::string Text(sqlite3_stmt* st, int col) {
 }
 
 bool FindQuery(Connection& c, const std::string& name, QueryDef* out) {
-  Stmt& s = c.Cached("SELECT Name, SQL FROM MSysQueries WHERE Name = ? COLLATE NOCASE");
+  Stmt& s = c.Cached(
+      "SELECT Name, SQL FROM MSysQueries WHERE Name = ? COLLATE NOCASE");
   sqlite3_bind_text(s.get(), 1, name.c_str(), -1, SQLITE_TRANSIENT);
   bool found = s.Step();
   if (found && out) *out = QueryDef{Text(s.get(), 0), Text(s.get(), 1)};
@@ -46,14 +47,18 @@ namespace detail {
 
 std::int64_t ApplyModify(Connection& c, const sql::ModifyPlan& plan) {
   const TableMeta* t = c.FindTableMeta(plan.table);
-  if (!t) throw glf::Error("The table '" + plan.table + "' does not exist.", 3078);
+  if (!t)
+    throw glf::Error("The table '" + plan.table + "' does not exist.", 3078);
   if (t->system)
-    throw glf::Error("Cannot update the table '" + t->name + "': the database or object is read-only.", 3027);
+    throw glf::Error("Cannot update the table '" + t->name +
+                         "': the database or object is read-only.",
+                     3027);
   std::vector<Value> values;
   std::vector<int> fields;
   for (const auto& a : plan.assignments) {
     const FieldDef& f = t->fields.at(static_cast<std::size_t>(a.field));
-    values.push_back(CoerceToField(a.value, f.Type, f.Size, f.AllowZeroLength, t->name + "." + f.Name));
+    values.push_back(CoerceToField(a.value, f.Type, f.Size, f.AllowZeroLength,
+                                   t->name + "." + f.Name));
     fields.push_back(a.field);
   }
   std::string sql;
@@ -62,17 +67,20 @@ std::int64_t ApplyModify(Connection& c, const sql::ModifyPlan& plan) {
     case sql::ModifyPlan::Kind::Insert: {
       std::string names, marks;
       for (int f : fields) {
-        names += (names.empty() ? "" : ", ") + Quote(t->fields[static_cast<std::size_t>(f)].Name);
+        names += (names.empty() ? "" : ", ") +
+                 Quote(t->fields[static_cast<std::size_t>(f)].Name);
         marks += marks.empty() ? "?" : ", ?";
       }
       sql = fields.empty() ? "INSERT INTO " + t->quoted + " DEFAULT VALUES"
-                           : "INSERT INTO " + t->quoted + " (" + names + ") VALUES (" + marks + ")";
+                           : "INSERT INTO " + t->quoted + " (" + names +
+                                 ") VALUES (" + marks + ")";
       break;
     }
     case sql::ModifyPlan::Kind::Update: {
       std::string set;
       for (int f : fields)
-        set += (set.empty() ? "" : ", ") + Quote(t->fields[static_cast<std::size_t>(f)].Name) + " = ?";
+        set += (set.empty() ? "" : ", ") +
+               Quote(t->fields[static_cast<std::size_t>(f)].Name) + " = ?";
       if (set.empty()) return 0;
       sql = "UPDATE " + t->quoted + " SET " + set + where;
       break;
@@ -84,7 +92,8 @@ std::int64_t ApplyModify(Connection& c, const sql::ModifyPlan& plan) {
   Stmt s(c.db, sql, c.path);
   int idx = 1;
   for (std::size_t i = 0; i < values.size(); ++i)
-    BindField(s.get(), idx++, values[i], t->fields[static_cast<std::size_t>(fields[i])].Type);
+    BindField(s.get(), idx++, values[i],
+              t->fields[static_cast<std::size_t>(fields[i])].Type);
   if (plan.kind != sql::ModifyPlan::Kind::Insert)
     for (const Value& p : plan.params) BindParam(s.get(), idx++, p);
   s.Step();
@@ -99,19 +108,23 @@ Database::~Database() { Close(); }
 
 const std::string& Database::Name() const { return conn_->path; }
 FileFormat Database::Format() const { return conn_->format; }
-std::string Database::Version() const { return conn_->format == FileFormat::Jet16 ? "2.0" : "3.0"; }
+std::string Database::Version() const {
+  return conn_->format == FileFormat::Jet16 ? "2.0" : "3.0";
+}
 std::string Database::Locale() const { return conn_->locale; }
 bool Database::IsOpen() const { return conn_->IsOpen(); }
 
-std::unique_ptr<Recordset> Database::OpenRecordset(const std::string& source, RecordsetType type,
-                                                   const std::vector<Value>& params) {
+std::unique_ptr<Recordset> Database::OpenRecordset(
+    const std::string& source, RecordsetType type,
+    const std::vector<Value>& params) {
   Connection& c = *conn_;
   c.RefreshCatalog();
   detail::RecordsetSource src;
   std::string name = Trim(source);
   auto fromPlan = [&](const sql::SelectPlan& plan) {
     src.table = c.FindTableMeta(plan.table);
-    if (!src.table) throw glf::Error("The table '" + plan.table + "' does not exist.", 3078);
+    if (!src.table)
+      throw glf::Error("The table '" + plan.table + "' does not exist.", 3078);
     src.columns = plan.columns;
     src.columnNames = plan.columnNames;
     src.where = plan.where;
@@ -122,25 +135,31 @@ std::unique_ptr<Recordset> Database::OpenRecordset(const std::string& source, Re
     fromPlan(sql::ParseSelect(source, c, params));
   } else if (const detail::TableMeta* t = c.FindTableMeta(name)) {
     src.table = t;
-    for (std::size_t i = 0; i < t->fields.size(); ++i) src.columns.push_back(static_cast<int>(i));
+    for (std::size_t i = 0; i < t->fields.size(); ++i)
+      src.columns.push_back(static_cast<int>(i));
   } else {
     QueryDef q;
     if (name.empty() || !FindQuery(c, name, &q))
-      throw glf::Error("Could not find the table or query '" + name + "' in the database '" +
-                           c.path + "'.", 3078);
+      throw glf::Error("Could not find the table or query '" + name +
+                           "' in the database '" + c.path + "'.",
+                       3078);
     if (!sql::LooksLikeSelect(q.SQL))
-      throw glf::Error("The stored query '" + q.Name + "' is not a SELECT query.", 3065);
+      throw glf::Error(
+          "The stored query '" + q.Name + "' is not a SELECT query.", 3065);
     fromPlan(sql::ParseSelect(q.SQL, c, params));
   }
-  src.updatable = type != RecordsetType::Snapshot && !c.readOnly && !src.table->system;
+  src.updatable =
+      type != RecordsetType::Snapshot && !c.readOnly && !src.table->system;
   return detail::MakeRecordset(conn_, std::move(src));
 }
 
-std::int64_t Database::Execute(const std::string& sqlText, const std::vector<Value>& params) {
+std::int64_t Database::Execute(const std::string& sqlText,
+                               const std::vector<Value>& params) {
   Connection& c = *conn_;
   c.CheckWritable();
   c.RefreshCatalog();
-  if (sql::LooksLikeSelect(sqlText)) throw glf::Error("Cannot execute a select query.", 3065);
+  if (sql::LooksLikeSelect(sqlText))
+    throw glf::Error("Cannot execute a select query.", 3065);
   return detail::ApplyModify(c, sql::ParseModify(sqlText, c, params));
 }
 
@@ -156,7 +175,9 @@ TableDef Database::GetTableDef(const std::string& name) const {
   conn_->RefreshCatalog();
   const detail::TableMeta* t = conn_->FindTableMeta(name);
   if (!t)
-    throw glf::Error("The table '" + name + "' does not exist in the database '" + conn_->path + "'.",
+    throw glf::Error("The table '" + name +
+                         "' does not exist in the database '" + conn_->path +
+                         "'.",
                      3265);
   return ToTableDef(*t);
 }
@@ -180,7 +201,9 @@ void Database::AppendIndex(const std::string& table, const IndexDef& index) {
   c.RefreshCatalog();
   const detail::TableMeta* t = c.FindTableMeta(table);
   if (!t || t->system)
-    throw glf::Error("The table '" + table + "' does not exist in the database '" + c.path + "'.", 3265);
+    throw glf::Error("The table '" + table +
+                         "' does not exist in the database '" + c.path + "'.",
+                     3265);
   {
     detail::Savepoint sp(c);
     detail::CreateIndex(c, *t, index, static_cast<int>(t->indexes.size()) + 1);
@@ -199,15 +222,18 @@ std::vector<QueryDef> Database::QueryDefs() const {
 
 QueryDef Database::OpenQueryDef(const std::string& name) const {
   QueryDef q;
-  if (!FindQuery(*conn_, name, &q)) throw glf::Error("Item not found in this collection.", 3265);
+  if (!FindQuery(*conn_, name, &q))
+    throw glf::Error("Item not found in this collection.", 3265);
   return q;
 }
 
-QueryDef Database::CreateQueryDef(const std::string& name, const std::string& sqlText) {
+QueryDef Database::CreateQueryDef(const std::string& name,
+                                  const std::string& sqlText) {
   Connection& c = *conn_;
   c.CheckWritable();
   c.RefreshCatalog();
-  if (Trim(name).empty()) throw glf::Error("A stored query needs a name.", 3125);
+  if (Trim(name).empty())
+    throw glf::Error("A stored query needs a name.", 3125);
   if (c.FindTableMeta(name) || FindQuery(c, name, nullptr))
     throw glf::Error("Object '" + name + "' already exists.", 3012);
   // The text must translate; the values of any '?' are not known yet.
@@ -232,14 +258,17 @@ void Database::DeleteQueryDef(const std::string& name) {
   sqlite3_bind_text(s.get(), 1, name.c_str(), -1, SQLITE_TRANSIENT);
   s.Step();
   s.Reset();
-  if (sqlite3_changes(c.db) == 0) throw glf::Error("Item not found in this collection.", 3265);
+  if (sqlite3_changes(c.db) == 0)
+    throw glf::Error("Item not found in this collection.", 3265);
 }
 
 std::vector<TableListEntry> Database::ListTables() const {
   conn_->RefreshCatalog();
   std::vector<TableListEntry> r;
-  for (const auto& t : conn_->tables) r.push_back(TableListEntry{t.name, kTableTypeTable});
-  for (const auto& q : QueryDefs()) r.push_back(TableListEntry{q.Name, kTableTypeQuery});
+  for (const auto& t : conn_->tables)
+    r.push_back(TableListEntry{t.name, kTableTypeTable});
+  for (const auto& q : QueryDefs())
+    r.push_back(TableListEntry{q.Name, kTableTypeQuery});
   return r;
 }
 

@@ -10,9 +10,11 @@ void DataControl::Refresh() {
   Close();
   if (DatabaseName.empty()) return;
   try {
-    database_ = engine_.OpenDatabase(DatabaseName, Exclusive ? OpenMode::Exclusive : OpenMode::Shared,
-                                     ReadOnly);
-    if (!RecordSource.empty()) recordset_ = database_->OpenRecordset(RecordSource);
+    database_ = engine_.OpenDatabase(
+        DatabaseName, Exclusive ? OpenMode::Exclusive : OpenMode::Shared,
+        ReadOnly);
+    if (!RecordSource.empty())
+      recordset_ = database_->OpenRecordset(RecordSource);
   } catch (...) {
     Close();
     throw;

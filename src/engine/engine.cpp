@@ -52,13 +52,16 @@ namespace detail {
 // file that is not one of ours or is damaged.
 void ReadDatabaseRecord(Connection& c) {
   sqlite3_stmt* st = nullptr;
-  int rc = sqlite3_prepare_v2(c.db, "SELECT Key, Value FROM MSysDatabase", -1, &st, nullptr);
+  int rc = sqlite3_prepare_v2(c.db, "SELECT Key, Value FROM MSysDatabase", -1,
+                              &st, nullptr);
   if (rc != SQLITE_OK) {
     sqlite3_finalize(st);
     if ((rc & 0xff) == SQLITE_NOTADB)
-      throw glf::Error("Unrecognized database format '" + c.path + "'.", kCodeNotSqlite);
+      throw glf::Error("Unrecognized database format '" + c.path + "'.",
+                       kCodeNotSqlite);
     if ((rc & 0xff) == SQLITE_ERROR)
-      throw glf::Error("Unrecognized database format '" + c.path + "'.", kCodeNotOurs);
+      throw glf::Error("Unrecognized database format '" + c.path + "'.",
+                       kCodeNotOurs);
     ThrowSqlite(c.db, rc, c.path);
   }
   std::string magic;
@@ -70,28 +73,33 @@ void ReadDatabaseRecord(Connection& c) {
     };
     std::string key = text(0), value = text(1);
     if (key == "magic") magic = value;
-    if (key == "format") c.format = value == "16" ? FileFormat::Jet16 : FileFormat::Jet32;
+    if (key == "format")
+      c.format = value == "16" ? FileFormat::Jet16 : FileFormat::Jet32;
     if (key == "locale") c.locale = value;
   }
   sqlite3_finalize(st);
   if (rc != SQLITE_DONE) ThrowSqlite(c.db, rc, c.path);
   if (magic != kMagic)
-    throw glf::Error("Unrecognized database format '" + c.path + "'.", kCodeNotOurs);
+    throw glf::Error("Unrecognized database format '" + c.path + "'.",
+                     kCodeNotOurs);
 }
 
-std::shared_ptr<Connection> OpenConnection(const std::string& path, OpenMode mode, bool readOnly) {
+std::shared_ptr<Connection> OpenConnection(const std::string& path,
+                                           OpenMode mode, bool readOnly) {
   auto c = std::make_shared<Connection>();
   c->path = path;
   c->mode = mode;
   c->file = platform::ResolvePath(path);
   // A repair that stopped between its two renames left the file aside.
-  if (!path.empty() && !platform::FileExists(c->file) && FinishInterruptedSalvage(c->file))
+  if (!path.empty() && !platform::FileExists(c->file) &&
+      FinishInterruptedSalvage(c->file))
     c->file = platform::ResolvePath(path);
   if (path.empty() || !platform::FileExists(c->file))
     throw glf::Error("Could not find file '" + path + "'.", 3024);
-  c->lock = platform::DatabaseLock(c->file, mode == OpenMode::Exclusive
-                                                ? platform::DatabaseLock::Mode::Exclusive
-                                                : platform::DatabaseLock::Mode::Shared);
+  c->lock = platform::DatabaseLock(c->file,
+                                   mode == OpenMode::Exclusive
+                                       ? platform::DatabaseLock::Mode::Exclusive
+                                       : platform::DatabaseLock::Mode::Shared);
   // A file or folder we may not write is opened for reading only: SQLite
   // could not make its journal there.
   std::string folder = platform::FolderOf(c->file);
@@ -116,30 +124,37 @@ std::shared_ptr<Connection> OpenConnection(const std::string& path, OpenMode mod
 DBEngine::DBEngine() : state_(std::make_unique<State>()) {}
 DBEngine::~DBEngine() = default;
 
-std::shared_ptr<Database> DBEngine::OpenDatabase(const std::string& path, OpenMode mode,
-                                                 bool readOnly) {
+std::shared_ptr<Database> DBEngine::OpenDatabase(const std::string& path,
+                                                 OpenMode mode, bool readOnly) {
   auto c = detail::OpenConnection(path, mode, readOnly);
   state_->Adopt(c, state_.get());
   return std::make_shared<Database>(c);
 }
 
 std::shared_ptr<Database> DBEngine::CreateDatabase(const std::string& path,
-                                                   const std::string& locale, int options) {
+                                                   const std::string& locale,
+                                                   int options) {
   auto c = std::make_shared<Connection>();
   c->path = path;
   c->file = platform::ResolvePath(path);
-  if (path.empty()) throw glf::Error("Could not create a database without a name.", 3044);
+  if (path.empty())
+    throw glf::Error("Could not create a database without a name.", 3044);
   if (platform::FileExists(c->file) || platform::FolderExists(c->file))
     throw glf::Error("Database '" + path + "' already exists.", 3204);
   std::string folder = platform::FolderOf(c->file);
   if (!folder.empty() && !platform::FolderExists(folder))
-    throw glf::Error("Could not create '" + path + "': the folder does not exist.", 3044);
-  c->format = (options & kFormatOption16) ? FileFormat::Jet16 : FileFormat::Jet32;
+    throw glf::Error(
+        "Could not create '" + path + "': the folder does not exist.", 3044);
+  c->format =
+      (options & kFormatOption16) ? FileFormat::Jet16 : FileFormat::Jet32;
   c->locale = locale;
-  c->lock = platform::DatabaseLock(c->file, platform::DatabaseLock::Mode::Shared);
+  c->lock =
+      platform::DatabaseLock(c->file, platform::DatabaseLock::Mode::Shared);
   sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(c->file.c_str(), &db,
-                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+  int rc = sqlite3_open_v2(
+      c->file.c_str(), &db,
+      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+      nullptr);
   if (rc != SQLITE_OK) {
     std::string msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
     sqlite3_close_v2(db);
@@ -176,22 +191,26 @@ void DBEngine::BeginTrans() {
 
 namespace {
 
-void EndTrans(DBEngine::State& s, std::vector<std::shared_ptr<Connection>> open, bool commit) {
+void EndTrans(DBEngine::State& s, std::vector<std::shared_ptr<Connection>> open,
+              bool commit) {
   // Connections that only read end first: a reader's shared lock on a file
   // would keep a writer to the same file from committing.
-  std::stable_partition(open.begin(), open.end(), [](const std::shared_ptr<Connection>& c) {
-    return sqlite3_txn_state(c->db, nullptr) != SQLITE_TXN_WRITE;
-  });
+  std::stable_partition(
+      open.begin(), open.end(), [](const std::shared_ptr<Connection>& c) {
+        return sqlite3_txn_state(c->db, nullptr) != SQLITE_TXN_WRITE;
+      });
   std::string firstError;
   for (auto& c : open) {
     if (c->savepoints < s.depth) continue;
     try {
-      c->Exec(commit ? "RELEASE glf_trans" : "ROLLBACK TO glf_trans; RELEASE glf_trans");
+      c->Exec(commit ? "RELEASE glf_trans"
+                     : "ROLLBACK TO glf_trans; RELEASE glf_trans");
     } catch (const glf::Error& e) {
       if (firstError.empty()) firstError = e.Description();
       if (commit) {
         // A commit that cannot finish is undone, so the level still closes.
-        sqlite3_exec(c->db, "ROLLBACK TO glf_trans; RELEASE glf_trans", nullptr, nullptr, nullptr);
+        sqlite3_exec(c->db, "ROLLBACK TO glf_trans; RELEASE glf_trans", nullptr,
+                     nullptr, nullptr);
       }
     }
     --c->savepoints;
@@ -203,12 +222,14 @@ void EndTrans(DBEngine::State& s, std::vector<std::shared_ptr<Connection>> open,
 }  // namespace
 
 void DBEngine::CommitTrans() {
-  if (state_->depth == 0) throw glf::Error("Commit or Rollback without BeginTrans.", 3034);
+  if (state_->depth == 0)
+    throw glf::Error("Commit or Rollback without BeginTrans.", 3034);
   EndTrans(*state_, state_->Open(), true);
 }
 
 void DBEngine::Rollback() {
-  if (state_->depth == 0) throw glf::Error("Commit or Rollback without BeginTrans.", 3034);
+  if (state_->depth == 0)
+    throw glf::Error("Commit or Rollback without BeginTrans.", 3034);
   EndTrans(*state_, state_->Open(), false);
 }
 
@@ -219,7 +240,8 @@ void DBEngine::Idle() {
   // left busy by anything else is reset so that its read lock goes.
   for (auto& c : state_->Open()) {
     if (c->savepoints > 0) continue;
-    for (sqlite3_stmt* st = sqlite3_next_stmt(c->db, nullptr); st; st = sqlite3_next_stmt(c->db, st))
+    for (sqlite3_stmt* st = sqlite3_next_stmt(c->db, nullptr); st;
+         st = sqlite3_next_stmt(c->db, st))
       if (sqlite3_stmt_busy(st)) sqlite3_reset(st);
   }
 }

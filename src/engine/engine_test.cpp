@@ -16,7 +16,8 @@ using namespace glf::engine::testing;
 class EngineTest : public ::testing::Test {
  protected:
   std::string Path(const std::string& name) { return dir_ / name; }
-  std::shared_ptr<Database> NewCustomerDb(const std::string& name = "gearloft.mdb", int options = 0) {
+  std::shared_ptr<Database> NewCustomerDb(
+      const std::string& name = "gearloft.mdb", int options = 0) {
     auto db = engine_.CreateDatabase(Path(name), kLocaleGeneral, options);
     db->AppendTableDef(CustomerDef());
     return db;
@@ -30,9 +31,11 @@ TEST_F(EngineTest, CreateKeepsFormatLocaleAndCatalog) {
     auto db = NewCustomerDb("old16.mdb", kFormatOption16);
     EXPECT_EQ(db->Version(), "2.0");
     EXPECT_EQ(db->Format(), FileFormat::Jet16);
-    db->CreateQueryDef("Customers by Name", "SELECT * FROM Customer ORDER BY Name");
+    db->CreateQueryDef("Customers by Name",
+                       "SELECT * FROM Customer ORDER BY Name");
   }
-  auto db = engine_.OpenDatabase(Path("OLD16.MDB"));  // names without regard to case
+  auto db =
+      engine_.OpenDatabase(Path("OLD16.MDB"));  // names without regard to case
   EXPECT_EQ(db->Version(), "2.0");
   EXPECT_EQ(db->Locale(), kLocaleGeneral);
   auto tables = db->ListTables();
@@ -54,9 +57,13 @@ TEST_F(EngineTest, CreateKeepsFormatLocaleAndCatalog) {
   ASSERT_EQ(t.Indexes.Count(), 2u);
   EXPECT_TRUE(t.Indexes[0].Primary);
   EXPECT_EQ(t.Indexes[0].Fields, "+CustID");
-  EXPECT_EQ(engine_.CreateDatabase(Path("x.mdb"), kLocaleGeneral)->Version(), "3.0");
-  EXPECT_ERROR_HAS(engine_.CreateDatabase(Path("Old16.mdb"), kLocaleGeneral), "already exists");
-  EXPECT_ERROR_HAS(engine_.CreateDatabase(Path("nofolder/x.mdb"), kLocaleGeneral), "folder does not exist");
+  EXPECT_EQ(engine_.CreateDatabase(Path("x.mdb"), kLocaleGeneral)->Version(),
+            "3.0");
+  EXPECT_ERROR_HAS(engine_.CreateDatabase(Path("Old16.mdb"), kLocaleGeneral),
+                   "already exists");
+  EXPECT_ERROR_HAS(
+      engine_.CreateDatabase(Path("nofolder/x.mdb"), kLocaleGeneral),
+      "folder does not exist");
 }
 
 TEST_F(EngineTest, TableDefinitionsAreValidated) {
@@ -77,11 +84,15 @@ TEST_F(EngineTest, TableDefinitionsAreValidated) {
       {with([](TableDef& t) { t.Name = "CUSTOMER"; }), "already exists"},
       {with([](TableDef& t) { t.Name = "MSysOwn"; }), "reserved"},
       {with([](TableDef& t) { t.Fields.Clear(); }), "at least one field"},
-      {with([](TableDef& t) { t.Fields.Append(Text("a", 3)); }), "has the field 'a' twice"},
-      {with([](TableDef& t) { t.Fields[1].Type = static_cast<FieldType>(9); }), "invalid type code 9"},
+      {with([](TableDef& t) { t.Fields.Append(Text("a", 3)); }),
+       "has the field 'a' twice"},
+      {with([](TableDef& t) { t.Fields[1].Type = static_cast<FieldType>(9); }),
+       "invalid type code 9"},
       {with([](TableDef& t) { t.Fields[0].Size = 0; }), "size from 1 to 255"},
       {with([](TableDef& t) { t.Fields[0].Size = 256; }), "size from 1 to 255"},
-      {with([](TableDef& t) { t.Indexes.Append(IndexDef{"I", "+A;-Nope", false, false}); }),
+      {with([](TableDef& t) {
+         t.Indexes.Append(IndexDef{"I", "+A;-Nope", false, false});
+       }),
        "names the field 'Nope'"},
       {with([](TableDef& t) {
          t.Indexes.Append(IndexDef{"P1", "A", true, false});
@@ -89,10 +100,12 @@ TEST_F(EngineTest, TableDefinitionsAreValidated) {
        }),
        "more than one primary index"},
   };
-  for (const auto& c : cases) EXPECT_ERROR_HAS(db->AppendTableDef(c.def), c.error);
+  for (const auto& c : cases)
+    EXPECT_ERROR_HAS(db->AppendTableDef(c.def), c.error);
   EXPECT_EQ(db->TableDefs().size(), 1u);  // nothing half-made
   db->CreateQueryDef("Q", "SELECT * FROM Customer");
-  EXPECT_ERROR_HAS(db->AppendTableDef(with([](TableDef& t) { t.Name = "q"; })), "stored query");
+  EXPECT_ERROR_HAS(db->AppendTableDef(with([](TableDef& t) { t.Name = "q"; })),
+                   "stored query");
 }
 
 TEST_F(EngineTest, NamesWithBlanksQuotesAndBrackets) {
@@ -101,12 +114,15 @@ TEST_F(EngineTest, NamesWithBlanksQuotesAndBrackets) {
   t.Name = "Odd \"Name\" [x] it's";
   t.Fields.Append(Text("My 'F' \"q\" [b]", 10));
   t.Fields.Append(Num("Plain", FieldType::Long));
-  t.Indexes.Append(IndexDef{"Idx \"1\"", "-My 'F' \"q\" [b];+Plain", true, false});
+  t.Indexes.Append(
+      IndexDef{"Idx \"1\"", "-My 'F' \"q\" [b];+Plain", true, false});
   db->AppendTableDef(t);
   AddRow(*db, t.Name, {Value("a\"b'c"), Value(1)});
   AddRow(*db, t.Name, {Value("z"), Value(2)});
-  EXPECT_EQ(Column(*db, "odd \"name\" [x] it's"), (std::vector<std::string>{"a\"b'c", "z"}));
-  EXPECT_ERROR_HAS(AddRow(*db, t.Name, {Value("Z"), Value(2)}), "duplicate values");
+  EXPECT_EQ(Column(*db, "odd \"name\" [x] it's"),
+            (std::vector<std::string>{"a\"b'c", "z"}));
+  EXPECT_ERROR_HAS(AddRow(*db, t.Name, {Value("Z"), Value(2)}),
+                   "duplicate values");
   db->Close();
   auto again = engine_.OpenDatabase(Path("odd.mdb"));
   EXPECT_EQ(again->GetTableDef(t.Name).Indexes[0].Name, "Idx \"1\"");
@@ -116,10 +132,13 @@ TEST_F(EngineTest, SavingAppliesTheFieldRules) {
   auto db = NewCustomerDb();
   auto rs = db->OpenRecordset("Customer");
   rs->AddNew();
-  EXPECT_ERROR_HAS(rs->Set("CustID", "12345678"),
-                   "The field 'Customer.CustID' is too small to accept the amount of data");
-  EXPECT_ERROR_HAS(rs->Set("Source", ""), "Field 'Customer.Source' cannot be a zero-length string.");
-  EXPECT_ERROR_HAS(rs->Set("Carfax", 70000), "out of range for the field 'Customer.Carfax'");
+  EXPECT_ERROR_HAS(
+      rs->Set("CustID", "12345678"),
+      "The field 'Customer.CustID' is too small to accept the amount of data");
+  EXPECT_ERROR_HAS(rs->Set("Source", ""),
+                   "Field 'Customer.Source' cannot be a zero-length string.");
+  EXPECT_ERROR_HAS(rs->Set("Carfax", 70000),
+                   "out of range for the field 'Customer.Carfax'");
   EXPECT_ERROR_HAS(rs->Set("Since", "?"), "Customer.Since");
   EXPECT_ERROR_HAS(rs->Set("Nope", 1), "Item not found in this collection");
   rs->Set("CustID", 1234567);  // a number into Text: its decimal text
@@ -130,7 +149,9 @@ TEST_F(EngineTest, SavingAppliesTheFieldRules) {
   rs->Update();
   rs->AddNew();
   rs->Set("CustID", "1234567");
-  EXPECT_ERROR_HAS(rs->Update(), "duplicate values in the index, primary key, or relationship");
+  EXPECT_ERROR_HAS(
+      rs->Update(),
+      "duplicate values in the index, primary key, or relationship");
   rs->CancelUpdate();
   rs->MoveFirst();
   EXPECT_EQ(rs->Get("custid"), Value("1234567"));
@@ -147,31 +168,49 @@ TEST_F(EngineTest, StoredQueries) {
   auto db = NewCustomerDb();
   AddRow(*db, "Customer", {Value("1"), Value("Bob"), Value("X")});
   AddRow(*db, "Customer", {Value("2"), Value("Al"), Value("A")});
-  db->CreateQueryDef("Active Customers", "Select * from Customer Where Source <> 'X' Order by Name");
+  db->CreateQueryDef(
+      "Active Customers",
+      "Select * from Customer Where Source <> 'X' Order by Name");
   EXPECT_EQ(Column(*db, "active customers", 1), std::vector<std::string>{"Al"});
   EXPECT_EQ(db->OpenQueryDef("ACTIVE CUSTOMERS").SQL,
             "Select * from Customer Where Source <> 'X' Order by Name");
-  EXPECT_ERROR_HAS(db->CreateQueryDef("Active customers", "SELECT * FROM Customer"), "already exists");
-  EXPECT_ERROR_HAS(db->CreateQueryDef("Bad", "SELECT * FROM Nowhere"), "Nowhere");
+  EXPECT_ERROR_HAS(
+      db->CreateQueryDef("Active customers", "SELECT * FROM Customer"),
+      "already exists");
+  EXPECT_ERROR_HAS(db->CreateQueryDef("Bad", "SELECT * FROM Nowhere"),
+                   "Nowhere");
   EXPECT_ERROR_HAS(db->CreateQueryDef("Bad2", "SELECT FROM"), "Syntax error");
   EXPECT_EQ(db->QueryDefs().size(), 1u);
   db->DeleteQueryDef("Active Customers");
-  EXPECT_ERROR_HAS(db->OpenQueryDef("Active Customers"), "Item not found in this collection.");
-  EXPECT_ERROR_HAS(db->DeleteQueryDef("Active Customers"), "Item not found in this collection.");
-  EXPECT_ERROR_HAS(db->OpenRecordset("Active Customers"), "Could not find the table or query");
+  EXPECT_ERROR_HAS(db->OpenQueryDef("Active Customers"),
+                   "Item not found in this collection.");
+  EXPECT_ERROR_HAS(db->DeleteQueryDef("Active Customers"),
+                   "Item not found in this collection.");
+  EXPECT_ERROR_HAS(db->OpenRecordset("Active Customers"),
+                   "Could not find the table or query");
 }
 
 TEST_F(EngineTest, ExecuteAppliesTheFieldRules) {
   auto db = NewCustomerDb();
-  EXPECT_EQ(db->Execute("INSERT INTO Customer (CustID, Name, Since) VALUES ('1', 'A', #01/02/2003#)"), 1);
-  EXPECT_EQ(db->Execute("INSERT INTO Customer (CustID, Name) VALUES (?, ?)", {Value("2"), Value("B")}), 1);
-  EXPECT_ERROR_HAS(db->Execute("UPDATE Customer SET CustID = '123456789'"), "too small");
-  EXPECT_ERROR_HAS(db->Execute("UPDATE Customer SET Carfax = 99999"), "out of range");
-  EXPECT_EQ(db->Execute("UPDATE Customer SET Carfax = '7' WHERE Name = 'a'"), 1);
-  EXPECT_EQ(Column(*db, "select Carfax from Customer where CustID = '1'"), std::vector<std::string>{"7"});
-  EXPECT_EQ(Column(*db, "select Name from Customer where Since = #1/2/2003#"), std::vector<std::string>{"A"});
+  EXPECT_EQ(db->Execute("INSERT INTO Customer (CustID, Name, Since) VALUES "
+                        "('1', 'A', #01/02/2003#)"),
+            1);
+  EXPECT_EQ(db->Execute("INSERT INTO Customer (CustID, Name) VALUES (?, ?)",
+                        {Value("2"), Value("B")}),
+            1);
+  EXPECT_ERROR_HAS(db->Execute("UPDATE Customer SET CustID = '123456789'"),
+                   "too small");
+  EXPECT_ERROR_HAS(db->Execute("UPDATE Customer SET Carfax = 99999"),
+                   "out of range");
+  EXPECT_EQ(db->Execute("UPDATE Customer SET Carfax = '7' WHERE Name = 'a'"),
+            1);
+  EXPECT_EQ(Column(*db, "select Carfax from Customer where CustID = '1'"),
+            std::vector<std::string>{"7"});
+  EXPECT_EQ(Column(*db, "select Name from Customer where Since = #1/2/2003#"),
+            std::vector<std::string>{"A"});
   EXPECT_EQ(db->Execute("DELETE FROM Customer WHERE Since Is Null"), 1);
-  EXPECT_ERROR_HAS(db->Execute("SELECT * FROM Customer"), "Cannot execute a select query");
+  EXPECT_ERROR_HAS(db->Execute("SELECT * FROM Customer"),
+                   "Cannot execute a select query");
 }
 
 TEST_F(EngineTest, TransactionsCoverEveryOpenDatabase) {
@@ -181,10 +220,13 @@ TEST_F(EngineTest, TransactionsCoverEveryOpenDatabase) {
   engine_.BeginTrans();
   AddRow(*a, "Customer", {Value("1")});
   AddRow(*b, "Customer", {Value("1")});
-  auto c = engine_.OpenDatabase(Path("c.mdb"));  // opened during the transaction
+  auto c =
+      engine_.OpenDatabase(Path("c.mdb"));  // opened during the transaction
   AddRow(*c, "Customer", {Value("1")});
   engine_.Rollback();
-  EXPECT_EQ(CountRows(*a, "Customer") + CountRows(*b, "Customer") + CountRows(*c, "Customer"), 0);
+  EXPECT_EQ(CountRows(*a, "Customer") + CountRows(*b, "Customer") +
+                CountRows(*c, "Customer"),
+            0);
   engine_.BeginTrans();
   AddRow(*a, "Customer", {Value("1")});
   AddRow(*b, "Customer", {Value("2")});
@@ -236,7 +278,8 @@ TEST_F(EngineTest, ConnectionsOfOneProcessConflict) {
     auto shared = engine_.OpenDatabase(p);
     auto second = engine_.OpenDatabase(p);  // shared with shared is fine
     EXPECT_ERROR_HAS(engine_.OpenDatabase(p, OpenMode::Exclusive), "in use");
-    EXPECT_ERROR_HAS(engine_.CompactDatabase(p, Path("GLF-TEMP.MDB")), "in use");
+    EXPECT_ERROR_HAS(engine_.CompactDatabase(p, Path("GLF-TEMP.MDB")),
+                     "in use");
     EXPECT_ERROR_HAS(engine_.RepairDatabase(p), "in use");
   }
   {
@@ -249,13 +292,16 @@ TEST_F(EngineTest, ConnectionsOfOneProcessConflict) {
 TEST_F(EngineTest, FileIsPlainSqliteWithTheCatalogLayout) {
   NewCustomerDb()->Close();
   sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open_v2(Path("gearloft.mdb").c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_open_v2(Path("gearloft.mdb").c_str(), &db,
+                            SQLITE_OPEN_READONLY, nullptr),
+            SQLITE_OK);
   auto one = [&](const char* sql) {
     sqlite3_stmt* st = nullptr;
     EXPECT_EQ(sqlite3_prepare_v2(db, sql, -1, &st, nullptr), SQLITE_OK) << sql;
-    std::string r = sqlite3_step(st) == SQLITE_ROW && sqlite3_column_text(st, 0)
-                        ? reinterpret_cast<const char*>(sqlite3_column_text(st, 0))
-                        : "";
+    std::string r =
+        sqlite3_step(st) == SQLITE_ROW && sqlite3_column_text(st, 0)
+            ? reinterpret_cast<const char*>(sqlite3_column_text(st, 0))
+            : "";
     sqlite3_finalize(st);
     return r;
   };
@@ -263,11 +309,16 @@ TEST_F(EngineTest, FileIsPlainSqliteWithTheCatalogLayout) {
   EXPECT_EQ(one("SELECT Value FROM MSysDatabase WHERE Key = 'magic'"), "glfdb");
   EXPECT_EQ(one("SELECT Value FROM MSysDatabase WHERE Key = 'format'"), "32");
   EXPECT_EQ(one("SELECT Name FROM MSysTables WHERE Ordinal = 1"), "Customer");
-  EXPECT_EQ(one("SELECT Type || ',' || Size || ',' || AllowZeroLength FROM MSysFields "
+  EXPECT_EQ(one("SELECT Type || ',' || Size || ',' || AllowZeroLength FROM "
+                "MSysFields "
                 "WHERE TableName = 'Customer' AND Name = 'CustID'"),
             "10,7,0");
-  EXPECT_EQ(one("SELECT Fields || ',' || IsPrimary FROM MSysIndexes WHERE Name = 'PrimaryKey'"), "+CustID,1");
-  EXPECT_EQ(one("SELECT count(*) FROM sqlite_schema WHERE type = 'index' AND name = 'Customer.PrimaryKey'"), "1");
+  EXPECT_EQ(one("SELECT Fields || ',' || IsPrimary FROM MSysIndexes WHERE Name "
+                "= 'PrimaryKey'"),
+            "+CustID,1");
+  EXPECT_EQ(one("SELECT count(*) FROM sqlite_schema WHERE type = 'index' AND "
+                "name = 'Customer.PrimaryKey'"),
+            "1");
   sqlite3_close(db);
 }
 
@@ -282,7 +333,8 @@ using namespace glf::engine::testing;
 TEST(DataControlTest, RefreshOpensBothOrLeavesTheControlDetached) {
   TestFolder dir;
   DBEngine engine;
-  engine.CreateDatabase(dir / "gearloft.mdb", kLocaleGeneral)->AppendTableDef(CustomerDef());
+  engine.CreateDatabase(dir / "gearloft.mdb", kLocaleGeneral)
+      ->AppendTableDef(CustomerDef());
   DataControl dat(engine);
   dat.Refresh();  // no database name: detached, no error
   EXPECT_EQ(dat.database(), nullptr);

@@ -33,7 +33,9 @@ class FaultsTest : public ::testing::Test {
     db->AppendTableDef(CustomerDef());
     engine_.BeginTrans();
     for (int i = 0; i < 300; ++i)
-      AddRow(*db, "Customer", {Value(std::to_string(1000000 + i)), Value("Name " + std::to_string(i))});
+      AddRow(*db, "Customer",
+             {Value(std::to_string(1000000 + i)),
+              Value("Name " + std::to_string(i))});
     engine_.CommitTrans();
     db->Close();
     return dir_ / name;
@@ -53,7 +55,8 @@ TEST_F(FaultsTest, FilesThatAreNotDatabases) {
     std::string bytes;
     const char* error;
   } cases[] = {
-      {"text.mdb", "This is not a database.\r\n", "Unrecognized database format '"},
+      {"text.mdb", "This is not a database.\r\n",
+       "Unrecognized database format '"},
       {"empty.mdb", "", "Unrecognized database format '"},
       {"random.mdb", random, "Unrecognized database format '"},
       {"truncated.mdb", truncated, "'"},
@@ -67,42 +70,62 @@ TEST_F(FaultsTest, FilesThatAreNotDatabases) {
       CountRows(*db, "Customer");
     });
     EXPECT_NE(err.find(c.error), std::string::npos) << err;
-    EXPECT_NE(err.find(path), std::string::npos) << err;  // the text names the file
+    EXPECT_NE(err.find(path), std::string::npos)
+        << err;  // the text names the file
     EXPECT_THROW(engine_.CompactDatabase(path, dir_ / "out.mdb"), glf::Error);
     EXPECT_FALSE(platform::FileExists(dir_ / "out.mdb"));
     if (std::string(c.name) != "truncated.mdb") {
-      EXPECT_ERROR_HAS(engine_.RepairDatabase(path), "Unrecognized database format");
+      EXPECT_ERROR_HAS(engine_.RepairDatabase(path),
+                       "Unrecognized database format");
       EXPECT_EQ(ReadBytes(path), c.bytes);  // left as it was
     }
   }
-  EXPECT_ERROR_HAS(engine_.OpenDatabase(dir_ / "missing.mdb"), "Could not find file '" + (dir_ / "missing.mdb") + "'.");
+  EXPECT_ERROR_HAS(engine_.OpenDatabase(dir_ / "missing.mdb"),
+                   "Could not find file '" + (dir_ / "missing.mdb") + "'.");
   EXPECT_ERROR_HAS(engine_.OpenDatabase(""), "Could not find file");
-  EXPECT_ERROR_HAS(engine_.RepairDatabase(dir_ / "missing.mdb"), "Could not find file");
-  EXPECT_ERROR_HAS(engine_.CompactDatabase(dir_ / "missing.mdb", dir_ / "x.mdb"), "Could not find file");
+  EXPECT_ERROR_HAS(engine_.RepairDatabase(dir_ / "missing.mdb"),
+                   "Could not find file");
+  EXPECT_ERROR_HAS(
+      engine_.CompactDatabase(dir_ / "missing.mdb", dir_ / "x.mdb"),
+      "Could not find file");
 }
 
 // The checks of a read-only folder; the first one that fails, or "".
 std::string ReadOnlyChecks(const std::string& folder, const std::string& path) {
   DBEngine engine;
-  auto check = [](bool ok, const std::string& what) { return ok ? std::string() : what; };
+  auto check = [](bool ok, const std::string& what) {
+    return ok ? std::string() : what;
+  };
   std::string r;
   try {
     auto db = engine.OpenDatabase(path);
-    r += check(CountRows(*db, "select * from Customer where Name Like 'Name 1*'") == 111, "rows");
+    r += check(
+        CountRows(*db, "select * from Customer where Name Like 'Name 1*'") ==
+            111,
+        "rows");
     auto rs = db->OpenRecordset("Customer");
     r += check(!rs->Updatable(), "updatable");
-    r += check(ErrorOf([&] { rs->AddNew(); }).find("read-only") != std::string::npos, "AddNew");
-    r += check(ErrorOf([&] { db->Execute("DELETE FROM Customer"); }).find("read-only") != std::string::npos,
+    r += check(
+        ErrorOf([&] { rs->AddNew(); }).find("read-only") != std::string::npos,
+        "AddNew");
+    r += check(ErrorOf([&] {
+                 db->Execute("DELETE FROM Customer");
+               }).find("read-only") != std::string::npos,
                "Execute");
-    r += check(ErrorOf([&] { engine.OpenDatabase(path, OpenMode::Exclusive); }).find("read-only") !=
-                   std::string::npos,
+    r += check(ErrorOf([&] {
+                 engine.OpenDatabase(path, OpenMode::Exclusive);
+               }).find("read-only") != std::string::npos,
                "exclusive open");
   } catch (const glf::Error& e) {
     return e.Description();
   }
-  r += check(ErrorOf([&] { engine.CreateDatabase(folder + "new.mdb", kLocaleGeneral); }) != "no error",
+  r += check(ErrorOf([&] {
+               engine.CreateDatabase(folder + "new.mdb", kLocaleGeneral);
+             }) != "no error",
              "create");
-  r += check(ErrorOf([&] { engine.RepairDatabase(path); }).find("read-only") != std::string::npos, "repair");
+  r += check(ErrorOf([&] { engine.RepairDatabase(path); }).find("read-only") !=
+                 std::string::npos,
+             "repair");
   return r;
 }
 
@@ -125,7 +148,8 @@ TEST_F(FaultsTest, ReadOnlyFolderStillReads) {
     close(out[1]);
     std::string r;
     char buf[256];
-    for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) r.append(buf, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;)
+      r.append(buf, static_cast<std::size_t>(n));
     close(out[0]);
     int status = 0;
     waitpid(pid, &status, 0);
@@ -138,18 +162,27 @@ TEST_F(FaultsTest, ReadOnlyFolderStillReads) {
 TEST_F(FaultsTest, UnknownNamesAndWrongTypes) {
   const std::string path = MakeDb("gearloft.mdb");
   auto db = engine_.OpenDatabase(path);
-  EXPECT_ERROR_HAS(db->OpenRecordset("Nowhere"), "Could not find the table or query 'Nowhere'");
+  EXPECT_ERROR_HAS(db->OpenRecordset("Nowhere"),
+                   "Could not find the table or query 'Nowhere'");
   EXPECT_ERROR_HAS(db->OpenRecordset("select Nope from Customer"), "Nope");
   EXPECT_ERROR_HAS(db->OpenRecordset("select * from Nowhere"), "Nowhere");
   EXPECT_ERROR_HAS(db->GetTableDef("Nowhere"), "does not exist");
-  EXPECT_ERROR_HAS(db->AppendIndex("Customer", IndexDef{"X", "+Nope", false, false}), "Nope");
-  EXPECT_ERROR_HAS(db->Execute("UPDATE Customer SET Carfax = 'many'"), "Data type conversion error");
-  EXPECT_ERROR_HAS(db->Execute("UPDATE Customer SET Carfax = 40000"), "out of range");
-  EXPECT_ERROR_HAS(db->Execute("UPDATE Customer SET Name = 'a name that is far too long for thirty'"),
+  EXPECT_ERROR_HAS(
+      db->AppendIndex("Customer", IndexDef{"X", "+Nope", false, false}),
+      "Nope");
+  EXPECT_ERROR_HAS(db->Execute("UPDATE Customer SET Carfax = 'many'"),
+                   "Data type conversion error");
+  EXPECT_ERROR_HAS(db->Execute("UPDATE Customer SET Carfax = 40000"),
+                   "out of range");
+  EXPECT_ERROR_HAS(db->Execute("UPDATE Customer SET Name = 'a name that is far "
+                               "too long for thirty'"),
                    "too small");
-  // A unique index over data that repeats a key is refused and not left half-made.
+  // A unique index over data that repeats a key is refused and not left
+  // half-made.
   db->Execute("UPDATE Customer SET Name = 'Same'");
-  EXPECT_ERROR_HAS(db->AppendIndex("Customer", IndexDef{"U", "+Name", false, true}), "duplicate values");
+  EXPECT_ERROR_HAS(
+      db->AppendIndex("Customer", IndexDef{"U", "+Name", false, true}),
+      "duplicate values");
   EXPECT_EQ(db->GetTableDef("Customer").Indexes.Count(), 2u);
   db->AppendIndex("Customer", IndexDef{"BySource", "-Source", false, false});
   EXPECT_EQ(db->GetTableDef("Customer").Indexes.Count(), 3u);
@@ -174,15 +207,18 @@ TEST_F(FaultsTest, AnotherProcessHoldsTheDatabase) {
     }
     char c;
     ASSERT_EQ(read(ready[0], &c, 1), 1);
-    EXPECT_ERROR_HAS(engine_.OpenDatabase(path, OpenMode::Exclusive),
-                     held == OpenMode::Shared ? "in use" : "opened exclusively");
+    EXPECT_ERROR_HAS(
+        engine_.OpenDatabase(path, OpenMode::Exclusive),
+        held == OpenMode::Shared ? "in use" : "opened exclusively");
     if (held == OpenMode::Exclusive) {
-      EXPECT_ERROR_HAS(engine_.OpenDatabase(path), "opened exclusively by another user");
+      EXPECT_ERROR_HAS(engine_.OpenDatabase(path),
+                       "opened exclusively by another user");
     } else {
       EXPECT_EQ(CountRows(*engine_.OpenDatabase(path), "Customer"), 300);
     }
     EXPECT_ERROR_HAS(engine_.RepairDatabase(path), "' is ");
-    EXPECT_ERROR_HAS(engine_.CompactDatabase(path, dir_ / "GLF-TEMP.MDB"), "' is ");
+    EXPECT_ERROR_HAS(engine_.CompactDatabase(path, dir_ / "GLF-TEMP.MDB"),
+                     "' is ");
     EXPECT_FALSE(platform::FileExists(dir_ / "GLF-TEMP.MDB"));
     c = 1;
     ASSERT_EQ(write(done[1], &c, 1), 1);

@@ -71,7 +71,9 @@ class Stmt {
   Stmt() = default;
   Stmt(sqlite3* db, const std::string& sql, const std::string& path);
   ~Stmt();
-  Stmt(Stmt&& o) noexcept : st_(o.st_), db_(o.db_), path_(std::move(o.path_)) { o.st_ = nullptr; }
+  Stmt(Stmt&& o) noexcept : st_(o.st_), db_(o.db_), path_(std::move(o.path_)) {
+    o.st_ = nullptr;
+  }
   Stmt& operator=(Stmt&& o) noexcept;
   Stmt(const Stmt&) = delete;
   Stmt& operator=(const Stmt&) = delete;
@@ -97,7 +99,7 @@ struct TableMeta {
   std::vector<IndexDef> indexes;
   bool system = false;  // an MSys catalog table: read-only
   sql::TableShape shape;
-  std::string quoted;  // Quote(name)
+  std::string quoted;                              // Quote(name)
   int FieldIndex(const std::string& field) const;  // -1 when absent
 };
 
@@ -123,7 +125,8 @@ struct Connection : sql::SchemaLookup {
   bool readOnly = false;
   OpenMode mode = OpenMode::Shared;
   platform::DatabaseLock lock;
-  std::vector<detail::TableMeta> tables;  // user tables in creation order, then MSys
+  std::vector<detail::TableMeta>
+      tables;  // user tables in creation order, then MSys
   int schemaVersion = -1;
   std::set<detail::RecordsetBase*> recordsets;
   DBEngine::State* engine = nullptr;
@@ -168,7 +171,8 @@ void BindField(sqlite3_stmt* st, int idx, const Value& v, FieldType t);
 void BindParam(sqlite3_stmt* st, int idx, const Value& v);
 
 // Opens an SQLite handle on an existing file; raises the engine's texts.
-sqlite3* OpenSqlite(const std::string& file, const std::string& shownPath, bool readOnly);
+sqlite3* OpenSqlite(const std::string& file, const std::string& shownPath,
+                    bool readOnly);
 
 // Creates the catalog tables in an empty file (inside the caller's
 // transaction).
@@ -181,7 +185,8 @@ void CreateTable(Connection& c, const TableDef& def);
 void CreateSqliteIndex(Connection& c, const std::string& table,
                        const std::vector<FieldDef>& fields, const IndexDef& x);
 // Adds an index to the catalog and creates it (caller's transaction).
-void CreateIndex(Connection& c, const TableMeta& t, const IndexDef& index, int ordinal);
+void CreateIndex(Connection& c, const TableMeta& t, const IndexDef& index,
+                 int ordinal);
 
 // Reads MSysDatabase (format, locale, magic) into `c`; raises
 // "Unrecognized database format '<path>'." for a file that is not one of ours
@@ -202,7 +207,8 @@ struct RecordsetSource {
   std::vector<sql::OrderTerm> order;
   bool updatable = false;
 };
-std::unique_ptr<Recordset> MakeRecordset(std::shared_ptr<Connection> c, RecordsetSource src);
+std::unique_ptr<Recordset> MakeRecordset(std::shared_ptr<Connection> c,
+                                         RecordsetSource src);
 
 // Applies an INSERT / UPDATE / DELETE plan with the field rules; returns the
 // rows affected.

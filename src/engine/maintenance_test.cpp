@@ -17,14 +17,16 @@ using namespace glf::engine::testing;
 // Raw SQLite on a file, for damage done behind the engine's back.
 std::string Raw(const std::string& path, const std::string& sql) {
   sqlite3* db = nullptr;
-  EXPECT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+  EXPECT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr),
+            SQLITE_OK);
   std::string out;
   char* err = nullptr;
   int rc = sqlite3_exec(
       db, sql.c_str(),
       [](void* o, int n, char** v, char**) {
         auto* s = static_cast<std::string*>(o);
-        for (int i = 0; i < n; ++i) *s += (s->empty() ? "" : "|") + std::string(v[i] ? v[i] : "");
+        for (int i = 0; i < n; ++i)
+          *s += (s->empty() ? "" : "|") + std::string(v[i] ? v[i] : "");
         return 0;
       },
       &out, &err);
@@ -45,7 +47,9 @@ std::vector<std::string> Leftovers(const std::string& folder) {
   std::vector<std::string> r;
   for (auto& e : std::filesystem::directory_iterator(folder)) {
     std::string n = e.path().filename().string();
-    if (n.find("-tmp") != std::string::npos || n.find(".ldb") != std::string::npos) r.push_back(n);
+    if (n.find("-tmp") != std::string::npos ||
+        n.find(".ldb") != std::string::npos)
+      r.push_back(n);
   }
   return r;
 }
@@ -55,11 +59,13 @@ class MaintenanceTest : public ::testing::Test {
   std::string MakeDb(const std::string& name, int rows, int options = 0) {
     auto db = engine_.CreateDatabase(dir_ / name, kLocaleGeneral, options);
     db->AppendTableDef(CustomerDef());
-    db->CreateQueryDef("Customers by Name", "SELECT * FROM Customer ORDER BY Name");
+    db->CreateQueryDef("Customers by Name",
+                       "SELECT * FROM Customer ORDER BY Name");
     engine_.BeginTrans();
     for (int i = 0; i < rows; ++i)
       AddRow(*db, "Customer",
-             {Value(std::to_string(1000000 + i)), Value("Customer name " + std::to_string(i * 7 % rows))});
+             {Value(std::to_string(1000000 + i)),
+              Value("Customer name " + std::to_string(i * 7 % rows))});
     engine_.CommitTrans();
     db->Close();
     return dir_ / name;
@@ -70,7 +76,8 @@ class MaintenanceTest : public ::testing::Test {
 
 TEST_F(MaintenanceTest, CompactionMakesAVerifiedCompleteCopy) {
   const std::string src = MakeDb("Gearloft.MDB", 500, kFormatOption16);
-  Raw(src, "DELETE FROM Customer WHERE rowid % 2 = 0");  // free pages to reclaim
+  Raw(src,
+      "DELETE FROM Customer WHERE rowid % 2 = 0");  // free pages to reclaim
   const auto before = std::filesystem::file_size(src);
   engine_.CompactDatabase(dir_ / "gearloft.mdb", dir_ / "GLF-TEMP.MDB");
   auto db = engine_.OpenDatabase(dir_ / "GLF-TEMP.MDB");
@@ -80,7 +87,8 @@ TEST_F(MaintenanceTest, CompactionMakesAVerifiedCompleteCopy) {
   EXPECT_EQ(db->QueryDefs().size(), 1u);
   EXPECT_EQ(Column(*db, "Customers by Name", 1).front(), "Customer name 0");
   EXPECT_LT(std::filesystem::file_size(dir_ / "GLF-TEMP.MDB"), before);
-  EXPECT_EQ(std::filesystem::file_size(src), before);  // the source is untouched
+  EXPECT_EQ(std::filesystem::file_size(src),
+            before);  // the source is untouched
   db->Close();
   EXPECT_TRUE(Leftovers(dir_.Path()).empty());
 }
@@ -89,13 +97,16 @@ TEST_F(MaintenanceTest, CompactionRefusesAndChangesNothing) {
   const std::string src = MakeDb("gearloft.mdb", 50);
   const std::string other = MakeDb("other.mdb", 3);
   const auto otherSize = std::filesystem::file_size(other);
-  EXPECT_ERROR_HAS(engine_.CompactDatabase(src, dir_ / "OTHER.MDB"), "already exists");
+  EXPECT_ERROR_HAS(engine_.CompactDatabase(src, dir_ / "OTHER.MDB"),
+                   "already exists");
   EXPECT_EQ(std::filesystem::file_size(other), otherSize);
   {
     auto holder = engine_.OpenDatabase(src);
-    EXPECT_ERROR_HAS(engine_.CompactDatabase(src, dir_ / "GLF-TEMP.MDB"), "in use");
+    EXPECT_ERROR_HAS(engine_.CompactDatabase(src, dir_ / "GLF-TEMP.MDB"),
+                     "in use");
   }
-  EXPECT_ERROR_HAS(engine_.CompactDatabase(src, dir_ / "no/such/folder.mdb"), "folder does not exist");
+  EXPECT_ERROR_HAS(engine_.CompactDatabase(src, dir_ / "no/such/folder.mdb"),
+                   "folder does not exist");
   EXPECT_FALSE(platform::FileExists(dir_ / "GLF-TEMP.MDB"));
   EXPECT_TRUE(Leftovers(dir_.Path()).empty());
   EXPECT_EQ(CountRows(*engine_.OpenDatabase(src), "Customer"), 50);
@@ -118,11 +129,15 @@ TEST_F(MaintenanceTest, HealthyRepairRebuildsIndexesAndMendsTheCatalog) {
   EXPECT_NE(notes.find("ByName"), std::string::npos) << notes;
   EXPECT_NE(notes.find("Extra"), std::string::npos) << notes;
   EXPECT_NE(notes.find("Balance"), std::string::npos) << notes;
-  EXPECT_EQ(Raw(path, "SELECT count(*) FROM sqlite_schema WHERE name = 'Customer.ByName'"), "1");
+  EXPECT_EQ(
+      Raw(path,
+          "SELECT count(*) FROM sqlite_schema WHERE name = 'Customer.ByName'"),
+      "1");
   auto db = engine_.OpenDatabase(path);
   EXPECT_EQ(db->GetTableDef("Extra").Fields[0].Type, FieldType::Long);
   EXPECT_EQ(Column(*db, "select b from Extra"), std::vector<std::string>{"x"});
-  AddRow(*db, "Customer", {Value("X"), Value("n"), Value(), Value(), Value(), Value(1.5)});
+  AddRow(*db, "Customer",
+         {Value("X"), Value("n"), Value(), Value(), Value(), Value(1.5)});
   db->Close();
   // A second repair finds nothing more to mend.
   EXPECT_TRUE(engine_.RepairDatabase(path).Notes.empty());
@@ -131,7 +146,8 @@ TEST_F(MaintenanceTest, HealthyRepairRebuildsIndexesAndMendsTheCatalog) {
 TEST_F(MaintenanceTest, DamagedIndexPageIsRepairedWithEveryRow) {
   const std::string path = MakeDb("gearloft.mdb", 2000);
   std::string page = Raw(path,
-                         "SELECT pageno FROM dbstat WHERE name = 'Customer.ByName' AND pagetype = 'leaf' "
+                         "SELECT pageno FROM dbstat WHERE name = "
+                         "'Customer.ByName' AND pagetype = 'leaf' "
                          "LIMIT 1 OFFSET 2");
   ASSERT_FALSE(page.empty());
   Smash(path, std::stol(page), 8, 200);
@@ -149,11 +165,13 @@ TEST_F(MaintenanceTest, DamagedIndexPageIsRepairedWithEveryRow) {
 
 TEST_F(MaintenanceTest, UnreadableTablePageGoesToTheSalvage) {
   const std::string path = MakeDb("gearloft.mdb", 2000);
-  std::string page =
-      Raw(path, "SELECT pageno FROM dbstat WHERE name = 'Customer' AND pagetype = 'leaf' LIMIT 1 OFFSET 3");
+  std::string page = Raw(path,
+                         "SELECT pageno FROM dbstat WHERE name = 'Customer' "
+                         "AND pagetype = 'leaf' LIMIT 1 OFFSET 3");
   ASSERT_FALSE(page.empty());
   Smash(path, std::stol(page), 0, 4096);
-  EXPECT_ERROR_HAS(CountRows(*engine_.OpenDatabase(path), "Customer"), "damaged");
+  EXPECT_ERROR_HAS(CountRows(*engine_.OpenDatabase(path), "Customer"),
+                   "damaged");
   RepairReport report = engine_.RepairDatabase(path);
   EXPECT_TRUE(report.Salvaged);
   auto db = engine_.OpenDatabase(path);

@@ -28,7 +28,10 @@ constexpr int kMaxChunk = 1024;
 
 [[noreturn]] void NoCurrent() { throw glf::Error("No current record.", 3021); }
 [[noreturn]] void NotFound(const std::string& name) {
-  throw glf::Error("Item not found in this collection" + (name.empty() ? std::string() : " ('" + name + "')") + ".", 3265);
+  throw glf::Error("Item not found in this collection" +
+                       (name.empty() ? std::string() : " ('" + name + "')") +
+                       ".",
+                   3265);
 }
 
 class Dynaset final : public RecordsetBase {
@@ -67,11 +70,17 @@ class Dynaset final : public RecordsetBase {
   void CheckUsable() const;
   void CheckUpdatable() const;
   int Index(const std::string& name) const;
-  std::string Key(int term) const { return Quote(table_.fields[order_[term].field].Name); }
+  std::string Key(int term) const {
+    return Quote(table_.fields[order_[term].field].Name);
+  }
   bool PlanNeedsSort(bool rowidDesc) const;
-  std::string OrderBy(bool reverse) const { return OrderBy(reverse, rowidDesc_); }
+  std::string OrderBy(bool reverse) const {
+    return OrderBy(reverse, rowidDesc_);
+  }
   std::string OrderBy(bool reverse, bool rowidDesc) const;
-  std::string BaseWhere() const { return where_.empty() ? "1" : "(" + where_ + ")"; }
+  std::string BaseWhere() const {
+    return where_.empty() ? "1" : "(" + where_ + ")";
+  }
   void Restart();
   bool Next(Row* out);
   void FetchChunk();
@@ -117,7 +126,8 @@ class Dynaset final : public RecordsetBase {
   EditMode edit_ = EditMode::None;
   std::vector<Value> pending_;
   std::vector<char> dirty_;
-  std::unordered_map<std::string, Stmt*> inserts_;  // statements of the connection's cache
+  std::unordered_map<std::string, Stmt*>
+      inserts_;  // statements of the connection's cache
 };
 
 Dynaset::Dynaset(std::shared_ptr<Connection> c, RecordsetSource src)
@@ -130,7 +140,8 @@ Dynaset::Dynaset(std::shared_ptr<Connection> c, RecordsetSource src)
       updatable_(src.updatable) {
   for (std::size_t i = 0; i < cols_.size(); ++i) {
     FieldInfo f = table_.shape.fields.at(static_cast<std::size_t>(cols_[i]));
-    if (i < src.columnNames.size() && !src.columnNames[i].empty()) f.Name = src.columnNames[i];
+    if (i < src.columnNames.size() && !src.columnNames[i].empty())
+      f.Name = src.columnNames[i];
     info_.push_back(f);
   }
   for (const char* alias : {"rowid", "_rowid_", "oid"}) {
@@ -139,8 +150,10 @@ Dynaset::Dynaset(std::shared_ptr<Connection> c, RecordsetSource src)
       break;
     }
   }
-  for (int col : cols_) columns_ += ", " + Quote(table_.fields[static_cast<std::size_t>(col)].Name);
-  for (std::size_t k = 0; k < order_.size(); ++k) columns_ += ", " + Key(static_cast<int>(k));
+  for (int col : cols_)
+    columns_ += ", " + Quote(table_.fields[static_cast<std::size_t>(col)].Name);
+  for (std::size_t k = 0; k < order_.size(); ++k)
+    columns_ += ", " + Key(static_cast<int>(k));
   if (!PlanNeedsSort(false)) {
     rowidDesc_ = false;
   } else if (!order_.empty() && !PlanNeedsSort(true)) {
@@ -157,12 +170,15 @@ Dynaset::~Dynaset() {
 }
 
 bool Dynaset::PlanNeedsSort(bool rowidDesc) const {
-  std::string sql = "EXPLAIN QUERY PLAN SELECT " + rowid_ + " FROM " + table_.quoted + " WHERE " +
-                    BaseWhere() + " ORDER BY " + OrderBy(false, rowidDesc);
+  std::string sql = "EXPLAIN QUERY PLAN SELECT " + rowid_ + " FROM " +
+                    table_.quoted + " WHERE " + BaseWhere() + " ORDER BY " +
+                    OrderBy(false, rowidDesc);
   Stmt s(c_->db, sql, c_->path);
   while (s.Step()) {
     const unsigned char* d = sqlite3_column_text(s.get(), 3);
-    if (d && std::string(reinterpret_cast<const char*>(d)).find("TEMP B-TREE") != std::string::npos)
+    if (d &&
+        std::string(reinterpret_cast<const char*>(d)).find("TEMP B-TREE") !=
+            std::string::npos)
       return true;
   }
   return false;
@@ -171,7 +187,8 @@ bool Dynaset::PlanNeedsSort(bool rowidDesc) const {
 std::string Dynaset::OrderBy(bool reverse, bool rowidDesc) const {
   std::string s;
   for (std::size_t k = 0; k < order_.size(); ++k)
-    s += Key(static_cast<int>(k)) + (order_[k].descending != reverse ? " DESC, " : ", ");
+    s += Key(static_cast<int>(k)) +
+         (order_[k].descending != reverse ? " DESC, " : ", ");
   return s + rowid_ + (rowidDesc != reverse ? " DESC" : "");
 }
 
@@ -183,7 +200,9 @@ void Dynaset::CheckUsable() const {
 void Dynaset::CheckUpdatable() const {
   CheckUsable();
   if (!updatable_)
-    throw glf::Error("Cannot update the table '" + table_.name + "': the database or object is read-only.", 3027);
+    throw glf::Error("Cannot update the table '" + table_.name +
+                         "': the database or object is read-only.",
+                     3027);
 }
 
 void Dynaset::ReadRow(sqlite3_stmt* st, int first, Row* out) const {
@@ -193,8 +212,8 @@ void Dynaset::ReadRow(sqlite3_stmt* st, int first, Row* out) const {
 }
 
 bool Dynaset::FetchRow(std::int64_t rowid, Row* out) {
-  Stmt& s = c_->Cached("SELECT " + rowid_ + columns_ + " FROM " + table_.quoted + " WHERE " +
-                       rowid_ + " = ?");
+  Stmt& s = c_->Cached("SELECT " + rowid_ + columns_ + " FROM " +
+                       table_.quoted + " WHERE " + rowid_ + " = ?");
   sqlite3_bind_int64(s.get(), 1, rowid);
   bool found = s.Step();
   if (found) {
@@ -230,7 +249,8 @@ void Dynaset::FetchChunk() {
           gt = order_[k].descending ? "0" : key + " IS NOT NULL";
           eq = key + " IS NULL";
         } else {
-          gt = order_[k].descending ? "(" + key + " < ? OR " + key + " IS NULL)" : key + " > ?";
+          gt = order_[k].descending ? "(" + key + " < ? OR " + key + " IS NULL)"
+                                    : key + " > ?";
           gb = {&v};
           eq = key + " = ?";
           eb = {&v};
@@ -257,14 +277,14 @@ void Dynaset::FetchChunk() {
       } else {
         const Value& v = lastKeys_[0];
         binds = {&v, &v, &v};
-        cond = k1 + (desc ? " <= ?" : " >= ?") + " AND (" + k1 + (desc ? " < ?" : " > ?") +
-               " OR (" + k1 + " = ? AND ";
+        cond = k1 + (desc ? " <= ?" : " >= ?") + " AND (" + k1 +
+               (desc ? " < ?" : " > ?") + " OR (" + k1 + " = ? AND ";
         cond += after(1) + "))";
       }
     }
-    Stmt& s = c_->Cached("SELECT " + rowid_ + columns_ + " FROM " + table_.quoted + " WHERE " +
-                         BaseWhere() + " AND " + cond + " ORDER BY " + OrderBy(false) +
-                         " LIMIT ?");
+    Stmt& s = c_->Cached("SELECT " + rowid_ + columns_ + " FROM " +
+                         table_.quoted + " WHERE " + BaseWhere() + " AND " +
+                         cond + " ORDER BY " + OrderBy(false) + " LIMIT ?");
     int idx = 1;
     for (const Value& p : params_) BindParam(s.get(), idx++, p);
     for (const Value* p : binds) BindParam(s.get(), idx++, *p);
@@ -305,8 +325,8 @@ bool Dynaset::Next(Row* out) {
     if (!keysetBuilt_) {
       keyset_.clear();
       Stmt s(c_->db,
-             "SELECT " + rowid_ + " FROM " + table_.quoted + " WHERE " + BaseWhere() +
-                 " ORDER BY " + OrderBy(false),
+             "SELECT " + rowid_ + " FROM " + table_.quoted + " WHERE " +
+                 BaseWhere() + " ORDER BY " + OrderBy(false),
              c_->path);
       int idx = 1;
       for (const Value& p : params_) BindParam(s.get(), idx++, p);
@@ -384,8 +404,9 @@ void Dynaset::MoveLast() {
     }
     kpos_ = keyset_.size();
   } else {
-    Stmt& s = c_->Cached("SELECT " + rowid_ + columns_ + " FROM " + table_.quoted + " WHERE " +
-                         BaseWhere() + " ORDER BY " + OrderBy(true));
+    Stmt& s =
+        c_->Cached("SELECT " + rowid_ + columns_ + " FROM " + table_.quoted +
+                   " WHERE " + BaseWhere() + " ORDER BY " + OrderBy(true));
     int idx = 1;
     for (const Value& p : params_) BindParam(s.get(), idx++, p);
     hasCur_ = false;
@@ -441,13 +462,16 @@ void Dynaset::Set(int index, const Value& v) {
   if (index < 0 || index >= FieldCount()) NotFound(std::to_string(index));
   if (edit_ == EditMode::None)
     throw glf::Error("Update or CancelUpdate without AddNew or Edit.", 3020);
-  const FieldDef& f = table_.fields[static_cast<std::size_t>(cols_[static_cast<std::size_t>(index)])];
-  pending_[static_cast<std::size_t>(index)] =
-      CoerceToField(v, f.Type, f.Size, f.AllowZeroLength, table_.name + "." + f.Name);
+  const FieldDef& f = table_.fields[static_cast<std::size_t>(
+      cols_[static_cast<std::size_t>(index)])];
+  pending_[static_cast<std::size_t>(index)] = CoerceToField(
+      v, f.Type, f.Size, f.AllowZeroLength, table_.name + "." + f.Name);
   dirty_[static_cast<std::size_t>(index)] = 1;
 }
 
-void Dynaset::Set(const std::string& name, const Value& v) { Set(Index(name), v); }
+void Dynaset::Set(const std::string& name, const Value& v) {
+  Set(Index(name), v);
+}
 
 void Dynaset::AddNew() {
   CheckUpdatable();
@@ -493,12 +517,15 @@ void Dynaset::Update() {
     if (!cached) {
       std::string names, marks;
       for (int f : fields) {
-        names += (names.empty() ? "" : ", ") + Quote(table_.fields[static_cast<std::size_t>(f)].Name);
+        names += (names.empty() ? "" : ", ") +
+                 Quote(table_.fields[static_cast<std::size_t>(f)].Name);
         marks += marks.empty() ? "?" : ", ?";
       }
-      cached = &c_->Cached(fields.empty() ? "INSERT OR FAIL INTO " + table_.quoted + " DEFAULT VALUES"
-                                          : "INSERT OR FAIL INTO " + table_.quoted + " (" + names +
-                                                ") VALUES (" + marks + ")");
+      cached = &c_->Cached(fields.empty()
+                               ? "INSERT OR FAIL INTO " + table_.quoted +
+                                     " DEFAULT VALUES"
+                               : "INSERT OR FAIL INTO " + table_.quoted + " (" +
+                                     names + ") VALUES (" + marks + ")");
     }
     Stmt& s = *cached;
     for (std::size_t i = 0; i < fields.size(); ++i)
@@ -507,19 +534,24 @@ void Dynaset::Update() {
     s.Step();
     s.Reset();
     // Only a walk that has rows still to read could meet the new row.
-    if (!keysetMode_ && !exhausted_) added_.insert(sqlite3_last_insert_rowid(c_->db));
+    if (!keysetMode_ && !exhausted_)
+      added_.insert(sqlite3_last_insert_rowid(c_->db));
   } else if (!fields.empty()) {
     std::string set;
     for (int f : fields)
-      set += (set.empty() ? "" : ", ") + Quote(table_.fields[static_cast<std::size_t>(f)].Name) + " = ?";
-    Stmt& s = c_->Cached("UPDATE " + table_.quoted + " SET " + set + " WHERE " + rowid_ + " = ?");
+      set += (set.empty() ? "" : ", ") +
+             Quote(table_.fields[static_cast<std::size_t>(f)].Name) + " = ?";
+    Stmt& s = c_->Cached("UPDATE " + table_.quoted + " SET " + set + " WHERE " +
+                         rowid_ + " = ?");
     for (std::size_t i = 0; i < fields.size(); ++i)
       BindField(s.get(), static_cast<int>(i + 1), *values[i],
                 table_.fields[static_cast<std::size_t>(fields[i])].Type);
-    sqlite3_bind_int64(s.get(), static_cast<int>(fields.size() + 1), cur_.rowid);
+    sqlite3_bind_int64(s.get(), static_cast<int>(fields.size() + 1),
+                       cur_.rowid);
     s.Step();
     s.Reset();
-    if (sqlite3_changes(c_->db) == 0) throw glf::Error("Record is deleted.", 3167);
+    if (sqlite3_changes(c_->db) == 0)
+      throw glf::Error("Record is deleted.", 3167);
     edited_.insert(cur_.rowid);
     FetchRow(cur_.rowid, &cur_);
   }
@@ -538,11 +570,13 @@ void Dynaset::Delete() {
   edit_ = EditMode::None;
   if (!hasCur_) NoCurrent();
   if (curDeleted_) throw glf::Error("Record is deleted.", 3167);
-  Stmt& s = c_->Cached("DELETE FROM " + table_.quoted + " WHERE " + rowid_ + " = ?");
+  Stmt& s =
+      c_->Cached("DELETE FROM " + table_.quoted + " WHERE " + rowid_ + " = ?");
   sqlite3_bind_int64(s.get(), 1, cur_.rowid);
   s.Step();
   s.Reset();
-  if (sqlite3_changes(c_->db) == 0) throw glf::Error("Record is deleted.", 3167);
+  if (sqlite3_changes(c_->db) == 0)
+    throw glf::Error("Record is deleted.", 3167);
   curDeleted_ = true;
 }
 
@@ -565,7 +599,8 @@ void Dynaset::Invalidate() {
 
 }  // namespace
 
-std::unique_ptr<Recordset> MakeRecordset(std::shared_ptr<Connection> c, RecordsetSource src) {
+std::unique_ptr<Recordset> MakeRecordset(std::shared_ptr<Connection> c,
+                                         RecordsetSource src) {
   return std::make_unique<Dynaset>(std::move(c), std::move(src));
 }
 

@@ -33,7 +33,9 @@ class RecordsetTest : public ::testing::Test {
     for (int i = 0; i < n; ++i) {
       rs->AddNew();
       rs->Set("ID", i);
-      Value key = i % 3 == 0 ? Value() : i % 5 == 0 ? Value("") : Value("N" + std::to_string(100000 + i));
+      Value key = i % 3 == 0   ? Value()
+                  : i % 5 == 0 ? Value("")
+                               : Value("N" + std::to_string(100000 + i));
       rs->Set("K", key);
       rs->Set("U", key);
       rs->Set("Seq", (i * 7919) % n);
@@ -47,18 +49,21 @@ class RecordsetTest : public ::testing::Test {
 };
 
 TEST_F(RecordsetTest, NullThenZeroLengthFirstAscendingLastDescending) {
-  for (const char* v : {"b", "", "A", "c", "", "B"}) AddRow(*db_, "T", {Value(1), Value(v), Value(v)});
+  for (const char* v : {"b", "", "A", "c", "", "B"})
+    AddRow(*db_, "T", {Value(1), Value(v), Value(v)});
   AddRow(*db_, "T", {Value(1)});
   for (const char* field : {"K", "U"}) {  // with and without an index
     SCOPED_TRACE(field);
-    auto asc = Column(*db_, std::string("select ") + field + " from T order by " + field);
+    auto asc = Column(
+        *db_, std::string("select ") + field + " from T order by " + field);
     ASSERT_EQ(asc.size(), 7u);
     EXPECT_EQ(asc[0], "<Null>");
     EXPECT_EQ(asc[1], "");
     EXPECT_EQ(asc[2], "");
     EXPECT_EQ(asc[3], "A");
     EXPECT_EQ(asc[6], "c");
-    auto desc = Column(*db_, std::string("select ") + field + " from T order by " + field + " Desc");
+    auto desc = Column(*db_, std::string("select ") + field +
+                                 " from T order by " + field + " Desc");
     EXPECT_EQ(desc[0], "c");
     EXPECT_EQ(desc[3], "A");
     EXPECT_EQ(desc[4], "");
@@ -79,7 +84,8 @@ TEST_F(RecordsetTest, NullFieldWalkMeetsEachEmptyRowOnce) {
   for (const char* field : {"K", "U"}) {
     SCOPED_TRACE(field);
     engine_.BeginTrans();
-    auto rs = db_->OpenRecordset(std::string("select ") + field + ", ID from T order by " + field);
+    auto rs = db_->OpenRecordset(std::string("select ") + field +
+                                 ", ID from T order by " + field);
     std::set<std::int64_t> seen;
     int count = 0;
     for (; !rs->Eof(); rs->MoveNext()) {
@@ -87,12 +93,14 @@ TEST_F(RecordsetTest, NullFieldWalkMeetsEachEmptyRowOnce) {
       EXPECT_TRUE(seen.insert(rs->Get("id").AsInt()).second) << "visited twice";
       ++count;
       rs->Edit();
-      rs->Set(0, count % 2 ? Value("?") : Value(std::to_string(1111110 + rnd() % 8888889)));
+      rs->Set(0, count % 2 ? Value("?")
+                           : Value(std::to_string(1111110 + rnd() % 8888889)));
       rs->Update();
     }
     EXPECT_EQ(count, empties);
     ASSERT_FALSE(rs->Eof());
-    EXPECT_EQ(rs->Get(0), Value("N100001"));  // the first value that was there before
+    EXPECT_EQ(rs->Get(0),
+              Value("N100001"));  // the first value that was there before
     engine_.CommitTrans();
   }
   EXPECT_EQ(CountRows(*db_, "select K from T where K Is Null or K = ''"), 0);
@@ -165,7 +173,8 @@ TEST_F(RecordsetTest, MovesAndPositions) {
   empty->MoveLast();
   EXPECT_TRUE(empty->Eof());
   Fill(50);
-  for (const char* source : {"select ID from T order by Seq", "select ID from T order by U", "T"}) {
+  for (const char* source :
+       {"select ID from T order by Seq", "select ID from T order by U", "T"}) {
     SCOPED_TRACE(source);
     auto rs = db_->OpenRecordset(source);
     EXPECT_FALSE(rs->Bof());

@@ -44,7 +44,10 @@ std::string Text(sqlite3_stmt* st, int col) {
 
 std::set<std::string> SchemaNames(Connection& c, const char* type) {
   std::set<std::string> r;
-  Stmt s(c.db, std::string("SELECT name FROM sqlite_schema WHERE type = '") + type + "'", c.path);
+  Stmt s(
+      c.db,
+      std::string("SELECT name FROM sqlite_schema WHERE type = '") + type + "'",
+      c.path);
   while (s.Step()) r.insert(detail::Lower(Text(s.get(), 0)));
   return r;
 }
@@ -52,7 +55,8 @@ std::set<std::string> SchemaNames(Connection& c, const char* type) {
 FieldType TypeOfColumn(const std::string& declared) {
   std::string d = detail::Lower(declared);
   if (d.find("int") != std::string::npos) return FieldType::Long;
-  if (d.find("real") != std::string::npos || d.find("doub") != std::string::npos ||
+  if (d.find("real") != std::string::npos ||
+      d.find("doub") != std::string::npos ||
       d.find("floa") != std::string::npos)
     return FieldType::Double;
   if (d.find("blob") != std::string::npos) return FieldType::LongBinary;
@@ -69,12 +73,15 @@ void CheckCatalog(Connection& c, RepairReport& report) {
     while (s.Step()) keys.insert(Text(s.get(), 0));
     if (!keys.count("format")) {
       c.Exec("INSERT INTO MSysDatabase(Key, Value) VALUES ('format', '32')");
-      report.Notes.push_back("The format record was missing; the 32-bit format was recorded.");
+      report.Notes.push_back(
+          "The format record was missing; the 32-bit format was recorded.");
     }
     if (!keys.count("locale")) {
-      c.Exec(std::string("INSERT INTO MSysDatabase(Key, Value) VALUES ('locale', '") +
+      c.Exec(std::string(
+                 "INSERT INTO MSysDatabase(Key, Value) VALUES ('locale', '") +
              kLocaleGeneral + "')");
-      report.Notes.push_back("The locale record was missing; the general locale was recorded.");
+      report.Notes.push_back(
+          "The locale record was missing; the general locale was recorded.");
     }
   }
   std::set<std::string> tables = SchemaNames(c, "table");
@@ -86,34 +93,43 @@ void CheckCatalog(Connection& c, RepairReport& report) {
     if (!tables.count(detail::Lower(t.name))) {
       std::string cols;
       for (const auto& f : t.fields)
-        cols += (cols.empty() ? "" : ", ") + Quote(f.Name) + " " + detail::ColumnType(f.Type);
+        cols += (cols.empty() ? "" : ", ") + Quote(f.Name) + " " +
+                detail::ColumnType(f.Type);
       if (cols.empty()) continue;
       c.Exec("CREATE TABLE " + Quote(t.name) + " (" + cols + ")");
-      report.Notes.push_back("The table '" + t.name + "' was missing and was made again, empty.");
+      report.Notes.push_back("The table '" + t.name +
+                             "' was missing and was made again, empty.");
     } else {
       std::set<std::string> columns;
       Stmt info(c.db, "PRAGMA table_info(" + Quote(t.name) + ")", c.path);
       while (info.Step()) columns.insert(detail::Lower(Text(info.get(), 1)));
       for (const auto& f : t.fields) {
         if (columns.count(detail::Lower(f.Name))) continue;
-        c.Exec("ALTER TABLE " + Quote(t.name) + " ADD COLUMN " + Quote(f.Name) + " " +
-               detail::ColumnType(f.Type));
-        report.Notes.push_back("The field '" + t.name + "." + f.Name + "' was missing and was added.");
+        c.Exec("ALTER TABLE " + Quote(t.name) + " ADD COLUMN " + Quote(f.Name) +
+               " " + detail::ColumnType(f.Type));
+        report.Notes.push_back("The field '" + t.name + "." + f.Name +
+                               "' was missing and was added.");
       }
     }
     for (const auto& x : t.indexes) {
-      if (indexes.count(detail::Lower(detail::SqliteIndexName(t.name, x.Name)))) continue;
+      if (indexes.count(detail::Lower(detail::SqliteIndexName(t.name, x.Name))))
+        continue;
       detail::CreateSqliteIndex(c, t.name, t.fields, x);
-      report.Notes.push_back("The index '" + x.Name + "' of the table '" + t.name +
-                             "' was missing and was built again.");
+      report.Notes.push_back("The index '" + x.Name + "' of the table '" +
+                             t.name + "' was missing and was built again.");
     }
   }
   // Tables the catalog does not know join it, with fields from their columns.
   for (const auto& name : tables) {
-    if (known.count(name) || name.rfind("msys", 0) == 0 || name.rfind("sqlite_", 0) == 0) continue;
+    if (known.count(name) || name.rfind("msys", 0) == 0 ||
+        name.rfind("sqlite_", 0) == 0)
+      continue;
     std::string real;
     {
-      Stmt s(c.db, "SELECT name FROM sqlite_schema WHERE type = 'table' AND lower(name) = ?", c.path);
+      Stmt s(c.db,
+             "SELECT name FROM sqlite_schema WHERE type = 'table' AND "
+             "lower(name) = ?",
+             c.path);
       sqlite3_bind_text(s.get(), 1, name.c_str(), -1, SQLITE_TRANSIENT);
       if (s.Step()) real = Text(s.get(), 0);
     }
@@ -122,17 +138,23 @@ void CheckCatalog(Connection& c, RepairReport& report) {
     Stmt info(c.db, "PRAGMA table_info(" + Quote(real) + ")", c.path);
     while (info.Step()) {
       FieldType t = TypeOfColumn(Text(info.get(), 2));
-      def.Fields.Append(FieldDef{Text(info.get(), 1), t, t == FieldType::Long ? 4 : t == FieldType::Double ? 8 : 0,
-                                 t == FieldType::Memo ? kVariableField : kFixedField, true});
+      def.Fields.Append(
+          FieldDef{Text(info.get(), 1), t,
+                   t == FieldType::Long     ? 4
+                   : t == FieldType::Double ? 8
+                                            : 0,
+                   t == FieldType::Memo ? kVariableField : kFixedField, true});
     }
     Stmt ins(c.db,
-             "INSERT INTO MSysTables(Ordinal, Name) VALUES ((SELECT ifnull(max(Ordinal), 0) + 1 FROM "
+             "INSERT INTO MSysTables(Ordinal, Name) VALUES ((SELECT "
+             "ifnull(max(Ordinal), 0) + 1 FROM "
              "MSysTables), ?)",
              c.path);
     sqlite3_bind_text(ins.get(), 1, real.c_str(), -1, SQLITE_TRANSIENT);
     ins.Step();
     Stmt f(c.db,
-           "INSERT INTO MSysFields(TableName, Ordinal, Name, Type, Size, Attributes, AllowZeroLength) "
+           "INSERT INTO MSysFields(TableName, Ordinal, Name, Type, Size, "
+           "Attributes, AllowZeroLength) "
            "VALUES (?, ?, ?, ?, ?, ?, 1)",
            c.path);
     int ordinal = 0;
@@ -146,18 +168,21 @@ void CheckCatalog(Connection& c, RepairReport& report) {
       f.Step();
       f.Reset();
     }
-    report.Notes.push_back("The table '" + real + "' was missing from the catalog and was added.");
+    report.Notes.push_back("The table '" + real +
+                           "' was missing from the catalog and was added.");
   }
   c.LoadCatalog();
 }
 
 bool QuickCheckOk(Connection& c) {
   sqlite3_stmt* st = nullptr;
-  if (sqlite3_prepare_v2(c.db, "PRAGMA quick_check", -1, &st, nullptr) != SQLITE_OK) {
+  if (sqlite3_prepare_v2(c.db, "PRAGMA quick_check", -1, &st, nullptr) !=
+      SQLITE_OK) {
     sqlite3_finalize(st);
     return false;
   }
-  bool ok = sqlite3_step(st) == SQLITE_ROW && Text(st, 0) == "ok" && sqlite3_step(st) == SQLITE_DONE;
+  bool ok = sqlite3_step(st) == SQLITE_ROW && Text(st, 0) == "ok" &&
+            sqlite3_step(st) == SQLITE_DONE;
   sqlite3_finalize(st);
   return ok;
 }
@@ -167,7 +192,8 @@ void CountTables(Connection& c, RepairReport& report) {
     if (t.system) continue;
     Stmt s(c.db, "SELECT count(*) FROM " + t.quoted, c.path);
     s.Step();
-    report.Tables.push_back(RepairReport::TableCount{t.name, sqlite3_column_int64(s.get(), 0), 0, 0});
+    report.Tables.push_back(RepairReport::TableCount{
+        t.name, sqlite3_column_int64(s.get(), 0), 0, 0});
   }
 }
 
@@ -180,7 +206,8 @@ bool IsDamage(const glf::Error& e) { return e.Code() == detail::kCodeDamaged; }
 // a unique index are set aside. Raises Unreadable when a read meets damage.
 void CopyInto(Connection& old, Connection& fresh, RepairReport& report) {
   fresh.Exec("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; BEGIN");
-  auto copyRows = [&](const std::string& table, const std::vector<std::string>& cols,
+  auto copyRows = [&](const std::string& table,
+                      const std::vector<std::string>& cols,
                       bool withRowid) -> std::int64_t {
     std::string list, marks;
     for (const auto& col : cols) {
@@ -188,9 +215,14 @@ void CopyInto(Connection& old, Connection& fresh, RepairReport& report) {
       marks += marks.empty() ? "?" : ", ?";
     }
     if (list.empty()) return 0;
-    Stmt in(old.db, "SELECT " + std::string(withRowid ? "rowid, " : "") + list + " FROM " + Quote(table), old.path);
-    Stmt out(fresh.db, "INSERT INTO " + Quote(table) + " (" + (withRowid ? "rowid, " : "") + list +
-                           ") VALUES (" + (withRowid ? "?, " : "") + marks + ")",
+    Stmt in(old.db,
+            "SELECT " + std::string(withRowid ? "rowid, " : "") + list +
+                " FROM " + Quote(table),
+            old.path);
+    Stmt out(fresh.db,
+             "INSERT INTO " + Quote(table) + " (" +
+                 (withRowid ? "rowid, " : "") + list + ") VALUES (" +
+                 (withRowid ? "?, " : "") + marks + ")",
              fresh.path);
     std::int64_t n = 0;
     int width = static_cast<int>(cols.size()) + (withRowid ? 1 : 0);
@@ -203,7 +235,8 @@ void CopyInto(Connection& old, Connection& fresh, RepairReport& report) {
         throw;
       }
       if (!row) break;
-      for (int i = 0; i < width; ++i) sqlite3_bind_value(out.get(), i + 1, sqlite3_column_value(in.get(), i));
+      for (int i = 0; i < width; ++i)
+        sqlite3_bind_value(out.get(), i + 1, sqlite3_column_value(in.get(), i));
       out.Step();
       out.Reset();
       ++n;
@@ -213,7 +246,9 @@ void CopyInto(Connection& old, Connection& fresh, RepairReport& report) {
   // The catalog first, as it is.
   std::vector<std::string> catalog;
   {
-    Stmt s(old.db, "SELECT name, sql FROM sqlite_schema WHERE type = 'table' AND substr(name, 1, 4) = 'MSys'",
+    Stmt s(old.db,
+           "SELECT name, sql FROM sqlite_schema WHERE type = 'table' AND "
+           "substr(name, 1, 4) = 'MSys'",
            old.path);
     while (s.Step()) {
       catalog.push_back(Text(s.get(), 0));
@@ -231,7 +266,8 @@ void CopyInto(Connection& old, Connection& fresh, RepairReport& report) {
     if (t.system) continue;
     std::string cols;
     for (const auto& f : t.fields)
-      cols += (cols.empty() ? "" : ", ") + Quote(f.Name) + " " + detail::ColumnType(f.Type);
+      cols += (cols.empty() ? "" : ", ") + Quote(f.Name) + " " +
+              detail::ColumnType(f.Type);
     if (cols.empty()) continue;
     fresh.Exec("CREATE TABLE " + t.quoted + " (" + cols + ")");
     std::set<std::string> present;
@@ -248,15 +284,23 @@ void CopyInto(Connection& old, Connection& fresh, RepairReport& report) {
         std::string key, notNull, text;
         for (const auto& col : detail::ParseIndexFields(x.Fields, x.Name)) {
           key += (key.empty() ? "" : ", ") + Quote(col.field);
-          notNull += (notNull.empty() ? "" : " AND ") + Quote(col.field) + " IS NOT NULL";
+          notNull += (notNull.empty() ? "" : " AND ") + Quote(col.field) +
+                     " IS NOT NULL";
         }
         for (const auto& f : t.fields)
-          text += (text.empty() ? "" : " || char(9) || ") + ("ifnull(CAST(" + Quote(f.Name) + " AS TEXT), '')");
-        std::string dups = " FROM " + t.quoted + " WHERE " + notNull + " AND rowid NOT IN (SELECT min(rowid) FROM " +
+          text += (text.empty() ? "" : " || char(9) || ") +
+                  ("ifnull(CAST(" + Quote(f.Name) + " AS TEXT), '')");
+        std::string dups = " FROM " + t.quoted + " WHERE " + notNull +
+                           " AND rowid NOT IN (SELECT min(rowid) FROM " +
                            t.quoted + " GROUP BY " + key + ")";
-        fresh.Exec("CREATE TABLE IF NOT EXISTS MSysSalvaged(TableName TEXT, Page INTEGER, Data TEXT)");
-        Stmt aside(fresh.db, "INSERT INTO MSysSalvaged(TableName, Page, Data) SELECT ?, NULL, " + text + dups,
-                   fresh.path);
+        fresh.Exec(
+            "CREATE TABLE IF NOT EXISTS MSysSalvaged(TableName TEXT, Page "
+            "INTEGER, Data TEXT)");
+        Stmt aside(
+            fresh.db,
+            "INSERT INTO MSysSalvaged(TableName, Page, Data) SELECT ?, NULL, " +
+                text + dups,
+            fresh.path);
         sqlite3_bind_text(aside.get(), 1, t.name.c_str(), -1, SQLITE_TRANSIENT);
         aside.Step();
         std::int64_t n = sqlite3_changes64(fresh.db);
@@ -264,8 +308,9 @@ void CopyInto(Connection& old, Connection& fresh, RepairReport& report) {
           fresh.Exec("DELETE" + dups);
           count.SetAside += n;
           count.Saved -= n;
-          report.Notes.push_back(std::to_string(n) + " rows of the table '" + t.name +
-                                 "' repeated a key of the index '" + x.Name +
+          report.Notes.push_back(std::to_string(n) + " rows of the table '" +
+                                 t.name + "' repeated a key of the index '" +
+                                 x.Name +
                                  "' and were set aside in MSysSalvaged.");
         }
       }
@@ -285,8 +330,11 @@ RepairReport DBEngine::RepairDatabase(const std::string& path) {
   if (path.empty() || !platform::FileExists(file))
     throw glf::Error("Could not find file '" + path + "'.", 3024);
   std::string folder = platform::FolderOf(file);
-  if (::access(file.c_str(), W_OK) != 0 || ::access(folder.empty() ? "." : folder.c_str(), W_OK) != 0)
-    throw glf::Error("Cannot repair '" + path + "': the file or its folder is read-only.", 3027);
+  if (::access(file.c_str(), W_OK) != 0 ||
+      ::access(folder.empty() ? "." : folder.c_str(), W_OK) != 0)
+    throw glf::Error(
+        "Cannot repair '" + path + "': the file or its folder is read-only.",
+        3027);
   platform::DatabaseLock lock(file, platform::DatabaseLock::Mode::Exclusive);
 
   RepairReport report;
@@ -327,14 +375,19 @@ RepairReport DBEngine::RepairDatabase(const std::string& path) {
         fresh.path = path;
         fresh.file = temp;
         sqlite3* db = nullptr;
-        if (sqlite3_open_v2(temp.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+        if (sqlite3_open_v2(temp.c_str(), &db,
+                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                            nullptr) != SQLITE_OK) {
           sqlite3_close_v2(db);
-          throw glf::Error("Could not write the repaired copy of '" + path + "'.");
+          throw glf::Error("Could not write the repaired copy of '" + path +
+                           "'.");
         }
         fresh.db = db;
         sqlite3_extended_result_codes(db, 1);
         CopyInto(c, fresh, report);
-        if (!QuickCheckOk(fresh)) throw glf::Error("The repaired copy of '" + path + "' did not check out.");
+        if (!QuickCheckOk(fresh))
+          throw glf::Error("The repaired copy of '" + path +
+                           "' did not check out.");
         fresh.Close();
         c.Close();
         detail::FsyncPath(temp);

@@ -39,17 +39,20 @@ inline TableDef CustomerDef() {
 }
 
 // Adds one row through a record set on the table: values in field order.
-inline void AddRow(Database& db, const std::string& table, const std::vector<Value>& values) {
+inline void AddRow(Database& db, const std::string& table,
+                   const std::vector<Value>& values) {
   auto rs = db.OpenRecordset(table);
   rs->AddNew();
-  for (std::size_t i = 0; i < values.size(); ++i) rs->Set(static_cast<int>(i), values[i]);
+  for (std::size_t i = 0; i < values.size(); ++i)
+    rs->Set(static_cast<int>(i), values[i]);
   rs->Update();
   rs->Close();
 }
 
 // The values of field `field` of every row of a record set, as text
 // ("<Null>" for Null).
-inline std::vector<std::string> Column(Database& db, const std::string& source, int field = 0) {
+inline std::vector<std::string> Column(Database& db, const std::string& source,
+                                       int field = 0) {
   std::vector<std::string> r;
   auto rs = db.OpenRecordset(source);
   for (; !rs->Eof(); rs->MoveNext()) {
@@ -76,10 +79,10 @@ inline std::string ErrorOf(const std::function<void()>& f) {
   return "no error";
 }
 
-#define EXPECT_ERROR_HAS(call, part)                                      \
-  do {                                                                    \
+#define EXPECT_ERROR_HAS(call, part)                                       \
+  do {                                                                     \
     std::string glf_err_ = ::glf::engine::testing::ErrorOf([&] { call; }); \
-    EXPECT_NE(glf_err_.find(part), std::string::npos) << glf_err_;        \
+    EXPECT_NE(glf_err_.find(part), std::string::npos) << glf_err_;         \
   } while (0)
 
 }  // namespace glf::engine::testing

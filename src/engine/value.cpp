@@ -17,12 +17,15 @@
 namespace glf::engine {
 namespace {
 
-constexpr double kMinDateSerial = -657434.0;   // 1 Jan 100
+constexpr double kMinDateSerial = -657434.0;          // 1 Jan 100
 constexpr double kMaxDateSerial = 2958465.999988426;  // 31 Dec 9999 23:59:59
-constexpr std::int64_t kMaxCurrencyUnits = std::numeric_limits<std::int64_t>::max();
+constexpr std::int64_t kMaxCurrencyUnits =
+    std::numeric_limits<std::int64_t>::max();
 
 [[noreturn]] void TypeMismatch() { throw glf::Error("Type mismatch.", 13); }
-[[noreturn]] void InvalidNull() { throw glf::Error("Invalid use of Null.", 94); }
+[[noreturn]] void InvalidNull() {
+  throw glf::Error("Invalid use of Null.", 94);
+}
 [[noreturn]] void Overflow() { throw glf::Error("Overflow.", 6); }
 
 std::string Trim(const std::string& s) {
@@ -52,17 +55,20 @@ bool ParseNumberText(const std::string& text, double* out) {
   std::size_t i = 0;
   if (t[i] == '+' || t[i] == '-') ++i;
   bool digits = false;
-  while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i]))) ++i, digits = true;
+  while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i])))
+    ++i, digits = true;
   if (i < t.size() && t[i] == '.') {
     ++i;
-    while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i]))) ++i, digits = true;
+    while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i])))
+      ++i, digits = true;
   }
   if (!digits) return false;
   if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
     ++i;
     if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
     bool exp = false;
-    while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i]))) ++i, exp = true;
+    while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i])))
+      ++i, exp = true;
     if (!exp) return false;
   }
   if (i != t.size()) return false;
@@ -104,7 +110,8 @@ int DaysInMonth(int y, int m) {
 // the same date and time always give the same double.
 double ComposeSerial(std::int64_t day, std::int64_t secs) {
   double frac = static_cast<double>(secs) / 86400.0;
-  return day < 0 ? static_cast<double>(day) - frac : static_cast<double>(day) + frac;
+  return day < 0 ? static_cast<double>(day) - frac
+                 : static_cast<double>(day) + frac;
 }
 
 // Splits a serial into its day and whole seconds of the day (the time of day
@@ -150,7 +157,8 @@ std::string FormatCurrency(std::int64_t units) {
 }
 
 std::int64_t RoundHalfEven(double d) {
-  double r = std::nearbyint(d);  // default rounding mode: to nearest, ties to even
+  double r =
+      std::nearbyint(d);  // default rounding mode: to nearest, ties to even
   if (!(r >= -9.2233720368547758e18 && r < 9.2233720368547758e18)) Overflow();
   return static_cast<std::int64_t>(r);
 }
@@ -170,17 +178,28 @@ bool IsValidFieldType(int code) {
 
 const char* FieldTypeName(FieldType t) {
   switch (t) {
-    case FieldType::Boolean: return "Boolean";
-    case FieldType::Byte: return "Byte";
-    case FieldType::Integer: return "Integer";
-    case FieldType::Long: return "Long";
-    case FieldType::Currency: return "Currency";
-    case FieldType::Single: return "Single";
-    case FieldType::Double: return "Double";
-    case FieldType::DateTime: return "Date/Time";
-    case FieldType::Text: return "Text";
-    case FieldType::LongBinary: return "Long Binary";
-    case FieldType::Memo: return "Memo";
+    case FieldType::Boolean:
+      return "Boolean";
+    case FieldType::Byte:
+      return "Byte";
+    case FieldType::Integer:
+      return "Integer";
+    case FieldType::Long:
+      return "Long";
+    case FieldType::Currency:
+      return "Currency";
+    case FieldType::Single:
+      return "Single";
+    case FieldType::Double:
+      return "Double";
+    case FieldType::DateTime:
+      return "Date/Time";
+    case FieldType::Text:
+      return "Text";
+    case FieldType::LongBinary:
+      return "Long Binary";
+    case FieldType::Memo:
+      return "Memo";
   }
   return "Unknown";
 }
@@ -189,16 +208,26 @@ FieldType ParseFieldType(const std::string& codeOrName) {
   std::string t = Trim(codeOrName);
   double n;
   if (!t.empty() && std::isdigit(static_cast<unsigned char>(t[0])) &&
-      ParseNumberText(t, &n) && n == std::trunc(n) && IsValidFieldType(static_cast<int>(n)))
+      ParseNumberText(t, &n) && n == std::trunc(n) &&
+      IsValidFieldType(static_cast<int>(n)))
     return static_cast<FieldType>(static_cast<int>(n));
-  static const struct { const char* name; FieldType type; } kNames[] = {
-      {"Boolean", FieldType::Boolean},     {"Byte", FieldType::Byte},
-      {"Integer", FieldType::Integer},     {"Long", FieldType::Long},
-      {"Currency", FieldType::Currency},   {"Single", FieldType::Single},
-      {"Double", FieldType::Double},       {"Date/Time", FieldType::DateTime},
-      {"DateTime", FieldType::DateTime},   {"Date", FieldType::DateTime},
-      {"Text", FieldType::Text},           {"Long Binary", FieldType::LongBinary},
-      {"LongBinary", FieldType::LongBinary}, {"Memo", FieldType::Memo}};
+  static const struct {
+    const char* name;
+    FieldType type;
+  } kNames[] = {{"Boolean", FieldType::Boolean},
+                {"Byte", FieldType::Byte},
+                {"Integer", FieldType::Integer},
+                {"Long", FieldType::Long},
+                {"Currency", FieldType::Currency},
+                {"Single", FieldType::Single},
+                {"Double", FieldType::Double},
+                {"Date/Time", FieldType::DateTime},
+                {"DateTime", FieldType::DateTime},
+                {"Date", FieldType::DateTime},
+                {"Text", FieldType::Text},
+                {"Long Binary", FieldType::LongBinary},
+                {"LongBinary", FieldType::LongBinary},
+                {"Memo", FieldType::Memo}};
   for (const auto& e : kNames)
     if (EqualsNoCase(t, e.name)) return e.type;
   throw glf::Error("Unknown field type '" + codeOrName + "'.");
@@ -228,14 +257,22 @@ Value Value::Binary(std::vector<std::uint8_t> bytes) {
 
 Value::Kind Value::kind() const {
   switch (v_.index()) {
-    case 0: return Kind::Null;
-    case 1: return Kind::Boolean;
-    case 2: return Kind::Integer;
-    case 3: return Kind::Double;
-    case 4: return Kind::Currency;
-    case 5: return Kind::Date;
-    case 6: return Kind::Text;
-    default: return Kind::Binary;
+    case 0:
+      return Kind::Null;
+    case 1:
+      return Kind::Boolean;
+    case 2:
+      return Kind::Integer;
+    case 3:
+      return Kind::Double;
+    case 4:
+      return Kind::Currency;
+    case 5:
+      return Kind::Date;
+    case 6:
+      return Kind::Text;
+    default:
+      return Kind::Binary;
   }
 }
 
@@ -247,28 +284,39 @@ bool Value::IsEmpty() const {
 
 bool Value::AsBool() const {
   switch (kind()) {
-    case Kind::Null: InvalidNull();
-    case Kind::Boolean: return std::get<bool>(v_);
-    case Kind::Integer: return std::get<std::int64_t>(v_) != 0;
-    case Kind::Double: return std::get<double>(v_) != 0;
-    case Kind::Currency: return std::get<CurrencyTag>(v_).units != 0;
-    case Kind::Date: return std::get<DateTag>(v_).serial != 0;
+    case Kind::Null:
+      InvalidNull();
+    case Kind::Boolean:
+      return std::get<bool>(v_);
+    case Kind::Integer:
+      return std::get<std::int64_t>(v_) != 0;
+    case Kind::Double:
+      return std::get<double>(v_) != 0;
+    case Kind::Currency:
+      return std::get<CurrencyTag>(v_).units != 0;
+    case Kind::Date:
+      return std::get<DateTag>(v_).serial != 0;
     case Kind::Text: {
       double d;
       if (!ParseNumberText(std::get<std::string>(v_), &d)) TypeMismatch();
       return d != 0;
     }
-    case Kind::Binary: TypeMismatch();
+    case Kind::Binary:
+      TypeMismatch();
   }
   TypeMismatch();
 }
 
 std::int64_t Value::AsInt() const {
   switch (kind()) {
-    case Kind::Null: InvalidNull();
-    case Kind::Boolean: return std::get<bool>(v_) ? -1 : 0;
-    case Kind::Integer: return std::get<std::int64_t>(v_);
-    case Kind::Double: return RoundHalfEven(std::get<double>(v_));
+    case Kind::Null:
+      InvalidNull();
+    case Kind::Boolean:
+      return std::get<bool>(v_) ? -1 : 0;
+    case Kind::Integer:
+      return std::get<std::int64_t>(v_);
+    case Kind::Double:
+      return RoundHalfEven(std::get<double>(v_));
     case Kind::Currency: {
       std::int64_t u = std::get<CurrencyTag>(v_).units;
       std::int64_t q = u / 10000, r = u % 10000;
@@ -276,7 +324,8 @@ std::int64_t Value::AsInt() const {
       if (r < -5000 || (r == -5000 && (q & 1))) --q;
       return q;
     }
-    case Kind::Date: return RoundHalfEven(std::get<DateTag>(v_).serial);
+    case Kind::Date:
+      return RoundHalfEven(std::get<DateTag>(v_).serial);
     case Kind::Text: {
       const std::string& s = std::get<std::string>(v_);
       double d;
@@ -291,70 +340,92 @@ std::int64_t Value::AsInt() const {
       }
       return RoundHalfEven(d);
     }
-    case Kind::Binary: TypeMismatch();
+    case Kind::Binary:
+      TypeMismatch();
   }
   TypeMismatch();
 }
 
 double Value::AsDouble() const {
   switch (kind()) {
-    case Kind::Null: InvalidNull();
-    case Kind::Boolean: return std::get<bool>(v_) ? -1 : 0;
-    case Kind::Integer: return static_cast<double>(std::get<std::int64_t>(v_));
-    case Kind::Double: return std::get<double>(v_);
-    case Kind::Currency: return static_cast<double>(std::get<CurrencyTag>(v_).units) / 10000.0;
-    case Kind::Date: return std::get<DateTag>(v_).serial;
+    case Kind::Null:
+      InvalidNull();
+    case Kind::Boolean:
+      return std::get<bool>(v_) ? -1 : 0;
+    case Kind::Integer:
+      return static_cast<double>(std::get<std::int64_t>(v_));
+    case Kind::Double:
+      return std::get<double>(v_);
+    case Kind::Currency:
+      return static_cast<double>(std::get<CurrencyTag>(v_).units) / 10000.0;
+    case Kind::Date:
+      return std::get<DateTag>(v_).serial;
     case Kind::Text: {
       double d;
       if (!ParseNumberText(std::get<std::string>(v_), &d)) TypeMismatch();
       return d;
     }
-    case Kind::Binary: TypeMismatch();
+    case Kind::Binary:
+      TypeMismatch();
   }
   TypeMismatch();
 }
 
 std::int64_t Value::AsCurrencyUnits() const {
   switch (kind()) {
-    case Kind::Currency: return std::get<CurrencyTag>(v_).units;
+    case Kind::Currency:
+      return std::get<CurrencyTag>(v_).units;
     case Kind::Integer: {
       std::int64_t i = std::get<std::int64_t>(v_);
-      if (i > kMaxCurrencyUnits / 10000 || i < -(kMaxCurrencyUnits / 10000)) Overflow();
+      if (i > kMaxCurrencyUnits / 10000 || i < -(kMaxCurrencyUnits / 10000))
+        Overflow();
       return i * 10000;
     }
-    default: return RoundHalfEven(AsDouble() * 10000.0);
+    default:
+      return RoundHalfEven(AsDouble() * 10000.0);
   }
 }
 
 double Value::AsDate() const {
   switch (kind()) {
-    case Kind::Null: InvalidNull();
-    case Kind::Date: return std::get<DateTag>(v_).serial;
+    case Kind::Null:
+      InvalidNull();
+    case Kind::Date:
+      return std::get<DateTag>(v_).serial;
     case Kind::Text: {
       double serial;
       if (!ParseDateText(std::get<std::string>(v_), &serial)) TypeMismatch();
       return serial;
     }
-    case Kind::Binary: TypeMismatch();
-    default: return AsDouble();
+    case Kind::Binary:
+      TypeMismatch();
+    default:
+      return AsDouble();
   }
 }
 
 std::string Value::AsText() const {
   switch (kind()) {
-    case Kind::Null: return "";
-    case Kind::Boolean: return std::get<bool>(v_) ? "True" : "False";
-    case Kind::Integer: return std::to_string(std::get<std::int64_t>(v_));
-    case Kind::Double: return FormatDouble(std::get<double>(v_));
-    case Kind::Currency: return FormatCurrency(std::get<CurrencyTag>(v_).units);
+    case Kind::Null:
+      return "";
+    case Kind::Boolean:
+      return std::get<bool>(v_) ? "True" : "False";
+    case Kind::Integer:
+      return std::to_string(std::get<std::int64_t>(v_));
+    case Kind::Double:
+      return FormatDouble(std::get<double>(v_));
+    case Kind::Currency:
+      return FormatCurrency(std::get<CurrencyTag>(v_).units);
     case Kind::Date: {
       double s = std::get<DateTag>(v_).serial;
       std::int64_t day, secs;
       SplitSerial(s, &day, &secs);
       return secs ? FormatDateTime(s) : FormatDate(s);
     }
-    case Kind::Text: return std::get<std::string>(v_);
-    case Kind::Binary: TypeMismatch();
+    case Kind::Text:
+      return std::get<std::string>(v_);
+    case Kind::Binary:
+      TypeMismatch();
   }
   TypeMismatch();
 }
@@ -371,7 +442,8 @@ bool ParseDateText(const std::string& text, double* serial) {
   std::size_t i = 0;
   auto number = [&](int maxDigits, int* out) {
     int n = 0, digits = 0;
-    while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i])) && digits < maxDigits) {
+    while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i])) &&
+           digits < maxDigits) {
       n = n * 10 + (t[i] - '0');
       ++i, ++digits;
     }
@@ -425,9 +497,12 @@ bool ParseDateText(const std::string& text, double* serial) {
     haveTime = true;
   }
   if (!haveDate && !haveTime) return false;
-  if (m < 1 || m > 12 || d < 1 || y < 100 || y > 9999 || d > DaysInMonth(y, m)) return false;
+  if (m < 1 || m > 12 || d < 1 || y < 100 || y > 9999 || d > DaysInMonth(y, m))
+    return false;
   if (hh > 23 || nn > 59 || ss > 59) return false;
-  std::int64_t day = DaysFromCivil(y, static_cast<unsigned>(m), static_cast<unsigned>(d)) + kSerialOf1970;
+  std::int64_t day =
+      DaysFromCivil(y, static_cast<unsigned>(m), static_cast<unsigned>(d)) +
+      kSerialOf1970;
   *serial = ComposeSerial(day, hh * 3600 + nn * 60 + ss);
   return true;
 }
@@ -452,9 +527,9 @@ std::string FormatDateTime(double serial) {
   std::int64_t day, secs;
   SplitSerial(serial, &day, &secs);
   char buf[48];
-  std::snprintf(buf, sizeof buf, "%s %02d:%02d:%02d", FormatDate(serial).c_str(),
-                static_cast<int>(secs / 3600), static_cast<int>(secs / 60 % 60),
-                static_cast<int>(secs % 60));
+  std::snprintf(buf, sizeof buf, "%s %02d:%02d:%02d",
+                FormatDate(serial).c_str(), static_cast<int>(secs / 3600),
+                static_cast<int>(secs / 60 % 60), static_cast<int>(secs % 60));
   return buf;
 }
 
@@ -478,13 +553,15 @@ Value CoerceToField(const Value& v, FieldType t, int size, bool allowZeroLength,
     } catch (const glf::Error&) {
       shown = "(binary data)";
     }
-    return glf::Error("Data type conversion error: the field '" + fieldLabel + "' (" +
-                          FieldTypeName(t) + ") cannot take the value '" + shown + "'.",
+    return glf::Error("Data type conversion error: the field '" + fieldLabel +
+                          "' (" + FieldTypeName(t) +
+                          ") cannot take the value '" + shown + "'.",
                       3421);
   };
   auto outOfRange = [&](const std::string& range) {
-    return glf::Error("The value '" + v.AsText() + "' is out of range for the field '" +
-                          fieldLabel + "' (" + FieldTypeName(t) + ": " + range + ").",
+    return glf::Error("The value '" + v.AsText() +
+                          "' is out of range for the field '" + fieldLabel +
+                          "' (" + FieldTypeName(t) + ": " + range + ").",
                       3349);
   };
   try {
@@ -494,16 +571,22 @@ Value CoerceToField(const Value& v, FieldType t, int size, bool allowZeroLength,
       case FieldType::Byte:
       case FieldType::Integer:
       case FieldType::Long: {
-        std::int64_t lo = t == FieldType::Byte ? 0 : t == FieldType::Integer ? -32768 : INT32_MIN;
-        std::int64_t hi = t == FieldType::Byte ? 255 : t == FieldType::Integer ? 32767 : INT32_MAX;
+        std::int64_t lo = t == FieldType::Byte      ? 0
+                          : t == FieldType::Integer ? -32768
+                                                    : INT32_MIN;
+        std::int64_t hi = t == FieldType::Byte      ? 255
+                          : t == FieldType::Integer ? 32767
+                                                    : INT32_MAX;
         std::int64_t i;
         try {
           i = v.AsInt();
         } catch (const glf::Error& e) {
-          if (e.Code() == 6) throw outOfRange(std::to_string(lo) + " to " + std::to_string(hi));
+          if (e.Code() == 6)
+            throw outOfRange(std::to_string(lo) + " to " + std::to_string(hi));
           throw;
         }
-        if (i < lo || i > hi) throw outOfRange(std::to_string(lo) + " to " + std::to_string(hi));
+        if (i < lo || i > hi)
+          throw outOfRange(std::to_string(lo) + " to " + std::to_string(hi));
         return Value(static_cast<long long>(i));
       }
       case FieldType::Currency: {
@@ -518,7 +601,8 @@ Value CoerceToField(const Value& v, FieldType t, int size, bool allowZeroLength,
       }
       case FieldType::Single: {
         double d = v.AsDouble();
-        if (std::fabs(d) > FLT_MAX) throw outOfRange("single-precision numbers");
+        if (std::fabs(d) > FLT_MAX)
+          throw outOfRange("single-precision numbers");
         return Value(ShortestSingle(static_cast<float>(d)));
       }
       case FieldType::Double:
@@ -533,12 +617,15 @@ Value CoerceToField(const Value& v, FieldType t, int size, bool allowZeroLength,
       case FieldType::Memo: {
         std::string s = v.AsText();
         if (s.empty() && !allowZeroLength)
-          throw glf::Error("Field '" + fieldLabel + "' cannot be a zero-length string.", 3315);
+          throw glf::Error(
+              "Field '" + fieldLabel + "' cannot be a zero-length string.",
+              3315);
         if (t == FieldType::Text && static_cast<int>(Utf8Length(s)) > size)
-          throw glf::Error("The field '" + fieldLabel +
-                               "' is too small to accept the amount of data you "
-                               "attempted to add.",
-                           3163);
+          throw glf::Error(
+              "The field '" + fieldLabel +
+                  "' is too small to accept the amount of data you "
+                  "attempted to add.",
+              3163);
         return Value(std::move(s));
       }
       case FieldType::LongBinary:

@@ -45,7 +45,16 @@ constexpr int kAutoIncrField = 16;
 
 class Value {
  public:
-  enum class Kind { Null, Boolean, Integer, Double, Currency, Date, Text, Binary };
+  enum class Kind {
+    Null,
+    Boolean,
+    Integer,
+    Double,
+    Currency,
+    Date,
+    Text,
+    Binary
+  };
 
   Value() = default;  // Null
   Value(bool b) : v_(b) {}
@@ -89,10 +98,16 @@ class Value {
   bool operator!=(const Value& o) const { return !(v_ == o.v_); }
 
  private:
-  struct CurrencyTag { std::int64_t units; bool operator==(const CurrencyTag&) const = default; };
-  struct DateTag { double serial; bool operator==(const DateTag&) const = default; };
-  std::variant<std::monostate, bool, std::int64_t, double, CurrencyTag,
-               DateTag, std::string, std::vector<std::uint8_t>>
+  struct CurrencyTag {
+    std::int64_t units;
+    bool operator==(const CurrencyTag&) const = default;
+  };
+  struct DateTag {
+    double serial;
+    bool operator==(const DateTag&) const = default;
+  };
+  std::variant<std::monostate, bool, std::int64_t, double, CurrencyTag, DateTag,
+               std::string, std::vector<std::uint8_t>>
       v_;
 };
 

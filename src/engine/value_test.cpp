@@ -117,21 +117,28 @@ TEST(CoerceToField, AppliesTheFieldRules) {
       {Value(), FT::Integer, 2, false, Value(), ""},
       {Value("abcde"), FT::Text, 5, false, Value("abcde"), ""},
       {Value("abcdef"), FT::Text, 5, false, Value(),
-       "The field 'T.F' is too small to accept the amount of data you attempted to add."},
-      {Value("\xC3\xA9t\xC3\xA9"), FT::Text, 3, false, Value("\xC3\xA9t\xC3\xA9"), ""},  // 3 characters
-      {Value(""), FT::Text, 5, false, Value(), "Field 'T.F' cannot be a zero-length string."},
+       "The field 'T.F' is too small to accept the amount of data you "
+       "attempted to add."},
+      {Value("\xC3\xA9t\xC3\xA9"), FT::Text, 3, false,
+       Value("\xC3\xA9t\xC3\xA9"), ""},  // 3 characters
+      {Value(""), FT::Text, 5, false, Value(),
+       "Field 'T.F' cannot be a zero-length string."},
       {Value(""), FT::Text, 5, true, Value(""), ""},
       {Value(""), FT::Memo, 0, true, Value(""), ""},
       {Value(123.5), FT::Text, 10, false, Value("123.5"), ""},
       {Value("0"), FT::Integer, 2, false, Value(0), ""},
-      {Value(40000), FT::Integer, 2, false, Value(), "out of range for the field 'T.F'"},
+      {Value(40000), FT::Integer, 2, false, Value(),
+       "out of range for the field 'T.F'"},
       {Value(-32768), FT::Integer, 2, false, Value(-32768), ""},
       {Value(-1), FT::Byte, 1, false, Value(), "out of range"},
       {Value(255), FT::Byte, 1, false, Value(255), ""},
       {Value(2147483648LL), FT::Long, 4, false, Value(), "out of range"},
-      {Value("99999999999999999999"), FT::Long, 4, false, Value(), "out of range"},
-      {Value("?"), FT::Integer, 2, false, Value(), "Data type conversion error: the field 'T.F'"},
-      {Value("?"), FT::DateTime, 8, false, Value(), "Data type conversion error"},
+      {Value("99999999999999999999"), FT::Long, 4, false, Value(),
+       "out of range"},
+      {Value("?"), FT::Integer, 2, false, Value(),
+       "Data type conversion error: the field 'T.F'"},
+      {Value("?"), FT::DateTime, 8, false, Value(),
+       "Data type conversion error"},
       {Value("01/01/70"), FT::DateTime, 8, false, Value::Date(k1Jan1970), ""},
       {Value(0.1), FT::Single, 4, false, Value(0.1), ""},
       {Value(1e39), FT::Single, 4, false, Value(), "out of range"},
@@ -139,7 +146,8 @@ TEST(CoerceToField, AppliesTheFieldRules) {
       {Value("True"), FT::Boolean, 1, false, Value(true), ""},
       {Value(0), FT::Boolean, 1, false, Value(false), ""},
       {Value("ab"), FT::LongBinary, 0, false, Value::Binary({'a', 'b'}), ""},
-      {Value(5), FT::LongBinary, 0, false, Value(), "Data type conversion error"},
+      {Value(5), FT::LongBinary, 0, false, Value(),
+       "Data type conversion error"},
   };
   int i = 0;
   for (const auto& c : cases) {
@@ -151,7 +159,8 @@ TEST(CoerceToField, AppliesTheFieldRules) {
         CoerceToField(c.in, c.type, c.size, c.azl, "T.F");
         ADD_FAILURE() << "no error";
       } catch (const glf::Error& e) {
-        EXPECT_NE(e.Description().find(c.error), std::string::npos) << e.Description();
+        EXPECT_NE(e.Description().find(c.error), std::string::npos)
+            << e.Description();
       }
     }
   }
