@@ -126,8 +126,11 @@ class Dynaset final : public RecordsetBase {
   EditMode edit_ = EditMode::None;
   std::vector<Value> pending_;
   std::vector<char> dirty_;
-  std::unordered_map<std::string, Stmt*>
-      inserts_;  // statements of the connection's cache
+  // Insert statements (of the connection's cache) by the mask of the fields
+  // set; the last one used is kept at hand.
+  std::unordered_map<std::string, Stmt*> inserts_;
+  std::vector<char> lastMask_;
+  Stmt** lastInsert_ = nullptr;
 };
 
 Dynaset::Dynaset(std::shared_ptr<Connection> c, RecordsetSource src)
@@ -513,7 +516,11 @@ void Dynaset::Update() {
     // OR FAIL: a one-row insert checks every unique index before it writes
     // anything, so a failure leaves nothing behind, and SQLite then needs no
     // statement journal (a copy of every page the row touches) per insert.
-    Stmt*& cached = inserts_[std::string(dirty_.begin(), dirty_.end())];
+    if (dirty_ != lastMask_ || !lastInsert_) {
+      lastMask_ = dirty_;
+      lastInsert_ = &inserts_[std::string(dirty_.begin(), dirty_.end())];
+    }
+    Stmt*& cached = *lastInsert_;
     if (!cached) {
       std::string names, marks;
       for (int f : fields) {
@@ -589,6 +596,8 @@ void Dynaset::Close() {
 void Dynaset::Invalidate() {
   closed_ = true;
   inserts_.clear();
+  lastMask_.clear();
+  lastInsert_ = nullptr;
   hasCur_ = false;
   buffer_.clear();
   buffer_.shrink_to_fit();

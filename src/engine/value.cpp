@@ -615,7 +615,14 @@ Value CoerceToField(const Value& v, FieldType t, int size, bool allowZeroLength,
       }
       case FieldType::Text:
       case FieldType::Memo: {
-        std::string s = v.AsText();
+        // A text is checked where it is and copied once.
+        std::string converted;
+        const std::string* text = v.IfText();
+        if (!text) {
+          converted = v.AsText();
+          text = &converted;
+        }
+        const std::string& s = *text;
         if (s.empty() && !allowZeroLength)
           throw glf::Error(
               "Field '" + fieldLabel + "' cannot be a zero-length string.",
@@ -626,7 +633,7 @@ Value CoerceToField(const Value& v, FieldType t, int size, bool allowZeroLength,
                   "' is too small to accept the amount of data you "
                   "attempted to add.",
               3163);
-        return Value(std::move(s));
+        return text == &converted ? Value(std::move(converted)) : v;
       }
       case FieldType::LongBinary:
         if (v.kind() == Value::Kind::Binary) return v;
