@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sqlite3.h>
+
 #include <fstream>
 #include <random>
 
@@ -228,6 +230,47 @@ TEST_F(FaultsTest, AnotherProcessHoldsTheDatabase) {
     for (int fd : {ready[0], ready[1], done[0], done[1]}) close(fd);
   }
   EXPECT_NO_THROW(engine_.OpenDatabase(path, OpenMode::Exclusive)->Close());
+}
+
+// A record set whose first read meets a damaged page fails to open; the
+// database closes cleanly afterwards (the failed record set is not left
+// registered with its connection).
+TEST_F(FaultsTest, RecordsetFailingOnADamagedPageLeavesTheDatabaseUsable) {
+  const std::string path = MakeDb("damaged.mdb");
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &raw), SQLITE_OK);
+  sqlite3_stmt* st = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(raw,
+                               "SELECT pageno FROM dbstat WHERE name='Customer' "
+                               "AND pagetype='leaf' ORDER BY pageno",
+                               -1, &st, nullptr),
+            SQLITE_OK);
+  std::vector<int> leaves;
+  while (sqlite3_step(st) == SQLITE_ROW) leaves.push_back(sqlite3_column_int(st, 0));
+  sqlite3_finalize(st);
+  sqlite3_close(raw);
+  ASSERT_GE(leaves.size(), 2u);
+  std::string bytes = ReadBytes(path);
+  const std::size_t pageSize = 4096;
+  const std::size_t at = (static_cast<std::size_t>(leaves[1]) - 1) * pageSize;
+  ASSERT_LE(at + pageSize, bytes.size());
+  for (std::size_t i = 0; i < pageSize; ++i) bytes[at + i] = static_cast<char>(0xA5 ^ i);
+  WriteBytes(path, bytes);
+
+  {
+    auto db = engine_.OpenDatabase(path);
+    // Ordered by an unindexed field: the first move reads every row.
+    EXPECT_THROW(db->OpenRecordset("select * from Customer order by Source"),
+                 glf::Error);
+    db->Close();
+  }
+  {
+    auto db = engine_.OpenDatabase(path);
+    EXPECT_THROW(db->OpenRecordset("select * from Customer order by Source"),
+                 glf::Error);
+  }  // destroyed without Close
+  EXPECT_NO_THROW(engine_.RepairDatabase(path));
+  EXPECT_LT(CountRows(*engine_.OpenDatabase(path), "Customer"), 300);
 }
 
 }  // namespace

@@ -164,8 +164,15 @@ Dynaset::Dynaset(std::shared_ptr<Connection> c, RecordsetSource src)
   } else {
     keysetMode_ = true;
   }
+  // A record set that cannot read its first rows (a damaged page) never
+  // comes to life: it must not stay registered with its connection.
   c_->recordsets.insert(this);
-  MoveFirst();
+  try {
+    MoveFirst();
+  } catch (...) {
+    c_->recordsets.erase(this);
+    throw;
+  }
 }
 
 Dynaset::~Dynaset() {
