@@ -17,46 +17,13 @@
 #include "platform/clock.h"
 #include "platform/error.h"
 #include "platform/files.h"
+#include "shell/install_commands.h"
 #include "shell/main_form.h"
-
-// Areas that fill the main window's hooks provide "<area>/install.h" with
-// void <area>::Install(shell::MainForm&).
-#if __has_include("corrections/install.h")
-#include "corrections/install.h"
-#define GLF_HAVE_CORRECTIONS 1
-#endif
-#if __has_include("repair/install.h")
-#include "repair/install.h"
-#define GLF_HAVE_REPAIR 1
-#endif
-#if __has_include("convert/install.h")
-#include "convert/install.h"
-#define GLF_HAVE_CONVERT 1
-#endif
-#if __has_include("help/install.h")
-#include "help/install.h"
-#define GLF_HAVE_HELP 1
-#endif
 
 namespace {
 
 using glf::shell::ControlId;
 using glf::shell::MainForm;
-
-void InstallCommands([[maybe_unused]] MainForm& form) {
-#ifdef GLF_HAVE_CORRECTIONS
-  glf::corrections::Install(form);
-#endif
-#ifdef GLF_HAVE_REPAIR
-  glf::repair::Install(form);
-#endif
-#ifdef GLF_HAVE_CONVERT
-  glf::convert::Install(form);
-#endif
-#ifdef GLF_HAVE_HELP
-  glf::help::Install(form);
-#endif
-}
 
 // Selects the option of `name` (Other with the name in txtOther).
 void SelectDatabase(MainForm& form, const std::string& name) {
@@ -83,7 +50,7 @@ int Run(const glf::cli::Options& options) {
   MainForm form(ui, clock);
   form.noPause = options.noPause;
   ui.Attach(&form.form);
-  InstallCommands(form);
+  glf::shell::InstallCommands(form);
 
   form.Form_Load(options.commandLine, executableFolder);
   if (form.Ended()) return form.ExitStatus();

@@ -16,46 +16,13 @@
 #include "gui/main_window.h"
 #include "gui/qt_ui.h"
 #include "platform/clock.h"
+#include "shell/install_commands.h"
 #include "shell/main_form.h"
-
-// Areas that fill the main window's hooks provide "<area>/install.h" with
-// void <area>::Install(shell::MainForm&).
-#if __has_include("corrections/install.h")
-#include "corrections/install.h"
-#define GLF_HAVE_CORRECTIONS 1
-#endif
-#if __has_include("repair/install.h")
-#include "repair/install.h"
-#define GLF_HAVE_REPAIR 1
-#endif
-#if __has_include("convert/install.h")
-#include "convert/install.h"
-#define GLF_HAVE_CONVERT 1
-#endif
-#if __has_include("help/install.h")
-#include "help/install.h"
-#define GLF_HAVE_HELP 1
-#endif
 
 namespace {
 
 using glf::shell::ControlId;
 using glf::shell::MainForm;
-
-void InstallCommands([[maybe_unused]] MainForm& form) {
-#ifdef GLF_HAVE_CORRECTIONS
-  glf::corrections::Install(form);
-#endif
-#ifdef GLF_HAVE_REPAIR
-  glf::repair::Install(form);
-#endif
-#ifdef GLF_HAVE_CONVERT
-  glf::convert::Install(form);
-#endif
-#ifdef GLF_HAVE_HELP
-  glf::help::Install(form);
-#endif
-}
 
 int Run(QApplication& app) {
   QStringList words = QCoreApplication::arguments();
@@ -66,7 +33,7 @@ int Run(QApplication& app) {
   glf::gui::QtUi ui;
   MainForm form(ui, clock);
   glf::gui::MainWindow window(form, ui);
-  InstallCommands(form);
+  glf::shell::InstallCommands(form);
 
   form.Form_Load(commandLine);
   if (form.Ended()) return form.ExitStatus();
