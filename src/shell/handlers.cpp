@@ -58,8 +58,11 @@ void MainForm::GotFocus(ControlId control) {
 
 void MainForm::LostFocus(ControlId control) {
   Boundary([&] {
+    // A leave reported for a control that no longer has the focus (the
+    // core already moved it on) is stale: the new control's prompt stays.
+    if (focus_ != control) return;
     if (*PromptOf(control)) ClearPrompt();
-    if (focus_ == control) focus_ = ControlId::None;
+    focus_ = ControlId::None;
   });
 }
 

@@ -49,6 +49,15 @@ TEST_F(MainFormTest, PromptFollowsTheFocus) {
   }
   form.LostFocus(ControlId::cmdConvert);
   EXPECT_EQ(form.form.panMessage.Caption, "");
+
+  // The core moves the focus on; the front end then reports the old
+  // control's leave, which must not wipe the new control's prompt.
+  form.GotFocus(ControlId::cmdRepair);
+  form.FocusControl(ControlId::cmdClose);
+  form.LostFocus(ControlId::cmdRepair);
+  EXPECT_EQ(form.Focus(), ControlId::cmdClose);
+  EXPECT_NE(form.form.panMessage.Caption.find("close this maintenance window"),
+            std::string::npos);
 }
 
 TEST_F(MainFormTest, OptionGroupShowsTxtOtherOnlyForOther) {
