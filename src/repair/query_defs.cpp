@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "repair/repair_commands.h"
+#include "schema/standard_queries.h"
 #include "shell/guard.h"
 
 namespace glf::repair {
@@ -16,57 +17,6 @@ using shell::MsgIcon;
 using shell::Try;
 
 namespace {
-
-struct StandardQuery {
-  const char* name;
-  const char* sql;
-};
-
-struct QuerySet {
-  const char* kind;  // upper case
-  std::vector<StandardQuery> queries;
-};
-
-const std::vector<QuerySet>& QuerySets() {
-  static const std::vector<QuerySet> kSets = {
-      {"GEARLOFT.MDB",
-       {{"Autos by CustID", "SELECT * FROM Automobile ORDER BY CustID"},
-        {"Customer by CustID",
-         "SELECT CustID, Name FROM Customer ORDER BY CustID"},
-        {"Customers by Name", "SELECT * FROM Customer ORDER BY Name"},
-        {"Active Customers",
-         "Select * from Customer Where Type <> 'X' Order by Name"}}},
-      {"SHOPDATA.MDB",
-       {{"Suppliers by Name", "SELECT * FROM Supplier ORDER BY SupplierName"}}},
-      {"MGMTDATA.MDB",
-       {{"Billing List", "SELECT * FROM ARBillings ORDER BY TDate DESC"},
-        {"Summary by Status", "SELECT * FROM Summary ORDER BY Status"}}},
-      {"W_ORDERS.MDB",
-       {{"End of Day Invoices",
-         "SELECT * FROM Orders WHERE Status Between '6' and '8'"},
-        {"End of Day Orders",
-         "SELECT * FROM Orders WHERE Status Between '2' and '4'"},
-        {"Estimates Only", "SELECT * FROM Orders WHERE Status = '0'"},
-        {"Only In Process Tasks", "SELECT * FROM Tasks WHERE Status = '2'"},
-        {"Only Not Started Tasks", "SELECT * FROM Tasks WHERE Status = '1'"},
-        {"Open Invoices Only",
-         "SELECT * FROM Orders WHERE Status Between '6' and '8'"},
-        {"Open Orders Only",
-         "SELECT * FROM Orders WHERE Status Between '1' and '4'"},
-        {"Open Payments",
-         "SELECT * FROM Payments WHERE PayStatus Between '0' and '1'"},
-        {"Orders by Status", "SELECT * FROM Orders ORDER BY Status"},
-        {"Tasks by Status", "SELECT * FROM Tasks ORDER BY Status"}}},
-  };
-  return kSets;
-}
-
-std::string Upper(std::string s) {
-  for (char& c : s) {
-    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  }
-  return s;
-}
 
 std::string Trim(const std::string& s) {
   const auto begin = s.find_first_not_of(' ');
@@ -93,12 +43,8 @@ constexpr ResetNames kResetNames[] = {
 void RepairCommands::RestoreQueryDefs(const std::string& kind,
                                       const std::string& path) {
   if (form_.run.CommandLine.find("/SQ") != std::string::npos) return;
-  const std::string wanted = Upper(kind);
-  for (const QuerySet& set : QuerySets()) {
-    if (wanted != set.kind) continue;
-    for (const StandardQuery& q : set.queries) {
-      EnsureQueryDef(path, q.name, q.sql);
-    }
+  for (const schema::StandardQuery& q : schema::StandardQueriesOf(kind)) {
+    EnsureQueryDef(path, q.name, q.sql);
   }
 }
 

@@ -21,6 +21,7 @@
 #include "platform/error.h"
 #include "platform/files.h"
 #include "schema/schema.h"
+#include "schema/standard_queries.h"
 #include "schema/templates.h"
 #include "tools/sample/damage.h"
 #include "tools/sample/gen.h"
@@ -29,12 +30,6 @@ namespace glf::sample {
 namespace {
 
 using QueryList = std::vector<std::pair<std::string, std::string>>;
-
-std::string Upper(std::string s) {
-  for (char& c : s)
-    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
 
 long long ParseNumber(const std::string& option, const std::string& text,
                       long long lo, long long hi) {
@@ -181,35 +176,12 @@ SampleOptions ParseSampleArgs(const std::vector<std::string>& args, int today) {
 
 std::vector<std::pair<std::string, std::string>> StandardQueries(
     const std::string& fileName) {
-  const std::string kind = Upper(fileName);
-  if (kind == "GEARLOFT.MDB")
-    return {{"Autos by CustID", "SELECT * FROM Automobile ORDER BY CustID"},
-            {"Customer by CustID",
-             "SELECT CustID, Name FROM Customer ORDER BY CustID"},
-            {"Customers by Name", "SELECT * FROM Customer ORDER BY Name"},
-            {"Active Customers",
-             "Select * from Customer Where Type <> 'X' Order by Name"}};
-  if (kind == "SHOPDATA.MDB")
-    return {
-        {"Suppliers by Name", "SELECT * FROM Supplier ORDER BY SupplierName"}};
-  if (kind == "MGMTDATA.MDB")
-    return {{"Billing List", "SELECT * FROM ARBillings ORDER BY TDate DESC"},
-            {"Summary by Status", "SELECT * FROM Summary ORDER BY Status"}};
-  return {{"End of Day Invoices",
-           "SELECT * FROM Orders WHERE Status Between '6' and '8'"},
-          {"End of Day Orders",
-           "SELECT * FROM Orders WHERE Status Between '2' and '4'"},
-          {"Estimates Only", "SELECT * FROM Orders WHERE Status = '0'"},
-          {"Only In Process Tasks", "SELECT * FROM Tasks WHERE Status = '2'"},
-          {"Only Not Started Tasks", "SELECT * FROM Tasks WHERE Status = '1'"},
-          {"Open Invoices Only",
-           "SELECT * FROM Orders WHERE Status Between '6' and '8'"},
-          {"Open Orders Only",
-           "SELECT * FROM Orders WHERE Status Between '1' and '4'"},
-          {"Open Payments",
-           "SELECT * FROM Payments WHERE PayStatus Between '0' and '1'"},
-          {"Orders by Status", "SELECT * FROM Orders ORDER BY Status"},
-          {"Tasks by Status", "SELECT * FROM Tasks ORDER BY Status"}};
+  // Archives have the work-orders structure and get its queries.
+  const auto* set = &schema::StandardQueriesOf(fileName);
+  if (set->empty()) set = &schema::StandardQueriesOf("w_orders.mdb");
+  std::vector<std::pair<std::string, std::string>> r;
+  for (const schema::StandardQuery& q : *set) r.emplace_back(q.name, q.sql);
+  return r;
 }
 
 void BuildSample(engine::DBEngine& engine, const SampleOptions& o,
