@@ -2,6 +2,8 @@
 // the rows on undamaged pages, and the time against one VACUUM INTO of a
 // healthy copy.
 //   salvage_bench [customers (default 200000)] [invoices (default 100000)]
+//   salvage_bench --file DATABASE   (a copy of an existing database, e.g. a
+//                                    sample shop's gearloft.mdb)
 #include <sqlite3.h>
 #include <stdlib.h>
 
@@ -104,16 +106,22 @@ double Seconds(std::chrono::steady_clock::time_point since) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  long customers = argc > 1 ? std::atol(argv[1]) : 200000;
-  long invoices = argc > 2 ? std::atol(argv[2]) : 100000;
   std::string pattern =
       (std::filesystem::temp_directory_path() / "glf-bench-XXXXXX").string();
   if (!::mkdtemp(pattern.data())) return 1;
   std::string dir = pattern + "/";
   std::string db = dir + "gearloft.mdb";
-  MakeDb(db, customers, invoices);
-  std::printf("database: %ld + %ld rows, %.1f MB\n", customers, invoices,
-              static_cast<double>(std::filesystem::file_size(db)) / 1e6);
+  if (argc > 2 && std::string(argv[1]) == "--file") {
+    std::filesystem::copy_file(argv[2], db);
+    std::printf("database: copy of %s, %.1f MB\n", argv[2],
+                static_cast<double>(std::filesystem::file_size(db)) / 1e6);
+  } else {
+    long customers = argc > 1 ? std::atol(argv[1]) : 200000;
+    long invoices = argc > 2 ? std::atol(argv[2]) : 100000;
+    MakeDb(db, customers, invoices);
+    std::printf("database: %ld + %ld rows, %.1f MB\n", customers, invoices,
+                static_cast<double>(std::filesystem::file_size(db)) / 1e6);
+  }
 
   // The healthy copy's compaction, for comparison.
   sqlite3* h = nullptr;
@@ -122,30 +130,43 @@ int main(int argc, char** argv) {
   Exec(h, "VACUUM INTO '" + dir + "vacuumed.mdb'");
   double vacuum = Seconds(t0);
 
-  // Ten leaf pages, spread over both tables; rows on them from dbstat (the
-  // leaves in key order hold the rowids in ascending order).
-  long long total = 0, onDamaged = 0;
-  std::vector<long long> victims;
-  for (const char* table : {"Customer", "Invoice"}) {
-    auto ids =
-        Query(h, std::string("SELECT rowid FROM ") + table + " ORDER BY rowid");
-    auto leaves =
-        Query(h, std::string("SELECT pageno, ncell FROM dbstat WHERE name='") +
-                     table + "' AND pagetype='leaf' ORDER BY path");
-    total += static_cast<long long>(ids.size());
-    for (int k = 1; k <= 5; ++k) {
-      auto& leaf = leaves[leaves.size() * k / 6];
-      victims.push_back(leaf[0]);
-      onDamaged += leaf[1];
-    }
+  // Ten leaf pages of the user tables, spread evenly over all of their leaf
+  // pages; the rows on them from dbstat.
+  std::vector<std::string> tables;
+  {
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(h,
+                       "SELECT name FROM sqlite_schema WHERE type='table' AND "
+                       "name NOT LIKE 'MSys%' AND name NOT LIKE 'sqlite%'",
+                       -1, &st, nullptr);
+    while (st && sqlite3_step(st) == SQLITE_ROW)
+      tables.emplace_back(
+          reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
   }
+  long long total = 0, onDamaged = 0;
+  std::vector<std::vector<long long>> leaves;
+  for (const std::string& table : tables) {
+    total += Query(h, "SELECT count(*) FROM \"" + table + "\"")[0][0];
+    for (auto& leaf :
+         Query(h, "SELECT pageno, ncell FROM dbstat WHERE name='" + table +
+                      "' AND pagetype='leaf' ORDER BY pageno"))
+      leaves.push_back(leaf);
+  }
+  std::vector<long long> victims;
+  for (int k = 1; k <= 10 && !leaves.empty(); ++k) {
+    auto& leaf = leaves[leaves.size() * static_cast<std::size_t>(k) / 11];
+    victims.push_back(leaf[0]);
+    onDamaged += leaf[1];
+  }
+  const long long pageSize = Query(h, "PRAGMA page_size")[0][0];
   sqlite3_close(h);
   {
     std::fstream f(db, std::ios::in | std::ios::out | std::ios::binary);
-    std::string zeros(4096, '\0');
+    std::string zeros(static_cast<std::size_t>(pageSize), '\0');
     for (auto pg : victims) {
-      f.seekp((pg - 1) * 4096);
-      f.write(zeros.data(), 4096);
+      f.seekp((pg - 1) * pageSize);
+      f.write(zeros.data(), pageSize);
     }
   }
 
@@ -154,9 +175,11 @@ int main(int argc, char** argv) {
   double salvage = Seconds(t0);
   long long saved = 0, lost = 0;
   for (auto& t : r.Tables) {
-    if (t.Table == "Customer" || t.Table == "Invoice") {
-      saved += t.Saved;
-      lost += t.Lost;
+    for (const std::string& table : tables) {
+      if (t.Table == table) {
+        saved += t.Saved;
+        lost += t.Lost;
+      }
     }
   }
   long long expected = total - onDamaged;
