@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/internal.h"
+#include "engine/storage.h"
 
 namespace glf::engine::detail {
 
@@ -375,3 +376,11 @@ void Savepoint::Release() {
 }
 
 }  // namespace glf::engine::detail
+
+namespace glf::engine {
+
+void BindStoredValue(sqlite3_stmt* st, int idx, const Value& v, FieldType t) {
+  detail::BindField(st, idx, v, t);
+}
+
+}  // namespace glf::engine

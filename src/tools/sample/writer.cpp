@@ -14,6 +14,7 @@
 #include <cctype>
 #include <stdexcept>
 
+#include "engine/storage.h"
 #include "platform/error.h"
 
 namespace glf::sample {
@@ -64,48 +65,6 @@ void Check(sqlite3* db, int rc, const std::string& what) {
   if (rc == SQLITE_OK || rc == SQLITE_DONE || rc == SQLITE_ROW) return;
   throw glf::Error(what + ": " +
                    (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)));
-}
-
-// Binds a value already coerced to its field's type, the way the engine
-// stores it.
-void Bind(sqlite3_stmt* st, int idx, const Value& v, FieldType t) {
-  switch (v.kind()) {
-    case Value::Kind::Null:
-      sqlite3_bind_null(st, idx);
-      break;
-    case Value::Kind::Boolean:
-      sqlite3_bind_int(st, idx, v.AsBool() ? -1 : 0);
-      break;
-    case Value::Kind::Integer:
-      sqlite3_bind_int64(st, idx, v.AsInt());
-      break;
-    case Value::Kind::Double:
-      sqlite3_bind_double(
-          st, idx,
-          t == FieldType::Single
-              ? static_cast<double>(static_cast<float>(v.AsDouble()))
-              : v.AsDouble());
-      break;
-    case Value::Kind::Currency:
-      sqlite3_bind_double(st, idx,
-                          static_cast<double>(v.AsCurrencyUnits()) / 10000.0);
-      break;
-    case Value::Kind::Date:
-      sqlite3_bind_double(st, idx, v.AsDate());
-      break;
-    case Value::Kind::Text: {
-      const std::string s = v.AsText();
-      sqlite3_bind_text(st, idx, s.data(), static_cast<int>(s.size()),
-                        SQLITE_TRANSIENT);
-      break;
-    }
-    case Value::Kind::Binary: {
-      const auto& b = v.AsBinary();
-      sqlite3_bind_blob(st, idx, b.data(), static_cast<int>(b.size()),
-                        SQLITE_TRANSIENT);
-      break;
-    }
-  }
 }
 
 }  // namespace
@@ -182,7 +141,8 @@ void TableRows::Add() {
     rs_->Update();
   } else {
     for (std::size_t i = 0; i < row_.size(); ++i)
-      Bind(insert_, static_cast<int>(i + 1), row_[i], table_.Fields[i].Type);
+      engine::BindStoredValue(insert_, static_cast<int>(i + 1), row_[i],
+                              table_.Fields[i].Type);
     const int rc = sqlite3_step(insert_);
     sqlite3_reset(insert_);
     sqlite3_clear_bindings(insert_);
