@@ -126,7 +126,9 @@ struct RunState {
   std::string OtherDbName;
   std::string LastRepairedDb;
   bool ArchivePass = false;
-  std::int16_t NullFixCount = 0;
+  // Corrections of the current repair command; 64-bit, so no shop can
+  // overflow it.
+  std::int64_t NullFixCount = 0;
 
   std::string UpdateTitle;              // structure update under way
   std::vector<std::string> TableNames;  // tables of the file being built
