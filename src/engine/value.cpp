@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "platform/clock.h"
 #include "platform/error.h"
 
 namespace glf::engine {
@@ -541,6 +542,31 @@ double ShortestSingle(float f) {
   double d = static_cast<double>(f);
   std::from_chars(buf, res.ptr, d);
   return d;
+}
+
+std::string QueryText(const Value& v) {
+  switch (v.kind()) {
+    case Value::Kind::Null:
+      return "NULL";
+    case Value::Kind::Date: {
+      const platform::LocalDateTime t = platform::FromDateSerial(v.AsDate());
+      char buf[40];
+      std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", t.year,
+                    t.month, t.day, t.hour, t.minute, t.second);
+      return buf;
+    }
+    case Value::Kind::Binary: {
+      static const char* kHex = "0123456789abcdef";
+      std::string hex = "0x";
+      for (std::uint8_t b : v.AsBinary()) {
+        hex += kHex[b >> 4];
+        hex += kHex[b & 15];
+      }
+      return hex;
+    }
+    default:  // Text, Boolean, Integer, Double, Currency
+      return v.AsText();
+  }
 }
 
 Value CoerceToField(const Value& v, FieldType t, int size, bool allowZeroLength,

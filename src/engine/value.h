@@ -132,4 +132,9 @@ double RoundDateSerial(double serial);
 // (0.1f gives 0.1): how a Single field's value is presented.
 double ShortestSingle(float f);
 
+// A value as the engine's query output shows it: NULL for Null, numbers in
+// plain decimal, Booleans True/False, dates "yyyy-mm-dd hh:nn:ss", binary
+// data as 0x followed by hexadecimal digits, text unchanged.
+std::string QueryText(const Value& v);
+
 }  // namespace glf::engine

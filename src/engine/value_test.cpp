@@ -103,6 +103,15 @@ TEST(FieldTypes, CodesAndNames) {
   EXPECT_THROW(ParseFieldType("9"), glf::Error);
 }
 
+TEST(QueryText, ShowsValuesAsTheQueryOutput) {
+  EXPECT_EQ(QueryText(Value()), "NULL");
+  EXPECT_EQ(QueryText(Value("a\tb")), "a\tb");  // text unchanged
+  EXPECT_EQ(QueryText(Value(true)), "True");
+  EXPECT_EQ(QueryText(Value(12.5)), "12.5");
+  EXPECT_EQ(QueryText(Value::Date(25569.5)), "1970-01-01 12:00:00");
+  EXPECT_EQ(QueryText(Value::Binary({0x0f, 0xa0})), "0x0fa0");
+}
+
 TEST(CoerceToField, AppliesTheFieldRules) {
   using FT = FieldType;
   struct Case {

@@ -1,10 +1,8 @@
 #include "tools/verbs.h"
 
-#include <cstdio>
 #include <map>
 #include <ostream>
 
-#include "platform/clock.h"
 #include "platform/error.h"
 
 namespace glf::tools {
@@ -96,31 +94,8 @@ std::string EscapeText(const std::string& text) {
 }
 
 std::string FormatValue(const engine::Value& value) {
-  using Kind = engine::Value::Kind;
-  switch (value.kind()) {
-    case Kind::Null:
-      return "NULL";
-    case Kind::Date: {
-      platform::LocalDateTime t = platform::FromDateSerial(value.AsDate());
-      char buffer[40];
-      std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d",
-                    t.year, t.month, t.day, t.hour, t.minute, t.second);
-      return buffer;
-    }
-    case Kind::Binary: {
-      static const char* kHex = "0123456789abcdef";
-      std::string hex = "0x";
-      for (std::uint8_t b : value.AsBinary()) {
-        hex += kHex[b >> 4];
-        hex += kHex[b & 15];
-      }
-      return hex;
-    }
-    case Kind::Text:
-      return EscapeText(value.AsText());
-    default:  // Boolean, Integer, Double, Currency
-      return value.AsText();
-  }
+  if (const std::string* text = value.IfText()) return EscapeText(*text);
+  return engine::QueryText(value);
 }
 
 }  // namespace glf::tools
