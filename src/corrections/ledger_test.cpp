@@ -1,0 +1,110 @@
+// The change ledger: its line format, the identity of rows with and without
+// a primary key, deleted records in full, and a ledger that cannot be
+// written.
+#include "corrections/ledger.h"
+
+#include <sys/stat.h>
+
+#include "corrections/test_support.h"
+#include "platform/files.h"
+
+namespace glf::corrections::testing {
+namespace {
+
+using engine::FieldType;
+using engine::Value;
+
+class LedgerTest : public CorrectionsTest {
+ protected:
+  LedgerTest() {
+    engine::DBEngine engine;
+    auto db = engine.CreateDatabase(Path("x.mdb"), engine::kLocaleGeneral);
+    engine::TableDef cust;
+    cust.Name = "Cust";
+    cust.Fields.Append({"Name", FieldType::Text, 20, 0, true});
+    cust.Fields.Append({"Id", FieldType::Long});
+    cust.Fields.Append({"Since", FieldType::DateTime});
+    cust.Indexes.Append({"Key", "-Id", true});
+    db->AppendTableDef(cust);
+    engine::TableDef parts;
+    parts.Name = "Parts";
+    parts.Fields.Append({"PartNo", FieldType::Text, 10, 0, true});
+    parts.Fields.Append({"Qty", FieldType::Single});
+    parts.Fields.Append({"Notes", FieldType::Memo, 0, 0, true});
+    parts.Fields.Append({"Pic", FieldType::LongBinary});
+    db->AppendTableDef(parts);
+    db->Execute("INSERT INTO Cust (Name, Id, Since) VALUES (Null, 7, ?)",
+                {Value::Date(45000.25)});
+    db->Execute("INSERT INTO Parts (PartNo, Qty, Notes) VALUES ('P1', 2.5, ?)",
+                {Value("two\tlines\r\n")});
+    db->Close();
+  }
+
+  // Edits the first row of `table` in `x.mdb` (setting `field` to `value`)
+  // or deletes it, through Changes.
+  void Change(const std::string& table, const std::string& field,
+              const Value& value, bool remove = false) {
+    auto db = form.engine().OpenDatabase(Path("x.mdb"));
+    auto rs = db->OpenRecordset("Select * from " + table);
+    {
+      Changes changes(form, corrections.ledger(), Path("X.MDB"), table,
+                      IdentityFields(*db, table));
+      if (remove) {
+        changes.Delete(*rs, field);
+      } else {
+        const Value before = rs->Get(field);
+        rs->Edit();
+        rs->Set(field, value);
+        changes.Update(*rs, {{field, before}});
+      }
+      changes.Commit();
+    }
+    rs->Close();
+    db->Close();
+  }
+};
+
+TEST_F(LedgerTest, LinesNameTheRowAndEscapeTheValues) {
+  Change("Cust", "Name", Value("a\\b\tc\r\nd"));
+  Change("Cust", "Id", Value(8));  // the identity shows the key after
+  Change("Parts", "Qty", Value(0));
+  Change("Parts", "PartNo", Value(), true);
+  const std::string text = platform::ReadTextFile(Path(kLedgerName));
+  EXPECT_EQ(text.rfind("2026-12-11 19:30:15\tx.mdb\tCust\tId=7\tName\tNULL\t"
+                       "a\\\\b\\tc\\r\\nd\r\n",
+                       0),
+            0u)
+      << text;
+  EXPECT_EQ(Ledger(),
+            (std::vector<std::string>{
+                "x.mdb\tCust\tId=7\tName\tNULL\ta\\\\b\\tc\\r\\nd",
+                "x.mdb\tCust\tId=8\tId\t7\t8",
+                "x.mdb\tParts\tPartNo=P1\tQty=0\tQty\t2.5\t0",
+                "x.mdb\tParts\tPartNo=P1\tQty=0\tPartNo\tP1\t<deleted>"
+                "\tPartNo=P1\tQty=0\tNotes=two\\tlines\\r\\n\tPic=NULL",
+            }));
+  EXPECT_EQ(IdentityFields(*form.engine().OpenDatabase(Path("x.mdb")), "cust"),
+            std::vector<std::string>{"Id"});
+}
+
+TEST_F(LedgerTest, UnchangedFieldsWriteNoLine) {
+  Change("Cust", "Id", Value(7));
+  EXPECT_TRUE(Ledger().empty());
+}
+
+TEST_F(LedgerTest, UnwritableLedgerIsReportedOnceAndChangesGoOn) {
+  ASSERT_EQ(::mkdir(Path(kLedgerName).c_str(), 0700), 0);
+  Change("Cust", "Name", Value("A"));
+  Change("Cust", "Name", Value("B"));
+  EXPECT_EQ(Rows("x.mdb", "Select Name from Cust"),
+            std::vector<std::string>{"B"});
+  const auto log = ErrorLog();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(
+      log[0].rfind("Unable to write the change ledger repair-changes.log: ", 0),
+      0u)
+      << log[0];
+}
+
+}  // namespace
+}  // namespace glf::corrections::testing

@@ -1,0 +1,108 @@
+// Marketing-source verification: both routines walk the customers in table
+// order and store the normalised code; VerifySources only where a code is
+// missing or one character long, VerifySourceField wherever the stored code
+// differs from the normalised one (trimmed, padded to four with "~").
+#include "corrections/sources.h"
+
+#include "corrections/common.h"
+#include "corrections/corrections.h"
+#include "format/data_format.h"
+
+namespace glf::corrections {
+
+using detail::CharCount;
+using detail::Trim;
+using engine::Value;
+
+namespace {
+
+// The customer records' codes with the fields that identify them.
+std::string SourceSelect(engine::Database& db) {
+  return "Select " +
+         detail::FieldList({"Source"}, IdentityFields(db, "Customer")) +
+         " from Customer";
+}
+
+}  // namespace
+
+void Corrections::VerifySources() {
+  if (!format::FieldExists(form_.engine(), form_.WorkPath("gearloft.mdb"),
+                           "Ver", "Source"))
+    return;
+  std::int64_t count = 0;
+  try {
+    const std::string path = form_.WorkPath("Gearloft.mdb");
+    detail::OpenDb db(form_, path);
+    auto rs = db->OpenRecordset(SourceSelect(*db));
+    Changes changes(form_, ledger_, path, "Customer",
+                    IdentityFields(*db, "Customer"));
+    form_.DoEvents();
+    for (; !rs->Eof(); rs->MoveNext()) {
+      const Value source = rs->Get("Source");
+      std::string code = "~~~0";
+      bool changed = true;
+      if (!source.IsEmpty()) {
+        code = Trim(source.AsText());
+        changed = false;
+      }
+      if (CharCount(code) == 1) {
+        code = "~~~" + code;
+        changed = true;
+      }
+      if (!changed) continue;
+      rs->Edit();
+      rs->Set("Source", code);
+      changes.Update(*rs, {{"Source", source}});
+      ++count;
+    }
+    changes.Commit();
+  } catch (const std::exception& e) {
+    form_.WriteErrorLog(std::string("VerifySources ") + e.what());
+  }
+  if (count > 0)
+    form_.WriteErrorLog(std::to_string(count) +
+                        " source records repaired successfully.");
+}
+
+void Corrections::VerifySourceField() {
+  std::int64_t count = 0;
+  try {
+    const std::string path = form_.WorkPath("gearloft.mdb");
+    detail::OpenDb db(form_, path);
+    auto rs = db->OpenRecordset(SourceSelect(*db));
+    Changes changes(form_, ledger_, path, "Customer",
+                    IdentityFields(*db, "Customer"));
+    for (; !rs->Eof(); rs->MoveNext()) {
+      const Value source = rs->Get("Source");
+      std::string code = "~~~0";
+      bool padded = true;
+      if (!source.IsEmpty()) {
+        code = Trim(source.AsText());
+        const std::size_t length = CharCount(code);
+        padded = length < 4;
+        if (padded) code = std::string(4 - length, '~') + code;
+      }
+      // Saving the code it already holds would change nothing.
+      if (const std::string* text = source.IfText(); text && *text == code)
+        continue;
+      rs->Edit();
+      rs->Set("Source", code);
+      changes.Update(*rs, {{"Source", source}});
+      if (padded) ++count;
+    }
+    changes.Commit();
+  } catch (const std::exception& e) {
+    form_.WriteErrorLog(std::string("VerifySourceField ") + e.what());
+  }
+  if (count > 0)
+    form_.WriteErrorLog(std::to_string(count) +
+                        " customer record source fields were updated.");
+}
+
+void VerifySources(shell::MainForm& form) { Corrections(form).VerifySources(); }
+
+void VerifySourceField(shell::MainForm& form) {
+  Corrections(form).VerifySourceField();
+}
+
+}  // namespace glf::corrections
