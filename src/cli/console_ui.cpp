@@ -1,8 +1,5 @@
 #include "cli/console_ui.h"
 
-#include <chrono>
-#include <thread>
-
 namespace glf::cli {
 
 using shell::MsgAnswer;
@@ -48,15 +45,28 @@ ConsoleUi::ConsoleUi(std::FILE* out, std::FILE* in, Answer answer,
     : out_(out), in_(in), answer_(answer), interactive_(interactive) {}
 
 void ConsoleUi::FlushStatus() {
-  if (!form_) return;
-  const auto& items = form_->lstAuto.Items;
-  // The list is never cleared; should it shrink, start again from its end.
-  if (statusPrinted_ > items.size()) statusPrinted_ = items.size();
-  for (; statusPrinted_ < items.size(); ++statusPrinted_) {
-    std::fprintf(out_, "status: %s\n",
-                 ConsoleText(items[statusPrinted_]).c_str());
+  bool printed = false;
+  if (modal_) {
+    std::string text = modal_->StatusText();
+    if (text != modalStatus_) {
+      if (!text.empty()) {
+        std::fprintf(out_, "status: %s\n", ConsoleText(text).c_str());
+        printed = true;
+      }
+      modalStatus_ = std::move(text);
+    }
   }
-  std::fflush(out_);
+  if (form_) {
+    const auto& items = form_->lstAuto.Items;
+    // The list is never cleared; should it shrink, start again from its end.
+    if (statusPrinted_ > items.size()) statusPrinted_ = items.size();
+    for (; statusPrinted_ < items.size(); ++statusPrinted_) {
+      std::fprintf(out_, "status: %s\n",
+                   ConsoleText(items[statusPrinted_]).c_str());
+      printed = true;
+    }
+  }
+  if (printed) std::fflush(out_);
 }
 
 bool ConsoleUi::AskYes(const std::string& text) {
@@ -90,14 +100,26 @@ MsgAnswer ConsoleUi::MessageBox(const std::string& text, shell::MsgIcon icon,
 }
 
 void ConsoleUi::DoEvents() {
+  // Nothing else to handle. A turn never sleeps: the copier turns the loop
+  // once a row, and pauses wait on the clock between turns.
   FlushStatus();
-  // Nothing else to handle; a short sleep keeps pauses from spinning.
-  std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
 void ConsoleUi::ShowModal(shell::ModalWindow& window) {
+  const shell::ModalWindow* outer = modal_;
+  modal_ = &window;
+  modalStatus_.clear();
+  struct Restore {
+    ConsoleUi& ui;
+    const shell::ModalWindow* outer;
+    ~Restore() {
+      ui.modal_ = outer;
+      ui.modalStatus_ = outer ? outer->StatusText() : std::string();
+    }
+  } restore{*this, outer};
   window.Load();
   window.RunUnattended();
+  FlushStatus();
 }
 
 void ConsoleUi::EndProgram(int status) {

@@ -5,7 +5,8 @@
 // OK button is a question and its line ends with " -> yes" or " -> no".
 // Questions are answered from --yes / --no, else by asking on the terminal
 // (the prompt goes to the error stream), else No. Every line added to the
-// main window's status list is printed as "status: " + text.
+// main window's status list is printed as "status: " + text, and so is every
+// new text of the status panel of a modal window while it is shown.
 #pragma once
 
 #include <cstdio>
@@ -24,7 +25,8 @@ class ConsoleUi : public shell::Ui {
 
   // The form whose status list is echoed.
   void Attach(const shell::MainFormState* form) { form_ = form; }
-  // Prints the status lines added since the last call.
+  // Prints the status lines added since the last call, and the modal
+  // window's status panel when its text changed.
   void FlushStatus();
 
   shell::MsgAnswer MessageBox(const std::string& text, shell::MsgIcon icon,
@@ -51,6 +53,8 @@ class ConsoleUi : public shell::Ui {
   bool interactive_;
   const shell::MainFormState* form_ = nullptr;
   std::size_t statusPrinted_ = 0;
+  const shell::ModalWindow* modal_ = nullptr;  // the window shown, if any
+  std::string modalStatus_;                    // its panel text last printed
   bool ended_ = false;
   int exitStatus_ = 0;
 };

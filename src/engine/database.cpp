@@ -153,6 +153,23 @@ std::unique_ptr<Recordset> Database::OpenRecordset(
   return detail::MakeRecordset(conn_, std::move(src));
 }
 
+std::unique_ptr<Recordset> Database::OpenTable(const std::string& table,
+                                               RecordsetType type) {
+  Connection& c = *conn_;
+  c.RefreshCatalog();
+  const detail::TableMeta* t = c.FindTableMeta(table);
+  if (!t)
+    throw glf::Error("Could not find the table '" + table +
+                         "' in the database '" + c.path + "'.",
+                     3078);
+  detail::RecordsetSource src;
+  src.table = t;
+  for (std::size_t i = 0; i < t->fields.size(); ++i)
+    src.columns.push_back(static_cast<int>(i));
+  src.updatable = type != RecordsetType::Snapshot && !c.readOnly && !t->system;
+  return detail::MakeRecordset(conn_, std::move(src));
+}
+
 std::int64_t Database::Execute(const std::string& sqlText,
                                const std::vector<Value>& params) {
   Connection& c = *conn_;

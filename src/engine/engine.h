@@ -199,6 +199,13 @@ class Database {
       const std::string& source, RecordsetType type = RecordsetType::Dynaset,
       const std::vector<Value>& params = {});
 
+  // Opens a record set on every field of the table named `table` (any
+  // case, system tables included). The name is only ever an identifier:
+  // never read as SQL or as a stored query's name. Raises "Could not find
+  // the table '<table>' ..." when there is no such table.
+  std::unique_ptr<Recordset> OpenTable(
+      const std::string& table, RecordsetType type = RecordsetType::Dynaset);
+
   // Runs an INSERT, UPDATE or DELETE text with the field rules of the
   // tables; returns the rows affected.
   std::int64_t Execute(const std::string& sql,

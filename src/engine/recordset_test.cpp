@@ -224,3 +224,44 @@ TEST_F(RecordsetTest, SnapshotsAndCatalogTablesAreReadOnly) {
 
 }  // namespace
 }  // namespace glf::engine
+
+namespace glf::engine {
+namespace {
+
+using namespace glf::engine::testing;
+
+// A table is opened by its name alone: a name that reads as SQL or names a
+// stored query opens that table, never what the text would say.
+TEST(OpenTable, NameIsOnlyEverAnIdentifier) {
+  TestFolder dir;
+  DBEngine engine;
+  auto db = engine.CreateDatabase(dir / "names.mdb", kLocaleGeneral);
+  for (const char* name : {"T", "Select * from T", "Q"}) {
+    TableDef t;
+    t.Name = name;
+    t.Fields.Append(Num("ID", FieldType::Long));
+    db->AppendTableDef(t);
+  }
+  int id = 0;
+  for (const char* name : {"T", "Select * from T", "Q"}) {
+    auto add = db->OpenTable(name);
+    add->AddNew();
+    add->Set("ID", ++id);
+    add->Update();
+  }
+  db->CreateQueryDef("Stored", "select ID from T");
+  EXPECT_EQ(db->OpenTable("T")->Get("ID"), Value(1));
+
+  EXPECT_EQ(db->OpenTable("select * FROM t")->Get("ID"), Value(2));
+  EXPECT_EQ(db->OpenTable("q")->Get(0), Value(3));
+  auto rs = db->OpenTable("T");
+  EXPECT_TRUE(rs->Updatable());
+  EXPECT_EQ(rs->FieldCount(), 1);
+  EXPECT_ERROR_HAS(db->OpenTable("Stored"), "Could not find the table");
+  EXPECT_ERROR_HAS(db->OpenTable("T; drop table T"), "Could not find");
+  EXPECT_FALSE(db->OpenTable("MSysTables")->Updatable());
+  EXPECT_FALSE(db->OpenTable("T", RecordsetType::Snapshot)->Updatable());
+}
+
+}  // namespace
+}  // namespace glf::engine

@@ -95,6 +95,15 @@ double SystemClock::MonotonicSeconds() {
   return static_cast<double>(ts.tv_sec) + ts.tv_nsec / 1e9;
 }
 
+void SystemClock::Wait(double seconds) {
+  if (!(seconds > 0)) return;
+  struct timespec ts = {};
+  ts.tv_sec = static_cast<time_t>(seconds);
+  ts.tv_nsec =
+      static_cast<long>((seconds - static_cast<double>(ts.tv_sec)) * 1e9);
+  ::nanosleep(&ts, nullptr);
+}
+
 FakeClock::FakeClock(LocalDateTime start) : start_(start) {}
 
 LocalDateTime FakeClock::Now() {

@@ -19,6 +19,10 @@ class Clock {
   virtual LocalDateTime Now() = 0;
   // Seconds on a monotonic clock (only differences matter).
   virtual double MonotonicSeconds() = 0;
+  // Gives the processor away for up to `seconds` while a pause waits. The
+  // machine's clock sleeps; a fake clock returns at once (its time moves
+  // only when told).
+  virtual void Wait(double seconds) { (void)seconds; }
 };
 
 // The machine's clock.
@@ -26,6 +30,7 @@ class SystemClock : public Clock {
  public:
   LocalDateTime Now() override;
   double MonotonicSeconds() override;
+  void Wait(double seconds) override;
 };
 
 // A clock that stands still until told to move. Now() is `now` advanced by

@@ -66,6 +66,12 @@ struct Panel {
 // the window opens.
 struct MainFormState {
   std::string Caption = "Quarlend Database Management";
+  // The window's place and size in twips (the front end keeps Left and Top
+  // current); the conversion windows centre themselves over it.
+  int Left = 0;
+  int Top = 0;
+  int Width = 7935;
+  int Height = 6105;
 
   // The database choice: one option group, exactly one selected.
   OptionButton optGearloft{"Gearloft.MDB", true};

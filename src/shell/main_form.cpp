@@ -22,6 +22,8 @@ std::string Upper(std::string s) {
 }
 
 constexpr int kAutoPanelWidth = 7575;
+// The longest wait between two turns of the message loop in a pause.
+constexpr double kPauseTurnSeconds = 0.005;
 
 }  // namespace
 
@@ -91,9 +93,16 @@ void MainForm::DoEvents() {
 void MainForm::Pause(float seconds) {
   if (noPause) return;
   const double start = clock_.MonotonicSeconds();
-  while (clock_.MonotonicSeconds() - start < static_cast<double>(seconds)) {
+  for (;;) {
+    const double left =
+        static_cast<double>(seconds) - (clock_.MonotonicSeconds() - start);
+    if (!(left > 0)) break;
     DoEvents();
     Try([&] { engine_.Idle(); });
+    // The pause waits between turns instead of spinning; a turn of the
+    // message loop itself never sleeps (the record copier turns it once a
+    // row).
+    clock_.Wait(std::min(left, kPauseTurnSeconds));
   }
 }
 

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/datacontrol.h"
 #include "engine/engine.h"
@@ -38,6 +39,11 @@ struct ProgramEnded {
 // An area that fills hooks provides `void <area>::Install(shell::MainForm&)`
 // in "<area>/install.h"; the front ends call it before Form_Load.
 struct MainFormHooks {
+  // Run by the load handler once the data and working folders are fixed,
+  // before anything reads the data folder (the companion program, the
+  // data-format record): an area completes or undoes work that a killed run
+  // left half done there. Each runs guarded, in order.
+  std::vector<std::function<void()>> AtLoad;
   // The automatic repair run: called at the end of the first paint in
   // automatic mode. A glf::Error it raises ends the run where it stands and
   // the paint returns. It judges its own success; a run that ends in its

@@ -3,11 +3,11 @@
 //
 // Load: version text; command line copy; product identity from the working
 // folder as started; TEST switch (data and working folder "C:\Gearloft\",
-// else the executable's folder); then, each step guarded: start
-// "ChkData.exe 1111" hidden; pause 1 s; DATAVERSION; data-format code;
-// random seed; conversion list; automatic panel with "Checking databases ..."
-// when the command line has 5+ characters and DATAVERSION <= 3.95; List1
-// disabled; mixed-platform warning.
+// else the executable's folder); then, each step guarded: the areas' load
+// hooks (work a killed run left half done); start "ChkData.exe 1111" hidden;
+// pause 1 s; DATAVERSION; data-format code; random seed; conversion list;
+// automatic panel with "Checking databases ..." when the command line has 5+
+// characters and DATAVERSION <= 3.95; List1 disabled; mixed-platform warning.
 //
 // First paint (once): automatic panel for a command line longer than four
 // characters; each database opened through its Data control in evaluation
@@ -100,6 +100,9 @@ void MainForm::LoadSteps(const std::string& commandLine,
   run.LineBreak = "\r\n";
 
   // From here on a failing step is skipped.
+  for (const auto& recover : hooks.AtLoad) {
+    if (recover) Try(recover);
+  }
   Try([&] {
     platform::StartProgram(platform::ResolvePath(DataPath("ChkData.exe")),
                            {"1111"}, platform::WindowStyle::Hidden);

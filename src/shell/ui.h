@@ -73,6 +73,9 @@ class ModalWindow {
   // its questions through the Ui). Front ends without a user (the console
   // and the test Ui) call it after Load; the window front end never does.
   virtual void RunUnattended() {}
+  // The text of the window's status panel ("" when blank): the console
+  // prints each new one as a status line.
+  virtual std::string StatusText() const { return {}; }
 };
 
 class Ui {
