@@ -1,0 +1,296 @@
+// The record copier on small databases built with the engine: fields paired
+// by name, what the new structure cannot hold counted apart from what
+// failed, the padded marketing source, no record or field limit, a new file
+// that stops taking rows, and a damaged old file copied through a salvage.
+#include "convert/record_copier.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+
+#include "engine/test_util.h"
+#include "platform/files.h"
+
+namespace glf::convert {
+namespace {
+
+using engine::DBEngine;
+using engine::FieldType;
+using engine::IndexDef;
+using engine::TableDef;
+using engine::Value;
+using namespace engine::testing;
+
+TableDef Customer(int sourceSize, bool withFax, bool withEmail,
+                  FieldType visits) {
+  TableDef t;
+  t.Name = "Customer";
+  t.Fields.Append(Text("CustID", 7));
+  t.Fields.Append(Text("Name", 30, true));
+  t.Fields.Append(Text("Source", sourceSize));
+  if (withFax) t.Fields.Append(Text("Fax", 14, true));
+  if (withEmail) t.Fields.Append(Text("Email", 40, true));
+  t.Fields.Append(Num("Visits", visits));
+  t.Indexes.Append(IndexDef{"PrimaryKey", "+CustID", true, false});
+  return t;
+}
+
+TableDef Simple(const std::string& name) {
+  TableDef t;
+  t.Name = name;
+  t.Fields.Append(Num("ID", FieldType::Long));
+  t.Fields.Append(Text("Note", 60, true));
+  return t;
+}
+
+const TableCopy* Find(const CopyReport& r, const std::string& table) {
+  for (const auto& t : r.tables)
+    if (t.table == table) return &t;
+  return nullptr;
+}
+
+class CopierTest : public ::testing::Test {
+ protected:
+  std::shared_ptr<engine::Database> Create(const std::string& name,
+                                           int format) {
+    return engine_.CreateDatabase(dir_ / name, engine::kLocaleGeneral, format);
+  }
+  TestFolder dir_;
+  DBEngine engine_;
+};
+
+TEST_F(CopierTest, CountsWhatTheNewStructureCannotHoldApartFromFailures) {
+  // The old 32-bit file: wide sources, a Fax field, a table the new
+  // structure lacks, and a table only it has.
+  auto old = Create("old.mdb", engine::kFormatOption32);
+  TableDef oldCust = Customer(4, true, false, FieldType::Long);
+  oldCust.Indexes.Clear();  // the old file allowed a repeated CustID
+  old->AppendTableDef(oldCust);
+  old->AppendTableDef(Simple("Gone"));
+  old->AppendTableDef(Simple("Notes"));
+  const std::vector<std::vector<Value>> rows = {
+      {"C1", "Ann", "~~~5", "555-0101", 3},
+      {"C2", "Bob", "~~12", Value(), 1},
+      {"C3", "Cy", "ABCD", "555-0103", 40000},  // 40000: no Integer
+      {"C3", "Cy again", "7", Value(), 2},      // the new key refuses it
+      {"C4", "Di", Value(), Value(), 5},
+  };
+  for (const auto& r : rows) AddRow(*old, "Customer", r);
+  for (int i = 0; i < 3; ++i) AddRow(*old, "Gone", {i, "x"});
+  AddRow(*old, "Notes", {1, "kept"});
+
+  auto target = Create("new.mdb", engine::kFormatOption16);
+  target->AppendTableDef(Customer(1, false, true, FieldType::Integer));
+  target->AppendTableDef(Simple("Notes"));
+  target->AppendTableDef(Simple("OnlyNew"));
+
+  std::vector<std::string> begun;
+  int turns = 0;
+  CopyHooks hooks;
+  hooks.beginTable = [&](const std::string& t) { begun.push_back(t); };
+  hooks.afterRow = [&] { ++turns; };
+  const CopyReport r = CopyTables(
+      engine_, *old, *target,
+      {"Customer", "Notes", "OnlyNew", "MSysTables", "Absent"}, hooks);
+
+  EXPECT_EQ(begun, (std::vector<std::string>{"Customer", "Notes", "OnlyNew"}));
+  EXPECT_EQ(turns, 6);
+  ASSERT_TRUE(r.complete);
+  EXPECT_TRUE(r.Failed());
+  EXPECT_EQ(Column(*target, "select CustID from Customer order by CustID"),
+            (std::vector<std::string>{"C1", "C2", "C3", "C4"}));
+  EXPECT_EQ(Column(*target, "select Source from Customer order by CustID"),
+            (std::vector<std::string>{"5", "<Null>", "<Null>", "<Null>"}));
+  EXPECT_EQ(Column(*target, "select Visits from Customer order by CustID"),
+            (std::vector<std::string>{"3", "1", "<Null>", "5"}));
+  EXPECT_EQ(Column(*target, "select Email from Customer"),
+            (std::vector<std::string>(4, "<Null>")));
+  EXPECT_EQ(Column(*target, "Notes", 1), (std::vector<std::string>{"kept"}));
+
+  const TableCopy* cust = Find(r, "Customer");
+  ASSERT_NE(cust, nullptr);
+  EXPECT_EQ(cust->rowsRead, 5);
+  EXPECT_EQ(cust->rowsAdded, 4);
+  EXPECT_EQ(cust->rowsNotAdded, 1);
+  EXPECT_EQ(cust->sourcesShortened, 1);
+  EXPECT_EQ(cust->fieldsLeftBehind,
+            (std::vector<std::pair<std::string, std::int64_t>>{{"Fax", 2}}));
+  EXPECT_EQ(cust->valuesNotHeld,
+            (std::vector<std::pair<std::string, std::int64_t>>{{"Source", 2},
+                                                               {"Visits", 1}}));
+  const TableCopy* gone = Find(r, "Gone");
+  ASSERT_NE(gone, nullptr);
+  EXPECT_TRUE(gone->notInTarget);
+  EXPECT_EQ(gone->rowsLeftBehind, 3);
+  EXPECT_EQ(Find(r, "OnlyNew"), nullptr);  // nothing to lose, not reported
+  EXPECT_FALSE(Find(r, "Notes")->LostInformation());
+
+  const auto info = r.InformationLines("old.mdb");
+  ASSERT_EQ(info.size(), 2u);
+  EXPECT_EQ(info[0],
+            "old.mdb, table Customer: field Fax (2 values) not in the new "
+            "structure; values the new fields cannot hold (too long or out of "
+            "range) left empty: Source 2 values, Visits 1 value.");
+  EXPECT_EQ(info[1],
+            "old.mdb, table Gone: not in the new structure, 3 rows not "
+            "copied.");
+  const auto failures = r.FailureLines("old.mdb");
+  ASSERT_EQ(failures.size(), 1u);
+  EXPECT_NE(failures[0].find("old.mdb, table Customer: 1 row could not be "
+                             "added ("),
+            std::string::npos)
+      << failures[0];
+}
+
+TEST_F(CopierTest, NoRecordOrFieldLimit) {
+  // More fields than the 65 the window's field list once held, and more
+  // rows than the 200,000 of the 16-bit copier's old limit.
+  TableDef wide;
+  wide.Name = "Wide";
+  for (int f = 0; f < 70; ++f)
+    wide.Fields.Append(Num("F" + std::to_string(f), FieldType::Long));
+  auto old = Create("old.mdb", engine::kFormatOption32);
+  old->AppendTableDef(wide);
+  old->AppendTableDef(Simple("Long"));
+  {
+    auto rs = old->OpenTable("Wide");
+    rs->AddNew();
+    for (int f = 0; f < 70; ++f) rs->Set(f, f * 10);
+    rs->Update();
+  }
+  constexpr int kRows = 200001;
+  engine_.BeginTrans();
+  {
+    auto rs = old->OpenTable("Long");
+    for (int i = 0; i < kRows; ++i) {
+      rs->AddNew();
+      rs->Set(0, i);
+      rs->Update();
+    }
+  }
+  engine_.CommitTrans();
+  auto target = Create("new.mdb", engine::kFormatOption16);
+  target->AppendTableDef(wide);
+  target->AppendTableDef(Simple("Long"));
+
+  const CopyReport r = CopyAllTables(engine_, *old, *target);
+  EXPECT_FALSE(r.Failed());
+  EXPECT_EQ(CountRows(*target, "Long"), kRows);
+  EXPECT_EQ(Column(*target, "select F69 from Wide"),
+            (std::vector<std::string>{"690"}));
+  EXPECT_EQ(Column(*target, "select ID from Long where ID = 200000"),
+            (std::vector<std::string>{"200000"}));
+}
+
+TEST_F(CopierTest, ANewFileThatStopsTakingRowsEndsTheCopyIncomplete) {
+  auto old = Create("old.mdb", engine::kFormatOption32);
+  old->AppendTableDef(Simple("A"));
+  old->AppendTableDef(Simple("B"));
+  AddRow(*old, "A", {1, "a"});
+  AddRow(*old, "B", {2, "b"});
+  {
+    auto target = Create("new.mdb", engine::kFormatOption16);
+    target->AppendTableDef(Simple("A"));
+    target->AppendTableDef(Simple("B"));
+    target->Close();
+  }
+  auto readOnly =
+      engine_.OpenDatabase(dir_ / "new.mdb", engine::OpenMode::Shared, true);
+  const CopyReport r = CopyAllTables(engine_, *old, *readOnly);
+  EXPECT_FALSE(r.complete);
+  EXPECT_TRUE(r.Failed());
+  EXPECT_NE(r.error.find("read-only"), std::string::npos) << r.error;
+  ASSERT_EQ(r.tables.size(), 1u);  // B was never begun
+  EXPECT_EQ(r.tables[0].rowsAdded, 0);
+  const auto lines = r.FailureLines("old.mdb");
+  ASSERT_FALSE(lines.empty());
+  EXPECT_NE(lines.back().find("the copy did not complete"), std::string::npos);
+}
+
+// Overwrites the start of the file's last page (a page of the last table
+// filled).
+void CorruptLastPage(const std::string& path) {
+  std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+  f.seekg(16);
+  unsigned char size[2] = {0, 0};
+  f.read(reinterpret_cast<char*>(size), 2);
+  std::streamoff pageSize = (size[0] << 8) | size[1];
+  if (pageSize == 1) pageSize = 65536;
+  f.seekg(0, std::ios::end);
+  const std::streamoff pages = f.tellg() / pageSize;
+  const std::string junk(64, '\xa5');
+  f.seekp((pages - 1) * pageSize);
+  f.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+}
+
+TEST_F(CopierTest, DamagedOldFileIsCopiedThroughASalvageAndTheLossCounted) {
+  constexpr int kRows = 3000;
+  {
+    auto old = Create("old.mdb", engine::kFormatOption32);
+    old->AppendTableDef(Simple("Small"));
+    old->AppendTableDef(Simple("Big"));
+    AddRow(*old, "Small", {1, "fine"});
+    engine_.BeginTrans();
+    auto rs = old->OpenTable("Big");
+    for (int i = 0; i < kRows; ++i) {
+      rs->AddNew();
+      rs->Set(0, i);
+      rs->Set(1, "A note long enough to fill many pages of the table " +
+                     std::to_string(i));
+      rs->Update();
+    }
+    rs->Close();
+    engine_.CommitTrans();
+    old->Close();
+  }
+  CorruptLastPage(dir_ / "old.mdb");
+  const std::string before = platform::ReadTextFile(dir_ / "old.mdb");
+  auto old =
+      engine_.OpenDatabase(dir_ / "old.mdb", engine::OpenMode::Exclusive);
+  auto target = Create("new.mdb", engine::kFormatOption16);
+  target->AppendTableDef(Simple("Small"));
+  target->AppendTableDef(Simple("Big"));
+
+  CopyHooks hooks;
+  hooks.salvageScratch = dir_ / "DBF0_SV.mdb";
+  const CopyReport r = CopyAllTables(engine_, *old, *target, hooks);
+  EXPECT_TRUE(r.complete) << r.error;
+  EXPECT_TRUE(r.Failed());
+  const TableCopy* big = Find(r, "Big");
+  ASSERT_NE(big, nullptr);
+  EXPECT_TRUE(big->readFailed);
+  EXPECT_TRUE(big->salvaged);
+  // The salvage saves more than the first reading got to, never more rows
+  // than there were; what it saved is in the new file.
+  EXPECT_GT(big->rowsAdded, 2000);
+  EXPECT_LE(big->rowsAdded + std::max<std::int64_t>(big->rowsNotRead, 0),
+            kRows);
+  EXPECT_EQ(CountRows(*target, "Big"), big->rowsAdded);
+  EXPECT_EQ(Column(*target, "Small", 1), (std::vector<std::string>{"fine"}));
+  EXPECT_FALSE(platform::FileExists(dir_ / "DBF0_SV.mdb"));
+  // The old file itself is not touched.
+  old->Close();
+  EXPECT_EQ(platform::ReadTextFile(dir_ / "old.mdb"), before);
+  const auto lines = r.FailureLines("old.mdb");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].rfind("old.mdb, table Big: damaged: " +
+                               std::to_string(big->rowsAdded) +
+                               " rows saved by a salvage of a copy",
+                           0),
+            0u)
+      << lines[0];
+}
+
+TEST(ListedTables, WalkEndsAtTheFirstEmptyEntryAfterPositionZero) {
+  EXPECT_EQ(ListedTables({"A", "B", "", "C"}, 0),
+            (std::vector<std::string>{"A", "B"}));
+  EXPECT_EQ(ListedTables({"", "A", "B"}, 1),
+            (std::vector<std::string>{"A", "B"}));
+  EXPECT_EQ(ListedTables({"", "A", "B"}, 0),
+            (std::vector<std::string>{"A", "B"}));
+  EXPECT_TRUE(ListedTables({"", ""}, 1).empty());
+}
+
+}  // namespace
+}  // namespace glf::convert
