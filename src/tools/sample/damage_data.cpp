@@ -257,7 +257,7 @@ class Damager {
     auto rs = db->OpenRecordset("SELECT * FROM Customer");
     std::vector<Value> codes = {Value(), Value(""), Value("5"),
                                 Value(), Value(""), Value("R")};
-    if (m_.format32)
+    if (m_.newStructure)
       for (const char* c : {"12", "WEB", "7", "R1", "~~5"})
         codes.emplace_back(c);
     for (std::size_t i = 0; !rs->Eof() && i < 3 * codes.size();

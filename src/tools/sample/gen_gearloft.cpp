@@ -156,7 +156,7 @@ void WriteCustomers(const ShopModel& m, DbWriter& db, Prng& r,
   auto phones = db.Rows("Phones");
   auto exempt = db.Rows("Exempt");
   const auto sources =
-      m.format32 ? vocab::SourceCodes4() : vocab::SourceCodes();
+      m.newStructure ? vocab::SourceCodes4() : vocab::SourceCodes();
   for (std::uint32_t i = 0; i < m.customers.size(); ++i) {
     const CustomerRec& c = m.customers[i];
     const Visits& v = byCust[i];
@@ -359,7 +359,7 @@ void WriteGearloft(const ShopModel& m, DbWriter& db) {
   WriteVehicles(m, db, r, lastDay);
   WriteHistory(m, db, r, lastOrder);
   WriteLabor(m, db);
-  if (m.format32) WriteMarkers(db);
+  if (m.newStructure) WriteMarkers(db);
 }
 
 std::string Phone(Prng& r, const char* area) {

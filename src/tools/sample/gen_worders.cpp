@@ -174,7 +174,7 @@ void WriteWOrders(const ShopModel& m, DbWriter& db, int era) {
       surcharges.Add();
     }
   }
-  if (m.format32) {
+  if (m.newStructure) {
     auto ver = db.Rows("Ver");
     ver.Set("Mileage", 7);
     ver.Set("Source", 4);

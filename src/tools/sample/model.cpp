@@ -193,9 +193,9 @@ std::string AutoId(std::uint32_t j) { return Padded("A", j); }
 std::string SuppId(std::uint32_t k) { return Padded("S", k); }
 int TaskId(std::size_t t) { return 100 + 10 * static_cast<int>(t); }
 
-ShopModel BuildModel(int customers, std::uint64_t seed, bool format32) {
+ShopModel BuildModel(int customers, std::uint64_t seed, bool newStructure) {
   ShopModel m;
-  m.format32 = format32;
+  m.newStructure = newStructure;
   m.seed = seed;
   Prng r(seed);
   AddEmployees(m, r, customers);

@@ -85,7 +85,9 @@ struct OrderRec {
 };
 
 struct ShopModel {
-  bool format32 = true;
+  // The newer structure (Ver markers, 4-character sources); false for the
+  // builder's structure of 16-bit shops and of 32-bit --structure old ones.
+  bool newStructure = true;
   std::uint64_t seed = 1;
   std::vector<CustomerRec> customers;
   std::vector<std::uint32_t> vehStart;  // vehicles of customer i: [i], [i+1)
@@ -106,6 +108,6 @@ std::string SuppId(std::uint32_t k);
 int TaskId(std::size_t t);
 
 // Builds the model of a shop with `customers` customers from `seed`.
-ShopModel BuildModel(int customers, std::uint64_t seed, bool format32);
+ShopModel BuildModel(int customers, std::uint64_t seed, bool newStructure);
 
 }  // namespace glf::sample

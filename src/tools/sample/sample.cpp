@@ -76,8 +76,8 @@ void WriteDatabase(engine::DBEngine& engine, const SampleOptions& o,
                    const ShopModel& m, schema::Kind kind,
                    const std::string& fileName, int era) {
   const auto& sch =
-      schema::SchemaOf(kind, o.format32 ? schema::Structure::Jet32Template
-                                        : schema::Structure::Jet16);
+      schema::SchemaOf(kind, o.NewStructure() ? schema::Structure::Jet32Template
+                                              : schema::Structure::Jet16);
   DbWriter db(engine, o.folder + fileName, sch,
               o.format32 ? engine::kFormatOption32 : engine::kFormatOption16,
               StandardQueries(fileName), o.mode);
@@ -126,8 +126,8 @@ std::string ArchiveName(int era) {
 }  // namespace
 
 const char* const kSampleUsage =
-    "DIR [--format 16|32] [--customers N] [--seed S] [--damage WHAT,...] "
-    "[--today yyyy-mm-dd] [--writer engine|sqlite]";
+    "DIR [--format 16|32] [--structure new|old] [--customers N] [--seed S] "
+    "[--damage WHAT,...] [--today yyyy-mm-dd] [--writer engine|sqlite]";
 
 SampleOptions ParseSampleArgs(const std::vector<std::string>& args, int today) {
   SampleOptions o;
@@ -135,9 +135,9 @@ SampleOptions ParseSampleArgs(const std::vector<std::string>& args, int today) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a.size() > 2 && a.compare(0, 2, "--") == 0) {
-      static const char* const kOptions[] = {"--format", "--customers",
-                                             "--seed",   "--damage",
-                                             "--today",  "--writer"};
+      static const char* const kOptions[] = {
+          "--format", "--structure", "--customers", "--seed",
+          "--damage", "--today",     "--writer"};
       if (std::find(std::begin(kOptions), std::end(kOptions), a) ==
           std::end(kOptions))
         throw std::invalid_argument("unknown option " + a);
@@ -148,6 +148,10 @@ SampleOptions ParseSampleArgs(const std::vector<std::string>& args, int today) {
         if (v != "16" && v != "32")
           throw std::invalid_argument("--format is 16 or 32");
         o.format32 = v == "32";
+      } else if (a == "--structure") {
+        if (v != "new" && v != "old")
+          throw std::invalid_argument("--structure is new or old");
+        o.oldStructure = v == "old";
       } else if (a == "--customers") {
         o.customers = static_cast<int>(ParseNumber(a, v, 1, kMaxCustomers));
       } else if (a == "--seed") {
@@ -201,7 +205,7 @@ void BuildSample(engine::DBEngine& engine, const SampleOptions& o,
         std::chrono::steady_clock::now() - started);
     return " (" + std::to_string(ms.count() / 1000.0).substr(0, 5) + " s)";
   };
-  const ShopModel m = BuildModel(o.customers, o.seed, o.format32);
+  const ShopModel m = BuildModel(o.customers, o.seed, o.NewStructure());
   Say(log, "Model: " + std::to_string(m.customers.size()) + " customers, " +
                std::to_string(m.vehicles.size()) + " vehicles, " +
                std::to_string(m.orders.size()) + " orders" + elapsed());

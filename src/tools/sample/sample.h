@@ -3,9 +3,10 @@
 // folder:
 //   gearloft.mdb, mgmtdata.mdb, shopdata.mdb, w_orders.mdb  the four
 //       databases in the chosen format (32-bit: the templates' newer
-//       structure with the Ver markers; 16-bit: the schema builder's
-//       structure), every table filled with consistent rows, and the
-//       standard stored queries of each;
+//       structure with the Ver markers, or with --structure old the schema
+//       builder's structure; 16-bit: the schema builder's structure), every
+//       table filled with consistent rows, and the standard stored queries
+//       of each;
 //   two archives "Arch2020.arc", "Arch2021.arc" (work-orders structure, the
 //   orders of the two years before the current books);
 //   the four templates Gearloft.db, MgmtData.db, ShopData.db, W_Orders.db;
@@ -38,6 +39,13 @@ constexpr int kMaxCustomers = 500000;
 struct SampleOptions {
   std::string folder;                   // ends in '/'
   bool format32 = true;                 // --format 32 (default) or 16
+  // --structure old: a 32-bit shop of the structure before the structure
+  // updates (the builder's tables: no "Ver" or "Registry" table, 6-digit
+  // mileage, 1-character sources), so both update buttons show. A 16-bit
+  // shop always has that structure.
+  bool oldStructure = false;
+  // The newer structure (the templates'): 32-bit and not --structure old.
+  bool NewStructure() const { return format32 && !oldStructure; }
   int customers = 200;                  // --customers N, 1 to kMaxCustomers
   std::uint64_t seed = 1;               // --seed S
   std::vector<std::string> damage;      // --damage W,...  (words as given)

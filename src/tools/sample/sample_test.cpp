@@ -212,27 +212,48 @@ TEST(SampleBuild, BothWritersGiveTheSameContent) {
     EXPECT_EQ(testing::Dump(e, a / f), testing::Dump(e, b / f)) << f;
 }
 
-TEST(SampleBuild, SixteenBitFolder) {
-  TestFolder f;
-  engine::DBEngine e;
-  SampleOptions o = SmallOptions(f.Path(), 20);
-  o.format32 = false;
-  BuildSample(e, o);
-  EXPECT_EQ(platform::ReadTextFile(f / "Version.dat"),
-            "[Version Of Databases]\r\nDatabaseString=0000\r\n");
-  for (const char* file : kDatabases) {
-    auto db = e.OpenDatabase(f / file);
-    EXPECT_EQ(db->Version(), "2.0") << file;
-    for (const auto& t : db->TableDefs()) EXPECT_NE(t.Name, "Ver") << file;
+// The builder's structure (no "Ver", 1-character sources, 6-digit mileage)
+// in the 16-bit format, and in the 32-bit format with --structure old.
+TEST(SampleBuild, OldStructureFolders) {
+  struct Case {
+    bool format32;
+    const char* version;  // of each database
+    const char* code;     // in Version.dat
+  };
+  for (const Case& c : {Case{false, "2.0", "0000"}, Case{true, "3.0", "1111"}}) {
+    SCOPED_TRACE(c.code);
+    TestFolder f;
+    engine::DBEngine e;
+    SampleOptions o = SmallOptions(f.Path(), 20);
+    o.format32 = c.format32;
+    o.oldStructure = true;
+    BuildSample(e, o);
+    EXPECT_EQ(platform::ReadTextFile(f / "Version.dat"),
+              std::string("[Version Of Databases]\r\nDatabaseString=") +
+                  c.code + "\r\n");
+    for (const char* file : kDatabases) {
+      auto db = e.OpenDatabase(f / file);
+      EXPECT_EQ(db->Version(), c.version) << file;
+      for (const auto& t : db->TableDefs()) {
+        EXPECT_NE(t.Name, "Ver") << file;
+        EXPECT_NE(t.Name, "Registry") << file;
+      }
+      db->Close();
+    }
+    for (const auto& row :
+         Rows(e, f / "gearloft.mdb", "SELECT Source FROM Customer"))
+      EXPECT_EQ(row[0].AsText().size(), 1u);
+    auto db = e.OpenDatabase(f / "gearloft.mdb");
+    for (const auto& field : db->GetTableDef("Automobile").Fields) {
+      if (field.Name == "AutoMileage") EXPECT_EQ(field.Size, 6);
+    }
     db->Close();
+    // The templates stay 32-bit and new whatever the shop's format.
+    auto t = e.OpenDatabase(f / "Gearloft.db");
+    EXPECT_EQ(t->Version(), "3.0");
+    EXPECT_EQ(t->GetTableDef("Ver").Name, "Ver");
+    t->Close();
   }
-  for (const auto& row :
-       Rows(e, f / "gearloft.mdb", "SELECT Source FROM Customer"))
-    EXPECT_EQ(row[0].AsText().size(), 1u);
-  // The templates stay 32-bit whatever the shop's format.
-  auto t = e.OpenDatabase(f / "Gearloft.db");
-  EXPECT_EQ(t->Version(), "3.0");
-  t->Close();
 }
 
 TEST(SampleBuild, RefusesAFolderThatHoldsFiles) {
@@ -258,6 +279,9 @@ TEST(SampleArgs, Parsing) {
   EXPECT_EQ(o.today, 45717);
   EXPECT_EQ(ParseSampleArgs({"x/"}, 100).today, 100);
   EXPECT_TRUE(ParseSampleArgs({"x/"}, 100).format32);
+  EXPECT_FALSE(ParseSampleArgs({"x/"}, 100).oldStructure);
+  EXPECT_TRUE(
+      ParseSampleArgs({"x/", "--structure", "old"}, 100).oldStructure);
 
   const std::vector<std::vector<std::string>> bad = {
       {},
@@ -272,6 +296,7 @@ TEST(SampleArgs, Parsing) {
       {"a", "--damage", "missing:../gearloft.mdb"},
       {"a", "--damage", "corrupt:"},
       {"a", "--colour", "red"},
+      {"a", "--structure", "older"},
   };
   for (const auto& args : bad)
     EXPECT_THROW(ParseSampleArgs(args, 100), std::invalid_argument)
