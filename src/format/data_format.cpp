@@ -114,10 +114,14 @@ bool WriteDatabaseFormat(const std::string& dataFolder, std::string& formatCode,
   } else if (listIndex == 2 || listText == "Database to 32") {
     formatCode = "1111";
   }
+  WriteFormatRecord(dataFolder, formatCode);
+  return true;
+}
+
+void WriteFormatRecord(const std::string& dataFolder, const std::string& code) {
   platform::WriteTextFile(
       dataFolder + kVersionFile,
-      "[Version Of Databases]\r\nDatabaseString=" + formatCode + "\r\n");
-  return true;
+      "[Version Of Databases]\r\nDatabaseString=" + code + "\r\n");
 }
 
 std::string ConvertedPrompt(const std::string& listText) {

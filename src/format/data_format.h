@@ -50,6 +50,11 @@ float ReadDataVersion(const std::string& dataFolder,
 bool WriteDatabaseFormat(const std::string& dataFolder, std::string& formatCode,
                          int listIndex, const std::string& listText);
 
+// Replaces Version.dat with the two lines for `code` as it stands (a
+// conversion that left databases in two formats records one digit per
+// database). Raises glf::Error when the file cannot be written.
+void WriteFormatRecord(const std::string& dataFolder, const std::string& code);
+
 // The prompt shown after WriteDatabaseFormat:
 // "The convertion tool has converted the <entry> Bit".
 std::string ConvertedPrompt(const std::string& listText);

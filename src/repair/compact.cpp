@@ -119,6 +119,12 @@ void RepairCommands::CompactTarget(Target target) {
   Compaction c;
   c.target = target;
   c.name = target == Target::Other ? f.run.OtherDbName : kTargets[index].file;
+  // An Other name given as a path into the data folder (the conversion's
+  // archives when the working folder is elsewhere) names that file.
+  if (target == Target::Other &&
+      c.name.compare(0, f.run.DataFolder.size(), f.run.DataFolder) == 0) {
+    c.name = c.name.substr(f.run.DataFolder.size());
+  }
   c.path = f.DataPath(c.name);
   c.temp = f.DataPath(kTempName);
 

@@ -1,0 +1,121 @@
+// Conversions of generated sample shops through the launcher: 16 -> 32 -> 16
+// with every row of every table both structures have, the values the 16-bit
+// structure cannot hold reported, the structure updates, and the archives.
+#include <gtest/gtest.h>
+
+#include "convert/make_copy32.h"
+#include "convert/test_support.h"
+#include "platform/files.h"
+
+namespace glf::convert::testing {
+namespace {
+
+using shell::MsgAnswer;
+using shell::MsgIcon;
+
+// Rows of the tables both `a` and `b` have, side by side.
+void ExpectSameRows(const Counts& a, const Counts& b) {
+  for (const auto& [file, tables] : a) {
+    for (const auto& [table, rows] : tables) {
+      const auto other = b.at(file).find(table);
+      if (other == b.at(file).end()) continue;
+      EXPECT_EQ(other->second, rows) << file << " " << table;
+    }
+  }
+}
+
+TEST_F(ConvertTest, SixteenToThirtyTwoAndBack) {
+  MakeShop(false);
+  platform::WriteTextFile(Path("DBF_stray.txt"), "left by someone");
+  StartUtility();
+  const Counts before = ShopCounts(dir.Path());
+  const auto names =
+      Column(Path("gearloft.mdb"), "select Name from Customer order by CustID");
+
+  Choose("Database to 32");
+  ExpectLoad32();
+  ExpectConverted();
+  ExpectCloseQuestion();
+  form.cmdConvert_Click();
+  ui.Verify();
+
+  EXPECT_EQ(ui.modalCaptions,
+            (std::vector<std::string>{"Convert to 32 bit database"}));
+  for (const char* file : kFiles) EXPECT_EQ(VersionOf(Path(file)), "3.0");
+  EXPECT_TRUE(HasTable(Path("gearloft.mdb"), "Ver"));
+  EXPECT_TRUE(HasTable(Path("w_orders.mdb"), "Ver"));
+  EXPECT_EQ(StampedCopies(dir.Path()).size(), 4u);
+  EXPECT_TRUE(FilesLike(dir.Path(), "DBF*.*").empty());
+  EXPECT_EQ(VersionCode(), "1111");
+  EXPECT_EQ(form.form.panMessage.Caption,
+            "The convertion tool has converted the Database to 32 Bit");
+  const Counts at32 = ShopCounts(dir.Path());
+  ExpectSameRows(before, at32);
+  EXPECT_EQ(at32.at("gearloft.mdb").at("Ver"), 0);  // sample rows cleared
+  EXPECT_EQ(
+      Column(Path("gearloft.mdb"), "select Name from Customer order by CustID"),
+      names);
+  for (const char* line : {"Beginning repair of Gearloft.mdb ...",
+                           "Beginning repair of W_Orders.mdb ...",
+                           "Gearloft.mdb repaired successfully",
+                           "MgmtData.mdb repaired successfully",
+                           "ShopData.mdb repaired successfully",
+                           "W_Orders.mdb repaired successfully"}) {
+    EXPECT_TRUE(Logged(line)) << line;
+  }
+  EXPECT_FALSE(form.form.panAuto.Visible);
+
+  // Values only the newer structure holds: a 7-digit mileage and padded
+  // marketing sources.
+  const std::string firstAuto =
+      Column(Path("gearloft.mdb"), "select AutoID from Automobile")[0];
+  Execute(Path("gearloft.mdb"),
+          "update Automobile set AutoMileage = '1234567' where AutoID = '" +
+              firstAuto + "'");
+  const auto ids = Column(Path("gearloft.mdb"),
+                          "select CustID from Customer order by CustID");
+  Execute(
+      Path("gearloft.mdb"),
+      "update Customer set Source = '~~~7' where CustID = '" + ids[0] + "'");
+  Execute(
+      Path("gearloft.mdb"),
+      "update Customer set Source = '~~12' where CustID = '" + ids[1] + "'");
+
+  Choose("Database to 16");
+  ExpectLoad16();
+  ExpectConverted();
+  ExpectCloseQuestion();
+  form.cmdConvert_Click();
+  ui.Verify();
+
+  for (const char* file : kFiles) EXPECT_EQ(VersionOf(Path(file)), "2.0");
+  EXPECT_FALSE(HasTable(Path("gearloft.mdb"), "Ver"));
+  EXPECT_EQ(StampedCopies(dir.Path()).size(), 8u);
+  EXPECT_TRUE(FilesLike(dir.Path(), "DBF*.*").empty());
+  EXPECT_EQ(VersionCode(), "0000");
+  EXPECT_FALSE(form.form.cmdMileage.Visible);
+  ExpectSameRows(before, ShopCounts(dir.Path()));
+  EXPECT_EQ(Column(Path("gearloft.mdb"),
+                   "select Source from Customer order by CustID")[0],
+            "7");
+  EXPECT_EQ(Column(Path("gearloft.mdb"),
+                   "select Source from Customer order by CustID")[1],
+            "<Null>");
+  EXPECT_EQ(Column(Path("gearloft.mdb"),
+                   "select AutoMileage from Automobile where AutoID = '" +
+                       firstAuto + "'"),
+            (std::vector<std::string>{"<Null>"}));
+  EXPECT_TRUE(Logged(
+      "Gearloft.mdb, table Automobile: values the new fields cannot hold (too "
+      "long or out of range) left empty: AutoMileage 1 value."));
+  EXPECT_TRUE(Logged(
+      "Gearloft.mdb, table Customer: values the new fields cannot hold (too "
+      "long or out of range) left empty: Source 1 value."));
+  EXPECT_TRUE(
+      Logged("Gearloft.mdb, table Ver: not in the new structure, 0 rows not "
+             "copied."));
+  EXPECT_EQ(Log().back(), "W_Orders.mdb repaired successfully");
+}
+
+}  // namespace
+}  // namespace glf::convert::testing

@@ -1,0 +1,326 @@
+// The steps both conversion windows share: the window's handlers, CenterForm,
+// FileCleanUp, one item converted through its work file and the swap, the
+// conversion copier around the record copier, and the repairs afterwards.
+#include "convert/conversion_window.h"
+
+#include <cmath>
+
+#include "convert/convert_commands.h"
+#include "engine/datacontrol.h"
+#include "format/data_format.h"
+#include "platform/files.h"
+#include "repair/install.h"
+#include "shell/guard.h"
+
+namespace glf::convert {
+
+using shell::MsgButtons;
+using shell::MsgIcon;
+using shell::Try;
+
+const std::array<ConvertedDatabase, 4>& ConversionOrder() {
+  using shell::ControlId;
+  static const std::array<ConvertedDatabase, 4> kOrder = {{
+      {1, "Gearloft.mdb", "Gearloft", schema::Kind::Gearloft,
+       ControlId::optGearloft},
+      {2, "MgmtData.mdb", "MgmtData", schema::Kind::MgmtData,
+       ControlId::optMgmtData},
+      {3, "ShopData.mdb", "ShopData", schema::Kind::ShopData,
+       ControlId::optShopData},
+      {4, "W_Orders.mdb", "W_Orders", schema::Kind::WOrders,
+       ControlId::optWOrders},
+  }};
+  return kOrder;
+}
+
+std::string WorkFile(int n, int bits) {
+  return "DBF" + std::to_string(n) + "_" + std::to_string(bits) + ".mdb";
+}
+
+ConversionWindow::ConversionWindow(ConvertCommands& commands,
+                                   std::string caption)
+    : commands_(commands) {
+  state.Caption = std::move(caption);
+}
+
+shell::MainForm& ConversionWindow::form() { return commands_.form; }
+
+void ConversionWindow::Handle(const std::function<void()>& body) {
+  form().RunHook(body, state.Caption);
+}
+
+void ConversionWindow::RunUnattended() {
+  if (commands_.unattended.pressGo) cmdGo_Click();
+}
+
+void ConversionWindow::cmdGo_Click() {
+  Handle([&] {
+    if (!state.cmdGo.Enabled || goPressed_) return;
+    state.cmdGo.Enabled = false;
+    goPressed_ = true;
+    form().ui().FormChanged();
+    Go();
+  });
+}
+
+void ConversionWindow::cmdExit_Click() {
+  Handle([&] {
+    Close();
+    form().End(0);
+  });
+}
+
+void ConversionWindow::CenterForm() {
+  const shell::MainFormState& main = form().form;
+  const long centreX = std::lround(main.Left + main.Width / 2.0);
+  const long centreY = std::lround(main.Top + main.Height / 2.0);
+  if (centreX > 0)
+    state.Left =
+        static_cast<int>(std::lround(centreX - state.Width / 2.0 + 50));
+  if (centreY > 0)
+    state.Top =
+        static_cast<int>(std::lround(centreY - state.Height / 2.0 + 50));
+  form().ui().FormChanged();
+}
+
+void ConversionWindow::FileCleanUp() {
+  std::string error;
+  const bool cleaned = Try(
+      [&] {
+        for (const std::string& name :
+             platform::FindFiles(form().run.DataFolder, "DBF*.*")) {
+          platform::DeleteFile(form().DataPath(name));
+        }
+      },
+      &error);
+  if (!cleaned) {
+    form().ui().MessageBox(
+        "There has been an file access error you may continue without "
+        "error.",
+        MsgIcon::None, MsgButtons::OK, shell::kDefaultTitle);
+    Try([&] { form().AutoLog("File clean up stopped: " + error); });
+  }
+}
+
+void ConversionWindow::ShowStatus(const std::string& text) {
+  state.status.Caption.clear();
+  form().ui().FormChanged();
+  form().DoEvents();
+  state.status.Caption = text;
+  form().ui().FormChanged();
+}
+
+void ConversionWindow::Hide() {
+  state.Visible = false;
+  form().ui().FormChanged();
+}
+
+void ConversionWindow::Close() {
+  state.Visible = false;
+  form().ui().FormChanged();
+  form().ui().CloseModal(*this);
+}
+
+bool ConversionWindow::Step(const std::function<void()>& body) {
+  std::string error;
+  if (Try(body, &error)) return true;
+  conversionFailed_ = true;
+  if (onError) onError(error);
+  return false;
+}
+
+void ConversionWindow::Fail(const std::string& logLine) {
+  conversionFailed_ = true;
+  Try([&] { form().AutoLog(logLine); });
+}
+
+bool ConversionWindow::ConvertItem(const ConversionItem& item,
+                                   char targetDigit) {
+  shell::MainForm& f = form();
+  const std::string work = f.DataPath(item.work);
+  const bool built = Step(item.build);
+  const bool copied = item.copy ? item.copy() : false;
+  bool workThere = false;
+  Try([&] { workThere = platform::FileExists(work); });
+  auto discardWork = [&] {
+    Try([&] {
+      if (platform::FileExists(work)) platform::DeleteFile(work);
+    });
+  };
+  if (!built || !workThere) {
+    Fail(item.label + " stays as it was: its new file could not be made.");
+    discardWork();
+    return false;
+  }
+  if (!copied) {
+    Fail(item.label +
+         " stays as it was: its records could not be copied into the new "
+         "file, which is discarded.");
+    discardWork();
+    return false;
+  }
+
+  const platform::LocalDateTime now = f.clock().Now();
+  SwapNames names;
+  names.database = item.database;
+  names.stamped =
+      TimeStamp(now.month, now.day, now.hour, now.minute, now.second) +
+      item.label;
+  names.work = item.work;
+  if (item.digit >= 0) {
+    names.codeUndone = digits_;
+    names.codeDone = digits_;
+    names.codeDone[static_cast<std::size_t>(item.digit)] = targetDigit;
+  }
+  const SwapResult swap = SwapIn(f.run.DataFolder, names);
+  if (!swap.swapped) {
+    conversionFailed_ = true;
+    if (onError) onError(swap.error);
+    Fail(item.label + " stays as it was: it could not be moved to " +
+         names.stamped + " (" + swap.error + "); its new file is discarded.");
+    discardWork();
+    return false;
+  }
+  if (swap.copied) {
+    Try([&] {
+      f.AutoLog(item.label + " could not be moved to " + names.stamped +
+                "; it was copied there and then deleted.");
+    });
+  }
+  if (item.digit >= 0) digits_ = names.codeDone;
+  return true;
+}
+
+bool ConversionWindow::CopyRecords(const CopyRun& run,
+                                   const std::string& label) {
+  shell::MainForm& f = form();
+  shell::Ui& ui = f.ui();
+  ui.SetWaitPointer(true);
+  engine::DataControl DatIn(f.engine());
+  engine::DataControl DatOut(f.engine());
+  std::string error;
+  auto open = [&](const std::function<void()>& body) {
+    std::string e;
+    if (Try(body, &e)) return;
+    if (error.empty()) error = e;
+    if (run.abortOnOpen) ui.MessageBox(e, MsgIcon::None, MsgButtons::OK, "");
+  };
+  open([&] {
+    DatIn.Exclusive = true;
+    DatIn.DatabaseName = run.source;
+    DatIn.Refresh();
+  });
+  open([&] {
+    DatOut.DatabaseName = run.target;
+    DatOut.Refresh();
+  });
+  if (run.prepare) open(run.prepare);
+
+  if (!error.empty()) {
+    DatIn.Close();
+    DatOut.Close();
+    if (run.abortOnOpen) {
+      ui.Beep();
+      ui.MessageBox(
+          "An error occurred attempting to create the new archive "
+          "file: " +
+              run.target + ".  Program aborted.  Error: " + error,
+          MsgIcon::Critical, MsgButtons::OK, shell::kDefaultTitle);
+      RecordOnAbort();
+      f.End(1);
+    }
+    Fail(label + " could not be opened for the copy (" + error + ").");
+    ui.SetWaitPointer(false);
+    return false;
+  }
+
+  CopyHooks hooks;
+  hooks.beginTable = [&](const std::string& table) {
+    state.status.Caption = "Converting " + table + run.statusFormat;
+    ui.FormChanged();
+    f.DoEvents();
+  };
+  hooks.afterRow = [&] { f.DoEvents(); };
+  hooks.salvageScratch = f.DataPath(kSalvageScratch);
+  const CopyReport report = CopyTables(f.engine(), *DatIn.database(),
+                                       *DatOut.database(), run.tables, hooks);
+  DatOut.Close();
+  DatIn.Close();
+  for (const std::string& line : report.InformationLines(label))
+    Try([&] { f.AutoLog(line); });
+  for (const std::string& line : report.FailureLines(label)) Fail(line);
+  ui.SetWaitPointer(false);
+  return report.complete;
+}
+
+void ConversionWindow::RecordOnAbort() {
+  if (!recordDigits_) return;
+  form().run.FormatCode = digits_;
+  Try([&] { format::WriteFormatRecord(form().run.DataFolder, digits_); });
+}
+
+void ConversionWindow::ShowAutoPanel(int width) {
+  shell::MainForm& f = form();
+  f.form.panAuto.Width = width;
+  f.form.panAuto.Visible = true;
+  f.form.lstAuto.AddItem("Checking databases ...");
+  f.ui().FormChanged();
+  f.Pause(1.0f);
+}
+
+bool ConversionWindow::Repair(const RepairItem& item) {
+  shell::MainForm& f = form();
+  Step([&] { f.AutoLog("Beginning repair of " + item.label + " ..."); });
+  Step([&] {
+    f.SelectOption(item.option);
+    if (item.option == shell::ControlId::optOther)
+      f.txtOther_Change(item.other);
+  });
+  f.cmdRepair_Click();
+  return !repair::CommandsOf(f).LastRepairFailed();
+}
+
+void ConversionWindow::CleanUpAndAnnounce() {
+  shell::Ui& ui = form().ui();
+  ShowStatus("File Clean Up.");
+  FileCleanUp();
+  ShowStatus("Data conversion complete.");
+  Hide();
+  ui.MessageBox("Data conversion complete.", MsgIcon::None, MsgButtons::OK,
+                shell::kDefaultTitle);
+  ui.MessageBox(
+      "A database repair will be performed on all databases when the "
+      "conversion is completed.",
+      MsgIcon::None, MsgButtons::OK, shell::kDefaultTitle);
+}
+
+void ConversionWindow::RepairDatabases(
+    const std::vector<const ConvertedDatabase*>& handled) {
+  shell::MainForm& f = form();
+  ShowAutoPanel(7575);
+  for (const ConvertedDatabase* d : handled) {
+    if (!Repair({d->file, d->option, ""})) conversionFailed_ = true;
+  }
+  // Each converted database must open and yield its test table, as the
+  // automatic run tests them.
+  const std::string status = repair::CommandsOf(f).TestDatabases();
+  for (const ConvertedDatabase* d : handled) {
+    if (status.at(static_cast<std::size_t>(d->n - 1)) != '0')
+      Fail(std::string(d->file) + " could not be opened after its repair.");
+  }
+  if (conversionFailed_) {
+    Step([&] {
+      f.AutoLog(
+          "A database has not converted correctly it is better to restore "
+          "from backup than to continue");
+    });
+  } else {
+    for (const ConvertedDatabase* d : handled)
+      Step([&] { f.AutoLog(std::string(d->file) + " repaired successfully"); });
+  }
+  f.form.panAuto.Visible = false;
+  f.ui().FormChanged();
+  Close();
+}
+
+}  // namespace glf::convert

@@ -1,0 +1,178 @@
+// What the two conversion windows (frmMakeCopy32, frmMakeCopy16) share: the
+// form state the front ends render (caption, place, Go, Exit, the status
+// panel), CenterForm, FileCleanUp, Exit, and the steps of a run that are the
+// same in both: one database converted through a work file and the swap, and
+// the repairs that follow the conversion.
+//
+// A window is a modal window of the core (shell::ModalWindow): the launcher
+// shows it through the Ui; the window front end renders `state` and calls
+// the *_Click handlers; the console and the test Ui call RunUnattended,
+// which presses Go. Every handler runs under the main window's handler
+// boundary, so nothing it raises reaches the front end.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "convert/database_swap.h"
+#include "convert/record_copier.h"
+#include "schema/schema.h"
+#include "shell/form_state.h"
+#include "shell/main_form.h"
+
+namespace glf::convert {
+
+class ConvertCommands;
+
+// The four databases in the order of conversion (the repair mask's order).
+struct ConvertedDatabase {
+  int n;                    // 1 to 4: the "n" of the work files, digit n-1
+  const char* file;         // "Gearloft.mdb", as the logs name it
+  const char* name;         // "Gearloft", as the status texts name it
+  schema::Kind kind;        // its template / builder
+  shell::ControlId option;  // the main window's option
+};
+const std::array<ConvertedDatabase, 4>& ConversionOrder();
+// "DBF<n>_32.mdb" / "DBF<n>_16.mdb".
+std::string WorkFile(int n, int bits);
+
+// The form state of a conversion window. Places and sizes are in twips.
+struct ConversionWindowState {
+  std::string Caption;
+  bool Visible = true;
+  int Left = 0;
+  int Top = 0;
+  int Width = 4935;
+  int Height = 2475;
+  shell::Button cmdGo{"&Go"};
+  shell::Button cmdExit{"E&xit"};
+  shell::Panel status{"", 4455, true, 0};  // Pan32 / Pan16
+};
+
+// One database (or archive) to convert: its file, where its rows come from,
+// the work file, how the work file is made and how the rows are copied.
+struct ConversionItem {
+  std::string label;     // the file name the logs use ("Gearloft.mdb")
+  std::string database;  // its file name in the data folder
+  std::string source;    // the path its rows are read from (usually its own)
+  std::string work;      // the work file's name ("DBF1_32.mdb")
+  int digit = -1;        // its place in the data-format code, -1 for none
+  // Makes the work file; raises on failure.
+  std::function<void()> build;
+  // Copies the rows of `source` into the work file. Returns false when the
+  // copy did not complete (nothing may replace the database); may end the
+  // program (the 32-bit copier's abort).
+  std::function<bool()> copy;
+};
+
+class ConversionWindow : public shell::ModalWindow {
+ public:
+  ConversionWindow(ConvertCommands& commands, std::string caption);
+
+  std::string Caption() const override { return state.Caption; }
+  std::string StatusText() const override { return state.status.Caption; }
+  void RunUnattended() override;
+
+  // Handlers the window front end calls (each under the handler boundary).
+  void cmdGo_Click();
+  void cmdExit_Click();
+
+  // Centres the window over the main window, 50 twips right of and below
+  // the exact centre.
+  void CenterForm();
+  // Deletes every "DBF*.*" file of the data folder; on the first failure
+  // shows "There has been an file access error you may continue without
+  // error." and stops.
+  void FileCleanUp();
+
+  // True once Go started a run (the launcher records the format only then).
+  bool GoPressed() const { return goPressed_; }
+  bool ConversionFailed() const { return conversionFailed_; }
+  // The data-format code the run leaves, one digit per database; "" when
+  // the run records nothing (an archive run, or no Go).
+  std::string RecordedCode() const { return recordDigits_ ? digits_ : ""; }
+  // The digit of the format this window converts to ('1' or '0').
+  virtual char TargetDigit() const = 0;
+
+  ConversionWindowState state;
+
+ protected:
+  // The run Go starts (Go is already disabled).
+  virtual void Go() = 0;
+
+  shell::MainForm& form();
+  // Blanks the status panel, turns the message loop, shows `text`.
+  void ShowStatus(const std::string& text);
+  void Hide();
+  void Close();
+  // Runs a handler's body under the main window's boundary.
+  void Handle(const std::function<void()>& body);
+
+  // The error handling of a run: `onError` runs for each failed step
+  // (message box, log line) and the run's failure flag is set.
+  bool Step(const std::function<void()>& body);
+  void Fail(const std::string& logLine);
+  std::function<void(const std::string& error)> onError;
+
+  // Converts one item: work file, copy, swap (see database_swap.h). Logs
+  // what the copy could not carry over and why a database stayed as it was.
+  // Returns true when the work file took the database's name.
+  bool ConvertItem(const ConversionItem& item, char targetDigit);
+  // The copy of one item through a conversion copier (both windows):
+  // opens the old file exclusively and the work file shared, copies the
+  // listed tables with the status text per table and a turn of the message
+  // loop per row, logs the report. `prepare` runs on the open work file
+  // first (the 32-bit copier's sample-row clearing); `abortOnOpen` ends the
+  // program with the abort message when the files cannot be opened.
+  struct CopyRun {
+    std::string source, target;  // paths
+    std::vector<std::string> tables;
+    std::string statusFormat;  // " table to 32 bit ... "
+    bool abortOnOpen = false;
+    std::function<void()> prepare;
+  };
+  bool CopyRecords(const CopyRun& run, const std::string& label);
+
+  // The end of the conversion of the databases: "File Clean Up." and
+  // FileCleanUp, "Data conversion complete.", the window hidden, the two
+  // messages.
+  void CleanUpAndAnnounce();
+  // The repairs that follow: the automatic panel, the repair command on
+  // each database handled, each tested as the automatic run tests them,
+  // then their success lines or the failure line; the panel hidden and the
+  // window closed.
+  void RepairDatabases(const std::vector<const ConvertedDatabase*>& handled);
+
+  // Writes the data-format record of the databases as they stand before
+  // the copier's abort ends the program (database runs only).
+  void RecordOnAbort();
+
+  // The automatic panel `width` twips wide, visible, with "Checking
+  // databases ..." in its status list, then a pause of one second.
+  void ShowAutoPanel(int width);
+  // Logs "Beginning repair of <label> ...", selects the option (and for an
+  // archive puts `other` into txtOther) and runs the repair command.
+  // Returns false when the repair command left the file unrepaired.
+  struct RepairItem {
+    std::string label;        // "Gearloft.mdb", an archive's name
+    shell::ControlId option;  // the option selected (optOther for archives)
+    std::string other;        // txtOther for an archive
+  };
+  bool Repair(const RepairItem& item);
+
+  ConvertCommands& commands_;
+  bool goPressed_ = false;
+  bool conversionFailed_ = false;
+  // The format of each database as the run leaves it ("1" 32-bit, "0"
+  // 16-bit, mask order), and whether this run records it.
+  std::string digits_;
+  bool recordDigits_ = false;
+};
+
+// The scratch file a damaged old database is salvaged into for the copy
+// (a "DBF*" name, so the clean-up removes what a killed run left).
+inline constexpr const char* kSalvageScratch = "DBF0_SV.mdb";
+
+}  // namespace glf::convert

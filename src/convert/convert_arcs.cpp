@@ -1,0 +1,133 @@
+// The archive conversion of frmMakeCopy32 (Go in archive mode). Steps:
+//   1. list every "*.arc" file of the data folder (any case); none: say so
+//      and close;
+//   2. for each archive: status text, the work-orders template copied to
+//      "DBF4_32.mdb", its records copied in, the archive aside under its
+//      time-stamped name and the work file given its name, then the clean-up;
+//   3. the message that repairs follow;
+//   4. for each archive: the automatic panel, the repair command on it as
+//      an Other database, a test that it opens and yields its orders, and
+//      its success or failure line;
+//   5. "Process complete.", the panel hidden, the window closed.
+// Every step works in the data folder (the list, the copies, the moves and
+// the repairs), so they all find the same file. An archive run leaves the
+// data-format record alone.
+#include <memory>
+
+#include "convert/convert_commands.h"
+#include "convert/make_copy32.h"
+#include "platform/files.h"
+#include "shell/guard.h"
+
+namespace glf::convert {
+
+using shell::MsgButtons;
+using shell::MsgIcon;
+using shell::Try;
+
+namespace {
+
+// True when the archive opens and yields the table a work-orders database
+// is tested by.
+bool ArchiveOpens(engine::DBEngine& engine, const std::string& path) {
+  return Try([&] {
+    std::shared_ptr<engine::Database> db = engine.OpenDatabase(path);
+    try {
+      db->OpenRecordset("Select * from Orders")->Close();
+    } catch (...) {
+      db->Close();
+      throw;
+    }
+    db->Close();
+  });
+}
+
+bool HasOuterBlank(const std::string& name) {
+  return !name.empty() && (name.front() == ' ' || name.back() == ' ');
+}
+
+}  // namespace
+
+void FrmMakeCopy32::ConvertArcs() {
+  shell::MainForm& f = form();
+  shell::Ui& ui = f.ui();
+  recordDigits_ = false;
+
+  List1.Clear();
+  Try([&] {
+    for (const std::string& name :
+         platform::FindFiles(f.run.DataFolder, "*.arc")) {
+      List1.AddItem(name);
+    }
+  });
+  if (List1.ListCount() == 0) {
+    ui.Beep();
+    ui.MessageBox("There are no archive files to convert.",
+                  MsgIcon::Information, MsgButtons::OK, shell::kDefaultTitle);
+    Close();
+    return;
+  }
+
+  conversionFailed_ = false;
+  onError = [this](const std::string& e) { FileAccessError(e); };
+  f.run.TableNames.clear();
+  ui.SetWaitPointer(true);
+  ShowStatus("");
+
+  for (const std::string& name : List1.Items) {
+    ShowStatus("Converting " + name + " ... ");
+    ConversionItem item;
+    item.label = name;
+    item.database = name;
+    item.source = f.DataPath(name);
+    item.work = WorkFile(4, 32);
+    item.build = [&] {
+      CopyTemplate(schema::Kind::WOrders, f.DataPath(item.work));
+    };
+    item.copy = [&] {
+      return CopyRecords(item.source, f.DataPath(item.work), item.label);
+    };
+    ConvertItem(item, TargetDigit());
+    ui.SetWaitPointer(false);
+    ShowStatus("File Clean Up.");
+    FileCleanUp();
+    ShowStatus("Data conversion complete.");
+    Hide();
+  }
+
+  ui.MessageBox(
+      "Data conversion complete.  A database repair will be performed on all "
+      "archive databases.",
+      MsgIcon::Question, MsgButtons::YesNo, shell::kDefaultTitle);
+
+  // The repair command takes a bare name from the working folder; where
+  // that is not the data folder (or the name has blanks the command would
+  // trim), it is given the archive's path in the data folder.
+  const bool sameFolder = f.run.WorkingFolder == f.run.DataFolder;
+  for (const std::string& name : List1.Items) {
+    ShowAutoPanel(7455);
+    const std::string other =
+        sameFolder && !HasOuterBlank(name) ? name : f.DataPath(name);
+    bool repaired = Repair({name, shell::ControlId::optOther, other});
+    if (repaired && !ArchiveOpens(f.engine(), f.DataPath(name))) {
+      Fail(name + " could not be opened after its repair.");
+      repaired = false;
+    }
+    if (!repaired) conversionFailed_ = true;
+    Step([&] {
+      f.AutoLog(conversionFailed_
+                    ? name +
+                          " archive has not converted correctly it is better "
+                          "to restore from backup than to continue."
+                    : name + " repaired successfully");
+    });
+  }
+
+  ui.MessageBox("Process complete.", MsgIcon::Information, MsgButtons::OK,
+                shell::kDefaultTitle);
+  f.form.panAuto.Visible = false;
+  ui.FormChanged();
+  Close();
+}
+
+}  // namespace glf::convert

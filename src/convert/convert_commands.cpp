@@ -1,0 +1,104 @@
+// The conversion launcher (cmdConvert), the format probe and the recovery at
+// load. Launcher steps:
+//   1. nothing at list position 0;
+//   2. the four Data controls closed;
+//   3. frmMakeCopy32 (positions 2, 3) or frmMakeCopy16 (position 1) shown
+//      modally;
+//   4. a structure update's title emptied once its conversion has ended;
+//   5. the data format recorded when Go converted databases: the list's
+//      choice (SaveDatabaseFormat) when every database has the new format,
+//      else one digit per database;
+//   6. the caller's follow-up, when Go was pressed;
+//   7. "Do you wish to close the database utility?" (Yes ends the program).
+#include "convert/convert_commands.h"
+
+#include <memory>
+
+#include "convert/database_swap.h"
+#include "convert/make_copy16.h"
+#include "convert/make_copy32.h"
+#include "format/data_format.h"
+#include "shell/guard.h"
+
+namespace glf::convert {
+
+using shell::MsgAnswer;
+using shell::MsgButtons;
+using shell::MsgIcon;
+using shell::Try;
+
+ConvertCommands::ConvertCommands(shell::MainForm& f)
+    : form(f), updates(f, [this](const std::function<void()>& afterConversion) {
+        Launch(afterConversion);
+      }) {}
+
+void ConvertCommands::cmdConvert_Click() { Launch({}); }
+
+void ConvertCommands::Launch(const std::function<void()>& afterConversion) {
+  shell::MainForm& f = form;
+  const int position = f.form.List1.ListIndex;
+  if (position <= 0) return;
+
+  for (engine::DataControl* control :
+       {&f.datGearloft, &f.datMgmtData, &f.datShopData, &f.datWOrders}) {
+    Try([&] { control->Close(); });
+  }
+
+  std::unique_ptr<ConversionWindow> window;
+  if (position == 2 || position == 3) {
+    window = std::make_unique<FrmMakeCopy32>(*this);
+  } else if (position == 1) {
+    window = std::make_unique<FrmMakeCopy16>(*this);
+  } else {
+    return;
+  }
+  Try([&] { f.ui().ShowModal(*window); });
+  // A structure update ends with its conversion: a later conversion in the
+  // same run handles every database again.
+  f.run.UpdateTitle.clear();
+
+  if (window->GoPressed()) {
+    const std::string code = window->RecordedCode();
+    if (!code.empty()) {
+      if (code == std::string(4, window->TargetDigit())) {
+        Try([&] { f.SaveDatabaseFormat(); });
+      } else {
+        f.run.FormatCode = code;
+        Try([&] { format::WriteFormatRecord(f.run.DataFolder, code); });
+      }
+    }
+    if (afterConversion) Try(afterConversion);
+  }
+
+  if (f.ui().MessageBox("Do you wish to close the database utility?",
+                        MsgIcon::Question, MsgButtons::YesNo,
+                        "Close Database Utility") == MsgAnswer::Yes) {
+    f.cmdClose_Click();
+  }
+}
+
+void ConvertCommands::RecoverInterruptedConversion() {
+  RecoverSwap(form.run.DataFolder);
+}
+
+std::string ConvertCommands::ProbeFormats(char otherwise) {
+  const std::string& recorded = form.run.FormatCode;
+  std::string digits;
+  for (const shell::DatabaseInfo& info : shell::Databases()) {
+    const std::size_t k = digits.size();
+    char digit =
+        recorded.size() == 4 && (recorded[k] == '0' || recorded[k] == '1')
+            ? recorded[k]
+            : otherwise;
+    Try([&] {
+      auto db = form.engine().OpenDatabase(form.DataPath(info.file),
+                                           engine::OpenMode::Shared, true);
+      digit = db->Format() == engine::FileFormat::Jet16 ? '0' : '1';
+      db->Close();
+    });
+    digits += digit;
+  }
+  return digits;
+}
+
+}  // namespace glf::convert

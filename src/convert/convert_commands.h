@@ -1,0 +1,66 @@
+// The conversion area of the main window: the launcher behind cmdConvert
+// (Part of every conversion: the window, then the data-format record, then
+// the question whether to close the utility), the recovery of a conversion
+// a killed run left half done, and what the front ends without a user ask
+// of the conversion windows.
+//
+// One ConvertCommands object serves one MainForm (convert::Install creates
+// it and fills the form's hooks). Everything runs on the user-interface
+// thread.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "format/structure_updates.h"
+#include "shell/main_form.h"
+
+namespace glf::convert {
+
+class ConversionWindow;
+
+// The list entries of the conversion list, as start-up fills it.
+inline constexpr const char* kTo16 = "Database to 16";
+inline constexpr const char* kTo32 = "Database to 32";
+inline constexpr const char* kIs32 = "Database is 32";
+
+class ConvertCommands {
+ public:
+  explicit ConvertCommands(shell::MainForm& form);
+
+  // cmdConvert: the launcher. Does nothing at list position 0. Closes the
+  // four Data controls, shows frmMakeCopy32 (positions 2 and 3) or
+  // frmMakeCopy16 (position 1) modally, empties UpdateTitle once a
+  // structure update's conversion has ended, records the data format when
+  // Go converted databases (the list's choice when every database has the
+  // new format, else one digit per database; nothing after an archive run
+  // or a window closed without Go), runs `afterConversion` when Go was
+  // pressed, and asks "Do you wish to close the database utility?" (Yes
+  // ends the program). Every error of its own steps is skipped.
+  void cmdConvert_Click();
+  void Launch(const std::function<void()>& afterConversion);
+
+  // Completes or undoes a database swap a killed conversion left half done
+  // (its note in the data folder). Run at load; never raises.
+  void RecoverInterruptedConversion();
+
+  // The format of each database of the set now, one digit per database in
+  // mask order ("1" 32-bit, "0" 16-bit). A database that cannot be opened
+  // counts as the recorded code says at its place, else as `otherwise`.
+  std::string ProbeFormats(char otherwise);
+
+  // What a front end without a user does in a conversion window
+  // (ModalWindow::RunUnattended): click the status panel first and answer
+  // its archive question (archives), and press Go (pressGo).
+  struct Unattended {
+    bool archives = false;
+    bool pressGo = true;
+  };
+  Unattended unattended;
+
+  shell::MainForm& form;
+  // The structure-update commands, whose conversion this launcher runs.
+  format::StructureUpdates updates;
+};
+
+}  // namespace glf::convert

@@ -1,0 +1,71 @@
+// Helpers for the conversion tests: a main window with the conversion area
+// installed on a generated sample shop in its own folder, the scripted
+// messages of the conversion windows, and readers of what a conversion left
+// (formats, tables and their row counts, time-stamped copies, work files).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "convert/install.h"
+#include "repair/test_support.h"
+#include "shell/test_fixture.h"
+
+namespace glf::convert::testing {
+
+// Rows of every user table of every database of the set, by file name
+// ("gearloft.mdb") and table name.
+using Counts = std::map<std::string, std::map<std::string, std::int64_t>>;
+
+// The database files of a shop in mask order, as the sample names them.
+extern const char* const kFiles[4];
+
+class ConvertTest : public ::testing::Test,
+                    public shell::testing::MainFormHarness {
+ protected:
+  // A sample shop (`customers` customers) in the test folder.
+  void MakeShop(bool format32, bool oldStructure = false, int customers = 12);
+  // Installs the conversion area, loads and paints the window.
+  void StartUtility();
+  // Selects the conversion list entry of that text (as the user does).
+  void Choose(const std::string& entry);
+  // The messages of the 32-bit / 16-bit window's load handler (backup
+  // answered Yes), of the end of a database conversion, and the launcher's
+  // closing question (answered No).
+  void ExpectLoad32();
+  void ExpectLoad16();
+  void ExpectConverted();
+  void ExpectCloseQuestion();
+
+  std::string Path(const std::string& name) { return dir / name; }
+  std::vector<std::string> Log() {
+    return repair::testing::LogTexts(Path("repair.log"));
+  }
+  bool Logged(const std::string& text);
+  std::string VersionCode();
+  ConvertCommands& commands() { return CommandsOf(form); }
+};
+
+// "2.0" (16-bit) or "3.0" (32-bit); "" when it does not open.
+std::string VersionOf(const std::string& path);
+// Every user table of the database at `path` with its rows.
+std::map<std::string, std::int64_t> TableCounts(const std::string& path);
+Counts ShopCounts(const std::string& folder);
+// True when the database at `path` has the table.
+bool HasTable(const std::string& path, const std::string& table);
+// Names of the files of `folder` matching `pattern`, sorted.
+std::vector<std::string> FilesLike(const std::string& folder,
+                                   const std::string& pattern);
+// The time-stamped copies in `folder`: ten digits and a name.
+std::vector<std::string> StampedCopies(const std::string& folder);
+// The text of one field of every row of `sql` in the database at `path`.
+std::vector<std::string> Column(const std::string& path,
+                                const std::string& sql);
+// Runs one statement with the engine.
+void Execute(const std::string& path, const std::string& sql);
+
+}  // namespace glf::convert::testing
