@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "corrections/sources.h"
 #include "repair/install.h"
 
 namespace glf::convert {
@@ -30,6 +31,10 @@ ConvertCommands& CommandsOf(shell::MainForm& form) {
   };
   form.hooks.cmdSource_Click = [commands] {
     commands->updates.cmdSource_Click();
+  };
+  shell::MainForm* f = &form;
+  commands->updates.VerifySourceField = [f] {
+    corrections::VerifySourceField(*f);
   };
   form.hooks.AtLoad.push_back(
       [commands] { commands->RecoverInterruptedConversion(); });

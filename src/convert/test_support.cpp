@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "corrections/install.h"
 #include "engine/engine.h"
 #include "platform/files.h"
 #include "tools/sample/sample.h"
@@ -27,6 +28,8 @@ void ConvertTest::MakeShop(bool format32, bool oldStructure, int customers) {
 }
 
 void ConvertTest::StartUtility() {
+  // As the front ends install them: the corrections run in every repair.
+  corrections::Install(form);
   Install(form);
   form.noPause = true;
   Start("");

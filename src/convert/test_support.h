@@ -29,7 +29,8 @@ class ConvertTest : public ::testing::Test,
  protected:
   // A sample shop (`customers` customers) in the test folder.
   void MakeShop(bool format32, bool oldStructure = false, int customers = 12);
-  // Installs the conversion area, loads and paints the window.
+  // Installs the corrections and the conversion area (with the repair area
+  // it drives), loads and paints the window.
   void StartUtility();
   // Selects the conversion list entry of that text (as the user does).
   void Choose(const std::string& entry);
