@@ -245,7 +245,9 @@ TEST(SampleBuild, OldStructureFolders) {
       EXPECT_EQ(row[0].AsText().size(), 1u);
     auto db = e.OpenDatabase(f / "gearloft.mdb");
     for (const auto& field : db->GetTableDef("Automobile").Fields) {
-      if (field.Name == "AutoMileage") EXPECT_EQ(field.Size, 6);
+      if (field.Name == "AutoMileage") {
+        EXPECT_EQ(field.Size, 6);
+      }
     }
     db->Close();
     // The templates stay 32-bit and new whatever the shop's format.
