@@ -91,6 +91,15 @@ void ThrowSqlite(sqlite3* db, int rc, const std::string& path) {
                            "' is locked by another user; try again later.",
                        3260);
     case SQLITE_READONLY:
+      // A change that was cut off (its journal is beside the file) must be
+      // rolled back before anything reads the file, and that needs write
+      // access; this connection has none.
+      if (ext == SQLITE_READONLY_ROLLBACK)
+        throw glf::Error("The database '" + path +
+                             "' needs recovery: an interrupted change must be "
+                             "rolled back, but the database or its folder is "
+                             "read-only.",
+                         3027);
       throw glf::Error(
           "Cannot update '" + path + "': the database or object is read-only.",
           3027);

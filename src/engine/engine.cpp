@@ -103,9 +103,15 @@ std::shared_ptr<Connection> OpenConnection(const std::string& path,
   // A file or folder we may not write is opened for reading only: SQLite
   // could not make its journal there.
   std::string folder = platform::FolderOf(c->file);
-  c->readOnly = readOnly || ::access(c->file.c_str(), W_OK) != 0 ||
-                ::access(folder.empty() ? "." : folder.c_str(), W_OK) != 0;
-  c->db = OpenSqlite(c->file, path, c->readOnly);
+  const bool writable =
+      ::access(c->file.c_str(), W_OK) == 0 &&
+      ::access(folder.empty() ? "." : folder.c_str(), W_OK) == 0;
+  c->readOnly = readOnly || !writable;
+  // A read-only open asked for by the caller still opens SQLite for writing
+  // where it can, with writes refused: a transaction a killed process left
+  // in its journal is then rolled back by the first read, as on any open.
+  c->db = OpenSqlite(c->file, path, !writable);
+  if (readOnly && writable) c->Exec("PRAGMA query_only=1");
   ReadDatabaseRecord(*c);
   if (!c->readOnly) {
     c->Exec("PRAGMA journal_mode=DELETE");

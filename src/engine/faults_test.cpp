@@ -9,6 +9,7 @@
 #include <sqlite3.h>
 
 #include <fstream>
+#include <functional>
 #include <random>
 
 #include "engine/test_util.h"
@@ -271,6 +272,87 @@ TEST_F(FaultsTest, RecordsetFailingOnADamagedPageLeavesTheDatabaseUsable) {
   }  // destroyed without Close
   EXPECT_NO_THROW(engine_.RepairDatabase(path));
   EXPECT_LT(CountRows(*engine_.OpenDatabase(path), "Customer"), 300);
+}
+
+
+// Leaves the database at `path` as a process killed in the middle of a
+// write transaction does: changed pages in the file, the journal beside it.
+void LeaveInterruptedTransaction(const std::string& path) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) !=
+        SQLITE_OK)
+      _exit(2);
+    // A one-page cache spills the changes into the file before the commit.
+    const char* sql =
+        "PRAGMA cache_size=1; BEGIN IMMEDIATE; "
+        "UPDATE Customer SET Name = 'Half written';";
+    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) _exit(3);
+    _exit(0);  // no commit, no close
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  ASSERT_TRUE(platform::FileExists(path + "-journal"));
+}
+
+// Runs `body` without root's right to write anywhere (in a child as nobody
+// when this process is root) and returns what it returned.
+std::string RunUnprivileged(const std::function<std::string()>& body) {
+  if (::geteuid() != 0) return body();
+  int out[2];
+  if (pipe(out) != 0) return "no pipe";
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) _exit(2);
+    std::string r = body();
+    if (write(out[1], r.data(), r.size()) < 0) _exit(3);
+    _exit(0);
+  }
+  close(out[1]);
+  std::string r;
+  char buf[256];
+  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;)
+    r.append(buf, static_cast<std::size_t>(n));
+  close(out[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WEXITSTATUS(status) == 0 ? r : "child failed";
+}
+
+// Every open that may write the folder rolls an interrupted transaction
+// back, the caller's read-only open included; where nothing may be written
+// the error says that the database needs recovery.
+TEST_F(FaultsTest, InterruptedTransactionIsRolledBackOnOpen) {
+  const std::string path = MakeDb("gearloft.mdb");
+  for (bool readOnly : {true, false}) {
+    SCOPED_TRACE(readOnly ? "read-only open" : "writable open");
+    LeaveInterruptedTransaction(path);
+    auto db = engine_.OpenDatabase(path, OpenMode::Shared, readOnly);
+    EXPECT_EQ(CountRows(*db, "Customer"), 300);
+    auto rs = db->OpenRecordset(
+        "select * from Customer where Name = 'Half written'");
+    EXPECT_TRUE(rs->Eof());
+    rs->Close();
+    if (readOnly) {
+      EXPECT_ERROR_HAS(db->Execute("DELETE FROM Customer"), "read-only");
+    }
+    db->Close();
+    EXPECT_FALSE(platform::FileExists(path + "-journal"));
+  }
+
+  LeaveInterruptedTransaction(path);
+  ASSERT_EQ(::chmod(dir_.Path().c_str(), 0555), 0);
+  const std::string error = RunUnprivileged([&] {
+    DBEngine engine;
+    return ErrorOf([&] { engine.OpenDatabase(path, OpenMode::Shared, true); });
+  });
+  ::chmod(dir_.Path().c_str(), 0755);
+  EXPECT_NE(error.find("needs recovery"), std::string::npos) << error;
+  EXPECT_TRUE(platform::FileExists(path + "-journal"));  // left for later
+  EXPECT_EQ(CountRows(*engine_.OpenDatabase(path), "Customer"), 300);
+  EXPECT_FALSE(platform::FileExists(path + "-journal"));
 }
 
 }  // namespace
