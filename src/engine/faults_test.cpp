@@ -2,11 +2,10 @@
 // truncated databases, a read-only folder, a database held by another
 // process, and use after close.
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <sqlite3.h>
 
 #include <fstream>
 #include <functional>
@@ -93,6 +92,30 @@ TEST_F(FaultsTest, FilesThatAreNotDatabases) {
       "Could not find file");
 }
 
+// Runs `body` without root's right to write anywhere (in a child as nobody
+// when this process is root) and returns what it returned.
+std::string RunUnprivileged(const std::function<std::string()>& body) {
+  if (::geteuid() != 0) return body();
+  int out[2];
+  if (pipe(out) != 0) return "no pipe";
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) _exit(2);
+    std::string r = body();
+    if (write(out[1], r.data(), r.size()) < 0) _exit(3);
+    _exit(0);
+  }
+  close(out[1]);
+  std::string r;
+  char buf[256];
+  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;)
+    r.append(buf, static_cast<std::size_t>(n));
+  close(out[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WEXITSTATUS(status) == 0 ? r : "child failed";
+}
+
 // The checks of a read-only folder; the first one that fails, or "".
 std::string ReadOnlyChecks(const std::string& folder, const std::string& path) {
   DBEngine engine;
@@ -135,30 +158,8 @@ std::string ReadOnlyChecks(const std::string& folder, const std::string& path) {
 TEST_F(FaultsTest, ReadOnlyFolderStillReads) {
   const std::string path = MakeDb("gearloft.mdb");
   ASSERT_EQ(::chmod(dir_.Path().c_str(), 0555), 0);
-  if (::geteuid() != 0) {
-    EXPECT_EQ(ReadOnlyChecks(dir_.Path(), path), "");
-  } else {
-    // Root writes anywhere: the checks run in a child without privileges.
-    int out[2];
-    ASSERT_EQ(pipe(out), 0);
-    pid_t pid = fork();
-    if (pid == 0) {
-      if (::setgid(65534) != 0 || ::setuid(65534) != 0) _exit(2);
-      std::string r = ReadOnlyChecks(dir_.Path(), path);
-      if (write(out[1], r.data(), r.size()) < 0) _exit(3);
-      _exit(0);
-    }
-    close(out[1]);
-    std::string r;
-    char buf[256];
-    for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;)
-      r.append(buf, static_cast<std::size_t>(n));
-    close(out[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(r, "");
-  }
+  EXPECT_EQ(RunUnprivileged([&] { return ReadOnlyChecks(dir_.Path(), path); }),
+            "");
   ::chmod(dir_.Path().c_str(), 0755);
 }
 
@@ -241,13 +242,15 @@ TEST_F(FaultsTest, RecordsetFailingOnADamagedPageLeavesTheDatabaseUsable) {
   sqlite3* raw = nullptr;
   ASSERT_EQ(sqlite3_open(path.c_str(), &raw), SQLITE_OK);
   sqlite3_stmt* st = nullptr;
-  ASSERT_EQ(sqlite3_prepare_v2(raw,
-                               "SELECT pageno FROM dbstat WHERE name='Customer' "
-                               "AND pagetype='leaf' ORDER BY pageno",
-                               -1, &st, nullptr),
-            SQLITE_OK);
+  ASSERT_EQ(
+      sqlite3_prepare_v2(raw,
+                         "SELECT pageno FROM dbstat WHERE name='Customer' "
+                         "AND pagetype='leaf' ORDER BY pageno",
+                         -1, &st, nullptr),
+      SQLITE_OK);
   std::vector<int> leaves;
-  while (sqlite3_step(st) == SQLITE_ROW) leaves.push_back(sqlite3_column_int(st, 0));
+  while (sqlite3_step(st) == SQLITE_ROW)
+    leaves.push_back(sqlite3_column_int(st, 0));
   sqlite3_finalize(st);
   sqlite3_close(raw);
   ASSERT_GE(leaves.size(), 2u);
@@ -255,7 +258,8 @@ TEST_F(FaultsTest, RecordsetFailingOnADamagedPageLeavesTheDatabaseUsable) {
   const std::size_t pageSize = 4096;
   const std::size_t at = (static_cast<std::size_t>(leaves[1]) - 1) * pageSize;
   ASSERT_LE(at + pageSize, bytes.size());
-  for (std::size_t i = 0; i < pageSize; ++i) bytes[at + i] = static_cast<char>(0xA5 ^ i);
+  for (std::size_t i = 0; i < pageSize; ++i)
+    bytes[at + i] = static_cast<char>(0xA5 ^ i);
   WriteBytes(path, bytes);
 
   {
@@ -273,7 +277,6 @@ TEST_F(FaultsTest, RecordsetFailingOnADamagedPageLeavesTheDatabaseUsable) {
   EXPECT_NO_THROW(engine_.RepairDatabase(path));
   EXPECT_LT(CountRows(*engine_.OpenDatabase(path), "Customer"), 300);
 }
-
 
 // Leaves the database at `path` as a process killed in the middle of a
 // write transaction does: changed pages in the file, the journal beside it.
@@ -297,30 +300,6 @@ void LeaveInterruptedTransaction(const std::string& path) {
   ASSERT_TRUE(platform::FileExists(path + "-journal"));
 }
 
-// Runs `body` without root's right to write anywhere (in a child as nobody
-// when this process is root) and returns what it returned.
-std::string RunUnprivileged(const std::function<std::string()>& body) {
-  if (::geteuid() != 0) return body();
-  int out[2];
-  if (pipe(out) != 0) return "no pipe";
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (::setgid(65534) != 0 || ::setuid(65534) != 0) _exit(2);
-    std::string r = body();
-    if (write(out[1], r.data(), r.size()) < 0) _exit(3);
-    _exit(0);
-  }
-  close(out[1]);
-  std::string r;
-  char buf[256];
-  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;)
-    r.append(buf, static_cast<std::size_t>(n));
-  close(out[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WEXITSTATUS(status) == 0 ? r : "child failed";
-}
-
 // Every open that may write the folder rolls an interrupted transaction
 // back, the caller's read-only open included; where nothing may be written
 // the error says that the database needs recovery.
@@ -331,8 +310,8 @@ TEST_F(FaultsTest, InterruptedTransactionIsRolledBackOnOpen) {
     LeaveInterruptedTransaction(path);
     auto db = engine_.OpenDatabase(path, OpenMode::Shared, readOnly);
     EXPECT_EQ(CountRows(*db, "Customer"), 300);
-    auto rs = db->OpenRecordset(
-        "select * from Customer where Name = 'Half written'");
+    auto rs =
+        db->OpenRecordset("select * from Customer where Name = 'Half written'");
     EXPECT_TRUE(rs->Eof());
     rs->Close();
     if (readOnly) {
