@@ -8,11 +8,11 @@
 #include <unistd.h>
 
 #include <fstream>
-#include <functional>
 #include <random>
 
 #include "engine/test_util.h"
 #include "platform/files.h"
+#include "platform/test_nobody.h"
 
 namespace glf::engine {
 namespace {
@@ -92,30 +92,6 @@ TEST_F(FaultsTest, FilesThatAreNotDatabases) {
       "Could not find file");
 }
 
-// Runs `body` without root's right to write anywhere (in a child as nobody
-// when this process is root) and returns what it returned.
-std::string RunUnprivileged(const std::function<std::string()>& body) {
-  if (::geteuid() != 0) return body();
-  int out[2];
-  if (pipe(out) != 0) return "no pipe";
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (::setgid(65534) != 0 || ::setuid(65534) != 0) _exit(2);
-    std::string r = body();
-    if (write(out[1], r.data(), r.size()) < 0) _exit(3);
-    _exit(0);
-  }
-  close(out[1]);
-  std::string r;
-  char buf[256];
-  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;)
-    r.append(buf, static_cast<std::size_t>(n));
-  close(out[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WEXITSTATUS(status) == 0 ? r : "child failed";
-}
-
 // The checks of a read-only folder; the first one that fails, or "".
 std::string ReadOnlyChecks(const std::string& folder, const std::string& path) {
   DBEngine engine;
@@ -158,7 +134,8 @@ std::string ReadOnlyChecks(const std::string& folder, const std::string& path) {
 TEST_F(FaultsTest, ReadOnlyFolderStillReads) {
   const std::string path = MakeDb("gearloft.mdb");
   ASSERT_EQ(::chmod(dir_.Path().c_str(), 0555), 0);
-  EXPECT_EQ(RunUnprivileged([&] { return ReadOnlyChecks(dir_.Path(), path); }),
+  EXPECT_EQ(platform::testing::RunAsNobody(
+                [&] { return ReadOnlyChecks(dir_.Path(), path); }),
             "");
   ::chmod(dir_.Path().c_str(), 0755);
 }
@@ -323,7 +300,7 @@ TEST_F(FaultsTest, InterruptedTransactionIsRolledBackOnOpen) {
 
   LeaveInterruptedTransaction(path);
   ASSERT_EQ(::chmod(dir_.Path().c_str(), 0555), 0);
-  const std::string error = RunUnprivileged([&] {
+  const std::string error = platform::testing::RunAsNobody([&] {
     DBEngine engine;
     return ErrorOf([&] { engine.OpenDatabase(path, OpenMode::Shared, true); });
   });

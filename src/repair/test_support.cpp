@@ -85,6 +85,28 @@ void CorruptPage(const std::string& path) {
   f.write(junk.data(), static_cast<std::streamsize>(junk.size()));
 }
 
+void CorruptTableLeaf(const std::string& path) {
+  std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+  f.seekg(16);
+  unsigned char size[2] = {0, 0};
+  f.read(reinterpret_cast<char*>(size), 2);
+  std::streamoff pageSize = (size[0] << 8) | size[1];
+  if (pageSize == 1) pageSize = 65536;
+  f.seekg(0, std::ios::end);
+  const std::streamoff pages = f.tellg() / pageSize;
+  std::vector<std::streamoff> leaves;
+  for (std::streamoff page = 1; page < pages; ++page) {  // not the first
+    char type = 0;
+    f.seekg(page * pageSize);
+    f.read(&type, 1);
+    if (type == 0x0D) leaves.push_back(page);
+  }
+  if (leaves.empty()) return;
+  const std::string junk(static_cast<std::size_t>(pageSize), '\xa5');
+  f.seekp(leaves[leaves.size() / 2] * pageSize);
+  f.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+}
+
 std::vector<std::string> Lines(const std::string& path) {
   std::vector<std::string> lines;
   if (!platform::FileExists(path)) return lines;
@@ -149,35 +171,6 @@ Holder::~Holder() {
     ::kill(pid_, SIGKILL);
     ::waitpid(pid_, nullptr, 0);
   }
-}
-
-std::string RunAsNobody(const std::function<std::string()>& body) {
-  int result[2];
-  if (::pipe(result) != 0) return "pipe failed";
-  pid_t child = ::fork();
-  if (child == 0) {
-    ::close(result[0]);
-    std::string outcome = "cannot drop root";
-    if (::setgid(65534) == 0 && ::setuid(65534) == 0) {
-      try {
-        outcome = body();
-      } catch (const std::exception& e) {
-        outcome = std::string("raised: ") + e.what();
-      }
-    }
-    (void)!::write(result[1], outcome.data(), outcome.size());
-    _exit(0);
-  }
-  ::close(result[1]);
-  std::string outcome;
-  char buffer[512];
-  ssize_t n;
-  while ((n = ::read(result[0], buffer, sizeof buffer)) > 0) {
-    outcome.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(result[0]);
-  ::waitpid(child, nullptr, 0);
-  return outcome;
 }
 
 }  // namespace glf::repair::testing

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/lockfile.h"
+#include "platform/test_nobody.h"
 #include "repair/install.h"
 #include "shell/test_fixture.h"
 #include "shell/test_shop.h"
@@ -40,6 +41,10 @@ void AddCustomers(const std::string& path, int rows);
 // Overwrites the start of the last page of a database file (a user
 // table's page in the shops the tests build).
 void CorruptPage(const std::string& path);
+// Overwrites the middle one of the file's table leaf pages (in a customer
+// database with many customers, a page of Customer rows), so that a repair
+// must salvage the file and loses that page's rows.
+void CorruptTableLeaf(const std::string& path);
 // The lines of a text file without their CR LF ("" lines dropped); none
 // when the file is missing.
 std::vector<std::string> Lines(const std::string& path);
@@ -66,6 +71,6 @@ class Holder {
 // Runs `body` in a child process that has given up root for "nobody" (so
 // permission bits apply) and returns what it returned ("cannot drop root"
 // when that failed).
-std::string RunAsNobody(const std::function<std::string()>& body);
+using platform::testing::RunAsNobody;
 
 }  // namespace glf::repair::testing
