@@ -369,10 +369,10 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   }
   event->ignore();
   // While a command works with Close disabled (a repair), the close box
-  // waits for it like Esc does; otherwise closing ends the utility. Closed
-  // in automatic mode, the run has not ended in success.
+  // waits for it like Esc does; otherwise closing ends the utility with the
+  // status Esc gives.
   if (busy_ > 0 && !form_.form.cmdClose.Enabled) return;
-  Call([&] { form_.End(form_.AutomaticMode() ? 1 : 0); });
+  Call([&] { form_.End(form_.CloseStatus()); });
 }
 
 // ---- Rendering --------------------------------------------------------------
@@ -592,8 +592,7 @@ bool MainWindow::HandleKey(QWidget* target, QKeyEvent* key) {
       Call([&] { form_.KeyEscape(); });
       return true;
     case Qt::Key_F1:
-      Call([&] { form_.KeyF1(); });
-      return true;
+      return true;  // help opens when the key is released
     case Qt::Key_Tab:
     case Qt::Key_Backtab:
       if (!plain) return false;
@@ -628,11 +627,29 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
   }
   switch (event->type()) {
+    case QEvent::ShortcutOverride:
+      // F1 with any modifier is the window's own key: no shortcut of a
+      // control may take it.
+      if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1) {
+        event->accept();
+        return true;
+      }
+      break;
     case QEvent::KeyPress:
       if (!form_.Ended() && HandleKey(widget, static_cast<QKeyEvent*>(event))) {
         return true;
       }
       break;
+    case QEvent::KeyRelease: {
+      // F1 (Shift, Ctrl and Alt not looked at) opens the help when it is
+      // released; a held key's repeats open it once.
+      auto* key = static_cast<QKeyEvent*>(event);
+      if (key->key() != Qt::Key_F1) break;
+      if (!form_.Ended() && !key->isAutoRepeat()) {
+        Call([&] { form_.KeyF1(); });
+      }
+      return true;
+    }
     case QEvent::FocusIn: {
       const ControlId id = IdOf(widget);
       if (id != ControlId::None && form_.Focus() != id) {

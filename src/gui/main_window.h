@@ -7,8 +7,9 @@
 // Qt Ui calls it on every form change and the window calls it after every
 // core call it makes.
 //
-// Keys: the window sees every key of its controls before they do: Esc and
-// F1 go to the core, TAB and Shift+TAB follow the window's focus order, the
+// Keys: the window sees every key of its controls before they do: Esc goes
+// to the core, F1 (any modifiers) is consumed and its release goes to the
+// core, TAB and Shift+TAB follow the window's focus order, the
 // arrow keys move the selection within the option group, Return presses the
 // focused button.
 //

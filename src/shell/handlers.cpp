@@ -121,12 +121,12 @@ void MainForm::Label7_DblClick() {
 }
 
 void MainForm::cmdClose_Click() {
-  Boundary([&] { End(0); });
+  Boundary([&] { End(CloseStatus()); });
 }
 
 void MainForm::KeyEscape() {
   Boundary([&] {
-    if (form.cmdClose.Enabled) End(0);
+    if (form.cmdClose.Enabled) End(CloseStatus());
   });
 }
 

@@ -171,6 +171,15 @@ TEST_F(MainFormTest, EscClosesWhileCloseIsEnabled) {
   EXPECT_EQ(form.ExitStatus(), 0);
 }
 
+// In the automatic run Esc ends like Exit and the close box: the run has
+// not ended in success.
+TEST_F(MainFormTest, EscInTheAutomaticRunEndsWithFailureStatus) {
+  form.ShowAutoPanel();
+  form.KeyEscape();
+  EXPECT_TRUE(ui.ended);
+  EXPECT_EQ(ui.exitStatus, 1);
+}
+
 TEST_F(MainFormTest, MissingHookIsReported) {
   ui.Expect("Repair and Compact is not available in this build.",
             MsgIcon::Exclamation);

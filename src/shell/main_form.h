@@ -182,9 +182,15 @@ class MainForm {
   void List1_Click();
   void Label7_MouseUp(MouseButton button);  // right button enables List1
   void Label7_DblClick();                   // saves the data format
-  void cmdClose_Click();                    // closes the window: End(0)
+  // Closing the window (cmdClose, Esc, the close box) ends the utility with
+  // CloseStatus().
+  void cmdClose_Click();
   void KeyEscape();  // the window's cancel key: cmdClose when it is enabled
-  void KeyF1();      // hooks.Help
+  // 0 in an interactive run; 1 in automatic mode, where closing the window
+  // ends a run that has not ended in success (a successful run ends by
+  // itself), like the Exit button.
+  int CloseStatus() const { return AutomaticMode() ? 1 : 0; }
+  void KeyF1();           // hooks.Help
   void Command1_Click();  // Exit of the automatic panel: End(1)
   void cmdRepair_Click();
   void cmdMileage_Click();
