@@ -1,13 +1,8 @@
 // The repair area end to end: glfdbm-cli on sample shops made by
 // "glfdb sample", as the main application and a shop user start it.
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <fstream>
-#include <sstream>
-
+#include "e2e_support.h"
 #include "platform/files.h"
 #include "repair/test_support.h"
 
@@ -18,61 +13,10 @@ using platform::DatabaseLock;
 using platform::FileExists;
 using platform::testing::TestFolder;
 
-struct Result {
-  int status = -1;
-  std::string output;
-};
-
-// Runs glfdbm-cli with `args` (no shell) and collects what it prints.
-Result RunCli(const std::vector<std::string>& args) {
-  int out[2];
-  if (::pipe(out) != 0) return {};
-  pid_t child = ::fork();
-  if (child == 0) {
-    ::dup2(out[1], 1);
-    ::dup2(out[1], 2);
-    ::close(out[0]);
-    ::close(out[1]);
-    int devnull = ::open("/dev/null", O_RDONLY);
-    if (devnull >= 0) ::dup2(devnull, 0);
-    std::vector<char*> argv;
-    std::string program = GLF_CLI_PATH;
-    argv.push_back(program.data());
-    std::vector<std::string> copy = args;
-    for (auto& a : copy) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    ::execv(program.c_str(), argv.data());
-    _exit(127);
-  }
-  ::close(out[1]);
-  Result r;
-  char buffer[4096];
-  ssize_t n;
-  while ((n = ::read(out[0], buffer, sizeof buffer)) > 0) {
-    r.output.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(out[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
-
-// A sample shop in `folder` ("glfdb sample"), with `damage` (may be "").
-void MakeSample(const std::string& folder, const std::string& damage) {
-  std::string command = std::string("'") + GLFDB_PATH + "' sample '" + folder +
-                        "' --customers 60 --seed 7" +
-                        (damage.empty() ? "" : " --damage " + damage) +
-                        " > /dev/null";
-  ASSERT_EQ(std::system(command.c_str()), 0);
-}
-
-std::string Bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using e2e::Bytes;
+using e2e::MakeSample;
+using e2e::Result;
+using e2e::RunCli;
 
 struct Counts {
   std::int64_t customers, summary, inventory, orders;
@@ -103,11 +47,22 @@ TEST(RepairEndToEnd, DamagedSampleShopIsRepairedUnattended) {
   ASSERT_GT(customers, 0);
   const Result r = RunCli({"--data", shop.Path(), "--no-pause", "1111", "/X"});
   EXPECT_EQ(r.status, 0) << r.output;
-  const auto log = LogTexts(shop / "repair.log");
+  auto log = LogTexts(shop / "repair.log");
   // The damaged file may already fail the evaluation at start-up.
   std::vector<std::string> expected = kAllRepaired;
   if (!log.empty() && log[0] == "ShopData.MDB file requires repair.") {
     expected.insert(expected.begin(), log[0]);
+  }
+  // What the salvage saved follows the damaged database's first line (the
+  // figures are the engine's).
+  const std::string salvaged =
+      "The repair of shopdata.mdb salvaged a damaged file: ";
+  expected.insert(std::find(expected.begin(), expected.end(),
+                            "Beginning repair of shopdata.mdb ...") +
+                      1,
+                  salvaged);
+  for (std::string& line : log) {
+    if (line.rfind(salvaged, 0) == 0) line.resize(salvaged.size());
   }
   EXPECT_EQ(log, expected);
   EXPECT_EQ(RowCount(shop / "gearloft.mdb", "Customer"), customers);

@@ -8,8 +8,11 @@
 //   3. Other: the same on txtOther's name with the work-orders query set, or,
 //      for "*.arc", an archive pass that repairs and compacts every archive
 //      of the working folder with the progress panel.
-//   4. Completion: "Repair complete." (interactive), the compaction with its
-//      corrections, and the count of corrected null fields in the error log.
+//   4. Completion: what the engine's repair salvaged of a damaged file, if
+//      it set rows aside or lost any (a message box, or in automatic mode
+//      and archive passes an activity-log line); "Repair complete."
+//      (interactive), the compaction with its corrections, and the count of
+//      corrected null fields in the error log.
 // Every step but the in-use test goes on after an error.
 #include <algorithm>
 #include <cctype>
@@ -17,6 +20,7 @@
 #include "platform/files.h"
 #include "platform/lockfile.h"
 #include "repair/repair_commands.h"
+#include "repair/salvage_report.h"
 #include "shell/guard.h"
 
 namespace glf::repair {
@@ -147,9 +151,22 @@ void RepairCommands::RepairFile(const std::string& tag, const std::string& path,
                                 const std::string& kind) {
   shell::RunState& run = form_.run;
   if (run.LastRepairedDb == tag) RemoveQueryDefs(path);
-  Try([&] { form_.engine().RepairDatabase(path); });
+  engine::RepairReport report;
+  Try([&] { report = form_.engine().RepairDatabase(path); });
+  salvageSummary_ = SalvageSummary(platform::FileNameOf(path), report);
   run.LastRepairedDb = tag;
   RestoreQueryDefs(kind, path);
+}
+
+void RepairCommands::ReportSalvage() {
+  if (salvageSummary_.empty()) return;
+  if (form_.AutomaticMode() || form_.run.ArchivePass) {
+    Try([&] { form_.AutoLog(salvageSummary_); });
+  } else {
+    form_.ui().MessageBox(salvageSummary_, MsgIcon::Information, MsgButtons::OK,
+                          shell::kDefaultTitle);
+  }
+  salvageSummary_.clear();
 }
 
 void RepairCommands::RepairOne(Db db) {
@@ -199,8 +216,10 @@ void RepairCommands::ArchivePass() {
     form_.run.OtherDbName = f.lstArcs.Items[static_cast<std::size_t>(i)];
     RepairFile(form_.run.OtherDbName, OtherPath(form_.run.OtherDbName),
                "w_orders.mdb");
+    ReportSalvage();
     Compact();
-    f.panProgress.FloodPercent = (i + 1) * 100 / count;
+    // The share done, rounded to the nearest percent (2 of 3 is 67).
+    f.panProgress.FloodPercent = ((i + 1) * 200 + count) / (2 * count);
     ui.FormChanged();
     form_.DoEvents();
   }
@@ -213,6 +232,7 @@ void RepairCommands::ArchivePass() {
 }
 
 void RepairCommands::FinishRepair() {
+  ReportSalvage();
   if (!form_.AutomaticMode()) {
     form_.ui().MessageBox("Repair complete." + form_.run.LineBreak +
                               "Click Ok to begin compacting the database to "

@@ -161,16 +161,54 @@ TEST_F(RepairTest, RepeatedRepairOfTheSameDatabaseRemovesItsQueriesFirst) {
   EXPECT_EQ(QueryNames(db).size(), 4u);
 }
 
+// A database the engine's repair had to salvage: an interactive repair
+// says what was saved and lost in a box before "Repair complete.".
+TEST_F(RepairTest, SalvagedDatabaseSaysWhatWasSavedAndLost) {
+  StartShop();
+  AddCustomers(Path("gearloft.mdb"), 3000);
+  {
+    // A primary index names every row, so the lost ones can be counted.
+    engine::DBEngine engine;
+    auto db = engine.OpenDatabase(Path("gearloft.mdb"));
+    db->AppendIndex("Customer", {"PrimaryKey", "+CustID", true, true});
+    db->Close();
+  }
+  const std::int64_t before = RowCount(Path("gearloft.mdb"), "Customer");
+  CorruptTableLeaf(Path("gearloft.mdb"));
+  ui.ExpectContaining("The repair of gearloft.mdb salvaged a damaged file: ",
+                      MsgIcon::Information);
+  ui.Expect(kRepairComplete, MsgIcon::Information);
+  ui.Expect("Compacting complete.", MsgIcon::Information);
+  Repair(ControlId::optGearloft);
+  ui.Verify();
+  ASSERT_GE(ui.messages.size(), 1u);
+  const std::int64_t after = RowCount(Path("gearloft.mdb"), "Customer");
+  ASSERT_LT(after, before);
+  EXPECT_NE(ui.messages[0].text.find("Customer: " + std::to_string(after) +
+                                     " saved, " +
+                                     std::to_string(before - after) + " lost"),
+            std::string::npos)
+      << ui.messages[0].text;
+}
+
 TEST_F(RepairTest, ArchivePassRepairsAndCompactsEveryArchive) {
   StartShop();
   const char* archives[] = {"one.arc", "TWO.ARC", "three.Arc"};
   for (const char* name : archives) MakeWorkOrders(Path(name));
   platform::WriteTextFile(Path("notes.arc.txt"), "not an archive");
 
+  // The progress shown while each archive is compacted, rounded.
+  std::vector<int> progress;
+  commands().onSwapStep = [&](SwapStep step) {
+    if (step == SwapStep::Compacted) {
+      progress.push_back(form.form.panProgress.FloodPercent);
+    }
+  };
   ui.Expect("Repair and compacting complete on all 3 archive files.",
             MsgIcon::Information);
   Repair(ControlId::optOther, "*.ARC");
   ui.Verify();
+  EXPECT_EQ(progress, (std::vector<int>{0, 33, 67}));
   EXPECT_TRUE(form.run.ArchivePass);
   EXPECT_FALSE(form.form.panProgress.Visible);
   EXPECT_EQ(form.form.panProgress.FloodPercent, 100);

@@ -153,6 +153,10 @@ class RepairCommands {
   void RepairFile(const std::string& tag, const std::string& path,
                   const std::string& kind);
   void FinishRepair();
+  // Says what the last engine repair salvaged, when it set rows aside or
+  // lost any: an information box in an interactive repair of one database,
+  // an activity-log line in automatic mode and in an archive pass.
+  void ReportSalvage();
   void CompactTarget(Target target);
   void ReportCompactFailure(Target target, const std::string& error);
   void Swap(Compaction& c);
@@ -161,6 +165,7 @@ class RepairCommands {
 
   shell::MainForm& form_;
   bool repairFailed_ = false;
+  std::string salvageSummary_;  // of the last engine repair, "" for none
 };
 
 }  // namespace glf::repair

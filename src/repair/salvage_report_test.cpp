@@ -1,0 +1,52 @@
+// The line that says what a salvaging repair saved, set aside and lost.
+#include "repair/salvage_report.h"
+
+#include <gtest/gtest.h>
+
+namespace glf::repair {
+namespace {
+
+using Count = engine::RepairReport::TableCount;
+
+TEST(SalvageSummary, WhatIsSaidAndWhen) {
+  const std::vector<Count> healthy = {
+      {"MSysTables", 12, 0, 0}, {"Customer", 200, 0, 0}, {"Orders", 5, 0, 0}};
+  const std::vector<Count> damaged = {{"MSysTables", 12, 0, 0},
+                                      {"Customer", 180, 3, 12},
+                                      {"Vendor", 40, 0, 1},
+                                      {"Orders", 5, 0, 0}};
+  struct Case {
+    const char* name;
+    bool salvaged;
+    std::vector<Count> tables;
+    std::vector<std::string> notes;
+    std::string line;
+  } cases[] = {
+      {"healthy repair", false, damaged, {"Index rebuilt."}, ""},
+      {"salvaged, nothing missing", true, healthy, {}, ""},
+      {"rows set aside and lost",
+       true,
+       damaged,
+       {},
+       "The repair of shop.mdb salvaged a damaged file: 225 rows saved, 3 set "
+       "aside in its table MSysSalvaged, 13 lost (Customer: 180 saved, 3 set "
+       "aside, 12 lost; Vendor: 40 saved, 1 lost)."},
+      {"a page that could not be read",
+       true,
+       healthy,
+       {"Table 'Orders': 1 pages of its tree could not be read."},
+       "The repair of shop.mdb salvaged a damaged file: 205 rows saved. Table "
+       "'Orders': 1 pages of its tree could not be read."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine::RepairReport report;
+    report.Salvaged = c.salvaged;
+    report.Tables = c.tables;
+    report.Notes = c.notes;
+    EXPECT_EQ(SalvageSummary("shop.mdb", report), c.line);
+  }
+}
+
+}  // namespace
+}  // namespace glf::repair
