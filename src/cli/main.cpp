@@ -3,9 +3,9 @@
 // Steps: parse the options; with --data, make DIR the working folder and the
 // installation folder; let every area that provides commands install its
 // hooks; run the load handler and the first paint (evaluation and, in
-// automatic mode, the automatic run); then --repair / --reset-queries; the
-// exit status says how it ended (0 normal, 1 failed automatic run or abort,
-// 2 usage error).
+// automatic mode, the automatic run); then --press-f1 (F1 once), --repair /
+// --reset-queries; the exit status says how it ended (0 normal, 1 failed
+// automatic run or abort, 2 usage error).
 #include <unistd.h>
 
 #include <cstdio>
@@ -57,6 +57,10 @@ int Run(const glf::cli::Options& options) {
   form.GotFocus(ControlId::optGearloft);  // the window opens
   form.Form_Paint();
   if (form.Ended()) return form.ExitStatus();
+  if (options.pressF1) {
+    form.KeyF1();
+    if (form.Ended()) return form.ExitStatus();
+  }
 
   if (form.AutomaticMode()) {
     if (!form.hooks.AutoRepair) {

@@ -16,7 +16,8 @@ std::string Lower(std::string s) {
 }  // namespace
 
 const char* UsageText() {
-  return "usage: glfdbm-cli [--data DIR] [--yes | --no] [--no-pause]\n"
+  return "usage: glfdbm-cli [--data DIR] [--yes | --no] [--no-pause] "
+         "[--press-f1]\n"
          "                  [--repair NAME | --reset-queries NAME] [WORD ...]\n"
          "  WORD ...              the utility's command line (repair mask and\n"
          "                        switches, e.g. 1111 /SQ)\n"
@@ -24,6 +25,7 @@ const char* UsageText() {
          "folder\n"
          "  --yes, --no           answer every question Yes / No\n"
          "  --no-pause            do not wait in pauses\n"
+         "  --press-f1            press F1 once after start-up (the help)\n"
          "  --repair NAME         repair and compact NAME after start-up\n"
          "  --reset-queries NAME  reset the stored queries of NAME\n";
 }
@@ -59,6 +61,8 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options,
       options->answer = given;
     } else if (a == "--no-pause") {
       options->noPause = true;
+    } else if (a == "--press-f1") {
+      options->pressF1 = true;
     } else if (a == "--repair") {
       if (!value(&options->repairName)) return false;
     } else if (a == "--reset-queries") {

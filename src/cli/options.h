@@ -1,5 +1,5 @@
 // The console front end's command line:
-//   glfdbm-cli [--data DIR] [--yes | --no] [--no-pause]
+//   glfdbm-cli [--data DIR] [--yes | --no] [--no-pause] [--press-f1]
 //              [--repair NAME | --reset-queries NAME] [WORD ...]
 // The WORDs joined by single blanks are the utility's own command line.
 #pragma once
@@ -17,6 +17,7 @@ struct Options {
   std::string dataFolder;  // empty: the executable's folder rules apply
   Answer answer = Answer::Ask;
   bool noPause = false;
+  bool pressF1 = false;    // --press-f1: F1 once after start-up
   std::string repairName;  // --repair NAME
   std::string resetName;   // --reset-queries NAME
   std::string commandLine;

@@ -22,6 +22,7 @@
 
 #include "gui/qt_ui.h"
 #include "gui/widgets.h"
+#include "help/install.h"
 #include "platform/clock.h"
 #include "shell/main_form.h"
 
@@ -127,6 +128,8 @@ class MainWindowTest : public QObject {
   void ConversionListWith32BitData();
   void AutomaticPanelCoversTheWindow();
   void ModalWindowsNeverBlock();
+  void F1OpensTheHelpBeforeAnyControl();
+  void ClosingTheAutomaticRunEndsWithFailure();
 };
 
 void MainWindowTest::CaptionsKeepOneAmpersand() {
@@ -633,6 +636,92 @@ void MainWindowTest::ModalWindowsNeverBlock() {
   QVERIFY(watchdog.isActive());
   QCOMPARE(pressed.loads, 1);
   QCOMPARE(pressed.runs, 1);
+}
+
+namespace {
+
+// Counts the F1 key events that reach a control.
+class F1Spy : public QObject {
+ public:
+  int seen = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if ((event->type() == QEvent::KeyPress ||
+         event->type() == QEvent::KeyRelease ||
+         event->type() == QEvent::ShortcutOverride) &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1) {
+      ++seen;
+    }
+    return false;
+  }
+};
+
+}  // namespace
+
+// F1, with any of Shift, Ctrl and Alt, starts the help viewer once per
+// press from whatever control has the focus, and no control sees the key;
+// with "/h1" on the command line it does nothing.
+void MainWindowTest::F1OpensTheHelpBeforeAnyControl() {
+  for (const char* commandLine : {"", "/h1"}) {
+    Harness h(commandLine);
+    QVERIFY(::setenv("GLFDBM_LOCCODE", "WS01", 1) == 0);
+    QDir(h.dir.path()).mkdir("Help");
+    std::ofstream(h.dir.filePath("Help/winhelp.exe").toStdString());
+    std::ofstream(h.dir.filePath("quarlend.loc").toStdString())
+        << "GLFHLP=" << h.dir.filePath("Help").toStdString() << "\r\n";
+    help::Install(h.form);
+    std::vector<std::vector<std::string>> started;
+    help::LauncherOf(h.form).start = [&](const std::string&,
+                                         const std::vector<std::string>& args) {
+      started.push_back(args);
+    };
+    QVERIFY(h.Open());
+    h.messages.clear();
+    F1Spy spy;
+    for (const char* name : {"optGearloft", "cmdRepair", "txtOther"}) {
+      h.Get(name)->installEventFilter(&spy);
+    }
+    h.form.Option_Click(ControlId::optOther);
+    h.window->Render();
+    const std::pair<const char*, Qt::KeyboardModifiers> presses[] = {
+        {"optGearloft", Qt::NoModifier},
+        {"cmdRepair", Qt::ShiftModifier},
+        {"txtOther", Qt::ControlModifier},
+        {"txtOther", Qt::AltModifier},
+    };
+    for (const auto& [name, modifiers] : presses) {
+      h.Get(name)->setFocus();
+      QTest::keyClick(h.Get(name), Qt::Key_F1, modifiers);
+    }
+    QCOMPARE(spy.seen, 0);
+    QVERIFY(h.messages.empty());
+    QVERIFY(!h.form.Ended());
+    if (*commandLine) {
+      QVERIFY(started.empty());
+    } else {
+      const std::string folder = h.dir.filePath("Help").toStdString();
+      QCOMPARE(started.size(), std::size_t{4});
+      QCOMPARE(started[0], std::vector<std::string>{"|068" + folder + "\\"});
+    }
+    ::unsetenv("GLFDBM_LOCCODE");
+  }
+}
+
+// In the automatic run Esc and the close box end alike, with status 1: the
+// run has not ended in success.
+void MainWindowTest::ClosingTheAutomaticRunEndsWithFailure() {
+  for (bool closeBox : {false, true}) {
+    Harness h("1111 x");
+    QVERIFY(h.Open());
+    if (closeBox) {
+      h.window->close();
+    } else {
+      h.Key(Qt::Key_Escape);
+    }
+    QVERIFY(h.ui.ended());
+    QCOMPARE(h.ui.exitStatus(), 1);
+  }
 }
 
 }  // namespace glf::gui

@@ -117,6 +117,22 @@ void WriteProgram(const std::string& folder, const std::string& name) {
     throw glf::Error("Could not make '" + folder + name + "' executable.");
 }
 
+// The help: the viewer in the folder "Help" that the shop's location file
+// names (by its full path, so the help is found from any working folder),
+// and the installer beside the databases.
+void WriteHelp(const std::string& folder) {
+  const std::string help = std::filesystem::absolute(folder + kHelpFolder)
+                               .lexically_normal()
+                               .string();
+  std::filesystem::create_directory(help);
+  if (!platform::FolderExists(help))
+    throw glf::Error("Could not make the folder '" + help + "'.");
+  WriteProgram(help, "winhelp.exe");
+  WriteProgram(folder, "WinHelp70.exe");
+  platform::WriteTextFile(folder + "quarlend.loc",
+                          "[Quarlend]\r\nGLFHLP=" + help + "\r\n");
+}
+
 std::string ArchiveName(int era) {
   // The archives hold the two years before the current books.
   const int year = 2020 + era;
@@ -234,6 +250,7 @@ void BuildSample(engine::DBEngine& engine, const SampleOptions& o,
                           "[Gearloft]\r\nDATAVERSION=4.10\r\n");
   WriteProgram(o.folder, "ChkData.exe");
   WriteProgram(o.folder, "Gearloft.exe");
+  WriteHelp(o.folder);
   Say(log,
       "Templates, Version.dat, Gearloft.ini and programs written" + elapsed());
 

@@ -11,9 +11,12 @@
 //   orders of the two years before the current books);
 //   the four templates Gearloft.db, MgmtData.db, ShopData.db, W_Orders.db;
 //   Version.dat ("1111" or "0000") and Gearloft.ini (DATAVERSION=4.10);
-//   ChkData.exe and Gearloft.exe: shell scripts that append a line
-//   "<name> TAB <arguments> TAB <yyyy-mm-dd hh:mm:ss>" to programs.log in
-//   their own folder.
+//   ChkData.exe, Gearloft.exe and the help installer WinHelp70.exe, and the
+//   help viewer winhelp.exe in the folder "Help/": shell scripts that append
+//   a line "<name> TAB <arguments> TAB <yyyy-mm-dd hh:mm:ss>" to
+//   programs.log in their own folder;
+//   quarlend.loc, the location file, naming the help folder by its full
+//   path under GLFHLP.
 // Damage (--damage) is applied afterwards, see damage.h.
 //
 // Output is a function of the options alone: equal options (including an
@@ -31,6 +34,9 @@
 #include "tools/sample/writer.h"
 
 namespace glf::sample {
+
+// The folder of the help viewer in a sample shop.
+inline constexpr const char* kHelpFolder = "Help/";
 
 // The largest --customers: every vehicle identifier ("A" + six digits) must
 // fit its seven characters.

@@ -171,7 +171,8 @@ TEST_F(SampleShop, TextFilesTemplatesAndPrograms) {
   for (const char* t :
        {"Gearloft.db", "MgmtData.db", "ShopData.db", "W_Orders.db"})
     EXPECT_TRUE(platform::FileExists(Path(t))) << t;
-  for (const char* p : {"ChkData.exe", "Gearloft.exe"}) {
+  for (const char* p :
+       {"ChkData.exe", "Gearloft.exe", "WinHelp70.exe", "Help/winhelp.exe"}) {
     struct stat st {};
     ASSERT_EQ(::stat(Path(p).c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0755u) << p;
@@ -183,6 +184,9 @@ TEST_F(SampleShop, TextFilesTemplatesAndPrograms) {
   const std::string log = platform::ReadTextFile(Path("programs.log"));
   EXPECT_EQ(log.rfind("ChkData.exe\t1111\t", 0), 0u) << log;
   EXPECT_NE(log.find("\nGearloft.exe\t\t"), std::string::npos) << log;
+  // The location file names the help folder by its full path.
+  EXPECT_EQ(platform::ReadTextFile(Path("quarlend.loc")),
+            "[Quarlend]\r\nGLFHLP=" + Path("Help/") + "\r\n");
 }
 
 TEST(SampleBuild, SameOptionsSameBytesOtherSeedOtherData) {

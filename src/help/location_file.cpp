@@ -1,0 +1,134 @@
+// Reading the location file:
+//   1. no normal file at the path (any case): "";
+//   2. read it in blocks; each line is kept only up to kMaxLocationLine
+//      bytes, and only while its start can still be the key and "=";
+//   3. the first line that starts with the key (any case) and "=" gives the
+//      text after its first "=", blanks trimmed; reading stops there.
+#include "help/location_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/error.h"
+#include "platform/files.h"
+
+namespace glf::help {
+
+namespace {
+
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+
+std::string TrimBlanks(const std::string& s) {
+  const auto begin = s.find_first_not_of(' ');
+  if (begin == std::string::npos) return "";
+  return s.substr(begin, s.find_last_not_of(' ') - begin + 1);
+}
+
+[[noreturn]] void Unreadable(const std::string& path, int err) {
+  throw glf::Error("The location file '" + path + "' could not be read (" +
+                   std::strerror(err) + ").");
+}
+
+// Closes a descriptor when the reading ends, however it ends.
+struct FileCloser {
+  int fd;
+  ~FileCloser() { ::close(fd); }
+};
+
+// Follows one line at a time and says when a line has matched.
+class LineMatcher {
+ public:
+  LineMatcher(const std::string& path, const std::string& key)
+      : path_(path), prefix_(key + "=") {}
+
+  // Takes one byte of the file; true once a matching line has ended.
+  bool Take(char c) {
+    if (c == '\r' || c == '\n') return EndLine();
+    if (skipping_) return false;
+    if (line_.size() < prefix_.size()) {
+      if (Lower(c) != Lower(prefix_[line_.size()])) {
+        skipping_ = true;  // not the key: pass over the rest of the line
+        return false;
+      }
+    } else if (line_.size() >= kMaxLocationLine) {
+      throw glf::Error("The line for " + prefix_.substr(0, prefix_.size() - 1) +
+                       " in the location file '" + path_ +
+                       "' is too long to name a folder.");
+    }
+    line_.push_back(c);
+    return false;
+  }
+
+  // The end of the file ends the last line.
+  bool Finish() { return EndLine(); }
+
+  std::string Value() const { return TrimBlanks(line_.substr(prefix_.size())); }
+
+ private:
+  bool EndLine() {
+    const bool matched = !skipping_ && line_.size() >= prefix_.size();
+    if (!matched) {
+      line_.clear();
+      skipping_ = false;
+    }
+    return matched;
+  }
+
+  const std::string& path_;
+  const std::string prefix_;
+  std::string line_;
+  bool skipping_ = false;
+};
+
+}  // namespace
+
+std::string ReadIniValue(const std::string& path, const std::string& key) {
+  const std::string file = platform::ResolvePath(path);
+  if (!platform::FileExists(file)) return "";
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) Unreadable(path, errno);
+  FileCloser closer{fd};
+
+  LineMatcher matcher(path, key);
+  char block[65536];
+  bool first = true;
+  for (;;) {
+    const ssize_t got = ::read(fd, block, sizeof block);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      Unreadable(path, errno);
+    }
+    if (got == 0) break;
+    std::size_t at = 0;
+    if (first && got >= 3 && std::memcmp(block, "\xEF\xBB\xBF", 3) == 0) {
+      at = 3;  // a UTF-8 byte-order mark
+    }
+    first = false;
+    for (; at < static_cast<std::size_t>(got); ++at) {
+      if (matcher.Take(block[at])) return matcher.Value();
+    }
+  }
+  return matcher.Finish() ? matcher.Value() : "";
+}
+
+std::string ReadLocationFile(const std::string& key,
+                             const std::string& workingFolder,
+                             std::vector<std::string>* problems) {
+  std::string value;
+  for (const std::string& path : {platform::MapWindowsPath(kLocationFile),
+                                  workingFolder + kLocationFileName}) {
+    try {
+      value = ReadIniValue(path, key);
+    } catch (const glf::Error& e) {
+      value.clear();
+      if (problems) problems->push_back(e.Description());
+    }
+    if (!value.empty()) break;
+  }
+  return value;
+}
+
+}  // namespace glf::help
