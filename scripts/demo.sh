@@ -7,8 +7,12 @@
 #   3. install the utility into the shop's data folder as the product does
 #      (glfdbm-cli, glfdbm when built; the templates are already there);
 #   4. run the automatic repair run from there: glfdbm-cli --no-pause 1111 /X;
-#   5. show the activity log, the error log, the files left and programs.log;
-#   6. the same run on a shop whose work-orders database is missing: the
+#   5. show the activity log (with what the salvage of the damaged file
+#      saved and lost), the error log, the files left and programs.log;
+#   6. press F1 there (glfdbm-cli --press-f1): the help viewer stand-in's
+#      note in Help/programs.log and the help folder now in the settings
+#      table;
+#   7. the same run on a shop whose work-orders database is missing: the
 #      failure path and exit status 1.
 #
 #   scripts/demo.sh [SHOP_DIR]      (default: a new temporary folder)
@@ -57,6 +61,14 @@ echo "---- customers kept: $("$glfdb" query "$shop/gearloft.mdb" \
   "SELECT CustID FROM Customer" | tail -n +2 | wc -l)" \
   "(backup: $("$glfdb" query "$shop/Gearloft.BAK" \
   "SELECT CustID FROM Customer" | tail -n +2 | wc -l))"
+
+echo
+echo "== F1 in the shop: glfdbm-cli --no-pause --press-f1"
+(cd "$shop" && ./glfdbm-cli --no-pause --press-f1)
+sleep 1  # the help viewer stand-in writes Help/programs.log
+show "$shop/Help/programs.log"
+echo "---- the settings table (the help folder stored for this workstation)"
+"$glfdb" query "$shop/gearloft.mdb" "SELECT * FROM Registry"
 
 echo
 echo "== The same run with w_orders.mdb missing"
