@@ -70,41 +70,50 @@ void AddCustomers(const std::string& path, int rows) {
   db->Close();
 }
 
+namespace {
+
+// A database file opened for overwriting pages, with its page size and
+// number of pages (from the SQLite header).
+struct PageFile {
+  explicit PageFile(const std::string& path)
+      : f(path, std::ios::in | std::ios::out | std::ios::binary) {
+    f.seekg(16);
+    unsigned char size[2] = {0, 0};
+    f.read(reinterpret_cast<char*>(size), 2);
+    pageSize = (size[0] << 8) | size[1];
+    if (pageSize == 1) pageSize = 65536;
+    f.seekg(0, std::ios::end);
+    pages = f.tellg() / pageSize;
+  }
+  void Overwrite(std::streamoff page, std::size_t bytes) {
+    const std::string junk(bytes, '\xa5');
+    f.seekp(page * pageSize);
+    f.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+  }
+  std::fstream f;
+  std::streamoff pageSize = 0;
+  std::streamoff pages = 0;
+};
+
+}  // namespace
+
 void CorruptPage(const std::string& path) {
-  std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
-  f.seekg(16);
-  unsigned char size[2] = {0, 0};
-  f.read(reinterpret_cast<char*>(size), 2);
-  std::streamoff pageSize = (size[0] << 8) | size[1];
-  if (pageSize == 1) pageSize = 65536;
-  f.seekg(0, std::ios::end);
-  const std::streamoff pages = f.tellg() / pageSize;
-  const std::string junk(64, '\xa5');
-  f.seekp((pages - 1) *
-          pageSize);  // the last page: a table's, not the catalog's
-  f.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+  PageFile file(path);
+  file.Overwrite(file.pages - 1, 64);  // the last page: a table's
 }
 
 void CorruptTableLeaf(const std::string& path) {
-  std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
-  f.seekg(16);
-  unsigned char size[2] = {0, 0};
-  f.read(reinterpret_cast<char*>(size), 2);
-  std::streamoff pageSize = (size[0] << 8) | size[1];
-  if (pageSize == 1) pageSize = 65536;
-  f.seekg(0, std::ios::end);
-  const std::streamoff pages = f.tellg() / pageSize;
+  PageFile file(path);
   std::vector<std::streamoff> leaves;
-  for (std::streamoff page = 1; page < pages; ++page) {  // not the first
+  for (std::streamoff page = 1; page < file.pages; ++page) {  // not the first
     char type = 0;
-    f.seekg(page * pageSize);
-    f.read(&type, 1);
+    file.f.seekg(page * file.pageSize);
+    file.f.read(&type, 1);
     if (type == 0x0D) leaves.push_back(page);
   }
   if (leaves.empty()) return;
-  const std::string junk(static_cast<std::size_t>(pageSize), '\xa5');
-  f.seekp(leaves[leaves.size() / 2] * pageSize);
-  f.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+  file.Overwrite(leaves[leaves.size() / 2],
+                 static_cast<std::size_t>(file.pageSize));
 }
 
 std::vector<std::string> Lines(const std::string& path) {
