@@ -1,11 +1,14 @@
 // Salvage of a large database with ten damaged leaf pages: rows saved out of
-// the rows on undamaged pages, and the time against one VACUUM INTO of a
-// healthy copy.
+// the rows on undamaged pages, the time against one VACUUM INTO of a healthy
+// copy, and the salvage's peak memory per row at two sizes.
 //   salvage_bench [customers (default 200000)] [invoices (default 100000)]
 //   salvage_bench --file DATABASE   (a copy of an existing database, e.g. a
 //                                    sample shop's gearloft.mdb)
 #include <sqlite3.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -14,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/catalog_tables.h"
 #include "engine/salvage.h"
 
 namespace {
@@ -44,20 +48,11 @@ std::vector<std::vector<long long>> Query(sqlite3* db, const std::string& sql) {
 void MakeDb(const std::string& path, long customers, long invoices) {
   sqlite3* db = nullptr;
   sqlite3_open(path.c_str(), &db);
+  Exec(db, "PRAGMA page_size=4096; BEGIN");
+  for (const glf::engine::CatalogTable& t : glf::engine::kCatalogTables)
+    if (t.inEveryFile) Exec(db, glf::engine::CatalogCreateSql(t));
   Exec(
       db,
-      "PRAGMA page_size=4096; BEGIN;"
-      "CREATE TABLE MSysDatabase(Key TEXT PRIMARY KEY, Value TEXT);"
-      "CREATE TABLE MSysTables(Ordinal INTEGER PRIMARY KEY, Name TEXT NOT "
-      "NULL);"
-      "CREATE TABLE MSysFields(TableName TEXT, Ordinal INTEGER, Name TEXT, "
-      "Type INTEGER, "
-      "Size INTEGER, Attributes INTEGER, AllowZeroLength INTEGER);"
-      "CREATE TABLE MSysIndexes(TableName TEXT, Ordinal INTEGER, Name TEXT, "
-      "Fields TEXT, "
-      "IsPrimary INTEGER, IsUnique INTEGER);"
-      "CREATE TABLE MSysQueries(Ordinal INTEGER PRIMARY KEY, Name TEXT NOT "
-      "NULL, SQL TEXT NOT NULL);"
       "INSERT INTO MSysDatabase "
       "VALUES('format','32'),('locale',';LANGID=0x0409;CP=1252;COUNTRY=0'),"
       "('magic','glfdb');"
@@ -103,21 +98,26 @@ double Seconds(std::chrono::steady_clock::time_point since) {
       .count();
 }
 
-}  // namespace
+// Makes or copies the database, damages ten leaf pages and salvages it in a
+// child process (so that its peak memory is its own). Prints the figures;
+// returns the child's peak resident memory in bytes and the rows on the
+// undamaged pages, or -1 when the salvage did not save them all.
+struct Outcome {
+  long long peakBytes = -1;
+  long long rows = 0;
+};
 
-int main(int argc, char** argv) {
+Outcome RunOnce(const std::string& source, long customers, long invoices) {
   std::string pattern =
       (std::filesystem::temp_directory_path() / "glf-bench-XXXXXX").string();
-  if (!::mkdtemp(pattern.data())) return 1;
+  if (!::mkdtemp(pattern.data())) std::exit(1);
   std::string dir = pattern + "/";
   std::string db = dir + "gearloft.mdb";
-  if (argc > 2 && std::string(argv[1]) == "--file") {
-    std::filesystem::copy_file(argv[2], db);
-    std::printf("database: copy of %s, %.1f MB\n", argv[2],
+  if (!source.empty()) {
+    std::filesystem::copy_file(source, db);
+    std::printf("database: copy of %s, %.1f MB\n", source.c_str(),
                 static_cast<double>(std::filesystem::file_size(db)) / 1e6);
   } else {
-    long customers = argc > 1 ? std::atol(argv[1]) : 200000;
-    long invoices = argc > 2 ? std::atol(argv[2]) : 100000;
     MakeDb(db, customers, invoices);
     std::printf("database: %ld + %ld rows, %.1f MB\n", customers, invoices,
                 static_cast<double>(std::filesystem::file_size(db)) / 1e6);
@@ -129,7 +129,6 @@ int main(int argc, char** argv) {
   auto t0 = std::chrono::steady_clock::now();
   Exec(h, "VACUUM INTO '" + dir + "vacuumed.mdb'");
   double vacuum = Seconds(t0);
-
   // Ten leaf pages of the user tables, spread evenly over all of their leaf
   // pages; the rows on them from dbstat.
   std::vector<std::string> tables;
@@ -170,29 +169,74 @@ int main(int argc, char** argv) {
     }
   }
 
-  t0 = std::chrono::steady_clock::now();
-  glf::engine::RepairReport r = glf::engine::SalvageDatabase(db);
-  double salvage = Seconds(t0);
-  long long saved = 0, lost = 0;
-  for (auto& t : r.Tables) {
-    for (const std::string& table : tables) {
-      if (t.Table == table) {
-        saved += t.Saved;
-        lost += t.Lost;
+  std::fflush(stdout);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    t0 = std::chrono::steady_clock::now();
+    glf::engine::RepairReport r = glf::engine::SalvageDatabase(db);
+    double salvage = Seconds(t0);
+    long long saved = 0, lost = 0;
+    for (auto& t : r.Tables) {
+      for (const std::string& table : tables) {
+        if (t.Table == table) {
+          saved += t.Saved;
+          lost += t.Lost;
+        }
       }
     }
+    long long expected = total - onDamaged;
+    std::printf(
+        "rows saved: %lld of %lld on undamaged pages (%.4f%%), counted lost: "
+        "%lld of %lld\n",
+        saved, expected,
+        100.0 * static_cast<double>(saved) / static_cast<double>(expected),
+        lost, onDamaged);
+    std::printf(
+        "salvage: %.3f s   VACUUM INTO of the healthy copy: %.3f s   ratio: "
+        "%.2f\n",
+        salvage, vacuum, salvage / vacuum);
+    std::fflush(stdout);
+    ::_exit(saved == expected ? 0 : 2);
   }
-  long long expected = total - onDamaged;
-  std::printf(
-      "rows saved: %lld of %lld on undamaged pages (%.4f%%), counted lost: "
-      "%lld of %lld\n",
-      saved, expected,
-      100.0 * static_cast<double>(saved) / static_cast<double>(expected), lost,
-      onDamaged);
-  std::printf(
-      "salvage: %.3f s   VACUUM INTO of the healthy copy: %.3f s   ratio: "
-      "%.2f\n",
-      salvage, vacuum, salvage / vacuum);
+  int status = 0;
+  struct rusage usage = {};
+  ::wait4(pid, &status, 0, &usage);
   std::filesystem::remove_all(dir);
-  return saved == expected ? 0 : 2;
+  Outcome out;
+  out.rows = total - onDamaged;
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+    out.peakBytes = static_cast<long long>(usage.ru_maxrss) * 1024;
+  std::printf("salvage peak memory: %.1f MB\n",
+              static_cast<double>(usage.ru_maxrss) / 1024.0);
+  return out;
+}
+
+}  // namespace
+
+// salvage_bench [customers] [invoices]: that database and one a quarter of
+// its size, and the memory each further row costs between the two.
+// salvage_bench --file DATABASE: a copy of that database.
+int main(int argc, char** argv) {
+  if (argc > 2 && std::string(argv[1]) == "--file") {
+    Outcome o = RunOnce(argv[2], 0, 0);
+    if (o.peakBytes < 0) return 2;
+    std::printf("peak memory per row: %.1f bytes\n",
+                static_cast<double>(o.peakBytes) / static_cast<double>(o.rows));
+    return 0;
+  }
+  long customers = argc > 1 ? std::atol(argv[1]) : 200000;
+  long invoices = argc > 2 ? std::atol(argv[2]) : 100000;
+  Outcome small = RunOnce("", customers / 4, invoices / 4);
+  Outcome large = RunOnce("", customers, invoices);
+  if (small.peakBytes < 0 || large.peakBytes < 0) return 2;
+  std::printf(
+      "memory per row: %.1f bytes at %lld rows, %.1f bytes at %lld rows; "
+      "%.2f bytes for each row more\n",
+      static_cast<double>(small.peakBytes) / static_cast<double>(small.rows),
+      small.rows,
+      static_cast<double>(large.peakBytes) / static_cast<double>(large.rows),
+      large.rows,
+      static_cast<double>(large.peakBytes - small.peakBytes) /
+          static_cast<double>(large.rows - small.rows));
+  return 0;
 }

@@ -4,6 +4,7 @@
 // internal.h.
 #include <map>
 
+#include "engine/catalog_tables.h"
 #include "engine/internal.h"
 
 namespace glf::engine::detail {
@@ -186,19 +187,8 @@ namespace glf::engine::detail {
 
 void CreateCatalog(Connection& c, FileFormat format,
                    const std::string& locale) {
-  c.Exec(
-      "CREATE TABLE MSysDatabase(Key TEXT PRIMARY KEY, Value TEXT);"
-      "CREATE TABLE MSysTables(Ordinal INTEGER PRIMARY KEY, Name TEXT NOT "
-      "NULL);"
-      "CREATE TABLE MSysFields(TableName TEXT, Ordinal INTEGER, Name TEXT, "
-      "Type INTEGER, "
-      "Size INTEGER, Attributes INTEGER, AllowZeroLength INTEGER);"
-      "CREATE TABLE MSysIndexes(TableName TEXT, Ordinal INTEGER, Name TEXT, "
-      "Fields TEXT, "
-      "IsPrimary INTEGER, IsUnique INTEGER);"
-      "CREATE TABLE MSysQueries(Ordinal INTEGER PRIMARY KEY, Name TEXT NOT "
-      "NULL, "
-      "SQL TEXT NOT NULL);");
+  for (const CatalogTable& t : kCatalogTables)
+    if (t.inEveryFile) c.Exec(CatalogCreateSql(t));
   Stmt ins(c.db, "INSERT INTO MSysDatabase(Key, Value) VALUES (?, ?)", c.path);
   const std::pair<const char*, std::string> rows[] = {
       {"format", format == FileFormat::Jet16 ? "16" : "32"},

@@ -10,11 +10,8 @@
 //   4. The copy is synced, renamed to the destination without replacing
 //      anything, and the folder is synced.
 // Any failure removes the temporary file; the source is never written.
-#include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 #include <map>
 
 #include "engine/internal.h"
@@ -24,20 +21,10 @@ namespace glf::engine {
 
 namespace detail {
 
-void RenameNoReplace(const std::string& from, const std::string& to) {
-  int rc = ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(),
-                       RENAME_NOREPLACE);
-  if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
-    if (::link(from.c_str(), to.c_str()) == 0) {
-      rc = ::unlink(from.c_str());
-    } else {
-      rc = -1;
-    }
-  }
-  if (rc != 0)
-    throw glf::Error("Could not rename '" + from + "' to '" + to +
-                     "': " + std::strerror(errno) + ".");
-  platform::SyncFolder(platform::FolderOf(to));
+void RenameNoReplace(platform::FileSystem& fs, const std::string& from,
+                     const std::string& to) {
+  fs.Rename(from, to);
+  fs.SyncFolder(platform::FolderOf(to));
 }
 
 // Rows of every table of an open file, by table name.
@@ -61,17 +48,11 @@ std::map<std::string, std::int64_t> CountRows(Connection& c) {
   return counts;
 }
 
-void FsyncPath(const std::string& file) {
-  // No SQLite handle is open on the file, so a descriptor of ours cannot
-  // drop anyone's lock.
-  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0 || (::fsync(fd) != 0 && errno != EINVAL)) {
-    int err = errno;
-    if (fd >= 0) ::close(fd);
-    throw glf::Error("Could not write '" + file +
-                     "' to disk: " + std::strerror(err) + ".");
+void DeleteQuietly(platform::FileSystem& fs, const std::string& path) {
+  try {
+    fs.Delete(path);
+  } catch (const glf::Error&) {
   }
-  ::close(fd);
 }
 
 }  // namespace detail
@@ -98,12 +79,13 @@ void DBEngine::CompactDatabase(const std::string& src, const std::string& dst) {
   std::string folder = platform::FolderOf(srcFile);
   source.readOnly = ::access(srcFile.c_str(), W_OK) != 0 ||
                     ::access(folder.empty() ? "." : folder.c_str(), W_OK) != 0;
-  source.db = detail::OpenSqlite(srcFile, src, source.readOnly);
+  platform::FileSystem& fs = fileSystem();
+  source.db = detail::OpenSqlite(srcFile, src, source.readOnly, fs);
   detail::ReadDatabaseRecord(source);
   const auto counts = detail::CountRows(source);
 
   const std::string temp = dstFile + ".compact-tmp";
-  ::unlink(temp.c_str());  // a leftover of an interrupted compaction
+  detail::DeleteQuietly(fs, temp);  // a leftover of an interrupted run
   try {
     {
       detail::Stmt vac(source.db, "VACUUM INTO ?", src);
@@ -114,7 +96,7 @@ void DBEngine::CompactDatabase(const std::string& src, const std::string& dst) {
     Connection copy;
     copy.path = dst;
     copy.file = temp;
-    copy.db = detail::OpenSqlite(temp, dst, true);
+    copy.db = detail::OpenSqlite(temp, dst, true, fs);
     detail::ReadDatabaseRecord(copy);
     if (copy.format != source.format || copy.locale != source.locale)
       throw glf::Error("The compacted copy of '" + src +
@@ -123,11 +105,11 @@ void DBEngine::CompactDatabase(const std::string& src, const std::string& dst) {
       throw glf::Error("The compacted copy of '" + src +
                        "' does not hold every row of the original.");
     copy.Close();
-    detail::FsyncPath(temp);
-    detail::RenameNoReplace(temp, dstFile);
+    platform::SyncFileThrough(fs, temp);
+    detail::RenameNoReplace(fs, temp, dstFile);
   } catch (...) {
-    ::unlink(temp.c_str());
-    ::unlink((temp + "-journal").c_str());
+    detail::DeleteQuietly(fs, temp);
+    detail::DeleteQuietly(fs, temp + "-journal");
     throw;
   }
 }

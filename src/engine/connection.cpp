@@ -5,6 +5,7 @@
 
 #include "engine/internal.h"
 #include "engine/storage.h"
+#include "engine/vfs.h"
 
 namespace glf::engine::detail {
 
@@ -291,11 +292,11 @@ void BindField(sqlite3_stmt* st, int idx, const Value& v, FieldType t) {
 // ---- Connection ----------------------------------------------------------
 
 sqlite3* OpenSqlite(const std::string& file, const std::string& shownPath,
-                    bool readOnly) {
+                    bool readOnly, platform::FileSystem& fs) {
   sqlite3* db = nullptr;
   int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) |
               SQLITE_OPEN_NOMUTEX;
-  int rc = sqlite3_open_v2(file.c_str(), &db, flags, nullptr);
+  int rc = sqlite3_open_v2(file.c_str(), &db, flags, VfsName(fs));
   if (rc != SQLITE_OK) {
     std::string msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
     sqlite3_close_v2(db);

@@ -8,6 +8,7 @@
 
 #include "engine/internal.h"
 #include "engine/salvage.h"
+#include "engine/vfs.h"
 #include "platform/files.h"
 
 namespace glf::engine {
@@ -15,6 +16,8 @@ namespace glf::engine {
 using detail::Connection;
 
 struct DBEngine::State {
+  explicit State(platform::FileSystem& f) : fs(f) {}
+  platform::FileSystem& fs;
   std::vector<std::weak_ptr<Connection>> conns;
   int depth = 0;
 
@@ -85,14 +88,15 @@ void ReadDatabaseRecord(Connection& c) {
 }
 
 std::shared_ptr<Connection> OpenConnection(const std::string& path,
-                                           OpenMode mode, bool readOnly) {
+                                           OpenMode mode, bool readOnly,
+                                           platform::FileSystem& fs) {
   auto c = std::make_shared<Connection>();
   c->path = path;
   c->mode = mode;
   c->file = platform::ResolvePath(path);
   // A repair that stopped between its two renames left the file aside.
   if (!path.empty() && !platform::FileExists(c->file) &&
-      FinishInterruptedSalvage(c->file))
+      FinishInterruptedSalvage(c->file, fs))
     c->file = platform::ResolvePath(path);
   if (path.empty() || !platform::FileExists(c->file))
     throw glf::Error("Could not find file '" + path + "'.", 3024);
@@ -110,7 +114,7 @@ std::shared_ptr<Connection> OpenConnection(const std::string& path,
   // A read-only open asked for by the caller still opens SQLite for writing
   // where it can, with writes refused: a transaction a killed process left
   // in its journal is then rolled back by the first read, as on any open.
-  c->db = OpenSqlite(c->file, path, !writable);
+  c->db = OpenSqlite(c->file, path, !writable, fs);
   if (readOnly && writable) c->Exec("PRAGMA query_only=1");
   ReadDatabaseRecord(*c);
   if (!c->readOnly) {
@@ -127,12 +131,16 @@ std::shared_ptr<Connection> OpenConnection(const std::string& path,
 
 }  // namespace detail
 
-DBEngine::DBEngine() : state_(std::make_unique<State>()) {}
+DBEngine::DBEngine() : DBEngine(platform::PosixFileSystem()) {}
+DBEngine::DBEngine(platform::FileSystem& fs)
+    : state_(std::make_unique<State>(fs)) {}
 DBEngine::~DBEngine() = default;
+
+platform::FileSystem& DBEngine::fileSystem() const { return state_->fs; }
 
 std::shared_ptr<Database> DBEngine::OpenDatabase(const std::string& path,
                                                  OpenMode mode, bool readOnly) {
-  auto c = detail::OpenConnection(path, mode, readOnly);
+  auto c = detail::OpenConnection(path, mode, readOnly, state_->fs);
   state_->Adopt(c, state_.get());
   return std::make_shared<Database>(c);
 }
@@ -160,7 +168,7 @@ std::shared_ptr<Database> DBEngine::CreateDatabase(const std::string& path,
   int rc = sqlite3_open_v2(
       c->file.c_str(), &db,
       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-      nullptr);
+      detail::VfsName(state_->fs));
   if (rc != SQLITE_OK) {
     std::string msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
     sqlite3_close_v2(db);
@@ -178,8 +186,8 @@ std::shared_ptr<Database> DBEngine::CreateDatabase(const std::string& path,
     c->LoadCatalog();
   } catch (...) {
     c->Close();
-    ::unlink(c->file.c_str());
-    ::unlink((c->file + "-journal").c_str());
+    detail::DeleteQuietly(state_->fs, c->file);
+    detail::DeleteQuietly(state_->fs, c->file + "-journal");
     throw;
   }
   state_->Adopt(c, state_.get());

@@ -22,6 +22,10 @@
 #include "engine/value.h"
 #include "platform/error.h"
 
+namespace glf::platform {
+class FileSystem;
+}
+
 namespace glf::engine {
 
 class Database;
@@ -103,13 +107,21 @@ struct RepairReport {
     std::int64_t Lost = 0;
   };
   bool Salvaged = false;  // the file was rebuilt from what could be read
+  // Where the damaged original was kept when the file was rebuilt
+  // ("<folder>/gearloft.DMG"); empty otherwise.
+  std::string DamagedCopy;
   std::vector<TableCount> Tables;
   std::vector<std::string> Notes;  // catalog corrections and the like
 };
 
 class DBEngine {
  public:
+  // An engine whose file work goes through the machine's file system.
   DBEngine();
+  // An engine whose file work (SQLite's reads, writes, syncs and locks, and
+  // the renames, deletes and syncs of repair and compaction) goes through
+  // `fs`, which must outlive the engine and every database it opens.
+  explicit DBEngine(platform::FileSystem& fs);
   ~DBEngine();
   DBEngine(const DBEngine&) = delete;
   DBEngine& operator=(const DBEngine&) = delete;
@@ -166,6 +178,8 @@ class DBEngine {
   // Releases idle read locks (lets SQLite drop shared locks of finished
   // statements). Cheap; called from the pause loop.
   void Idle();
+
+  platform::FileSystem& fileSystem() const;
 
   // Internal: the databases this engine has open.
   struct State;

@@ -27,13 +27,17 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/catalog_tables.h"
 #include "engine/engine.h"
 #include "engine/jetsql.h"
+#include "platform/filesystem.h"
 #include "platform/lockfile.h"
 
 namespace glf::engine::detail {
 
+// The catalog value that marks a file as one of ours (catalog_tables.h).
 constexpr const char* kMagic = "glfdb";
+static_assert(std::string_view(kMagic) == kCatalogMagic);
 // Error codes that tell "not an SQLite file" from "an SQLite file that is not
 // one of ours" (both "Unrecognized database format") and from damage.
 constexpr int kCodeNotSqlite = 3343;
@@ -170,9 +174,10 @@ void BindField(sqlite3_stmt* st, int idx, const Value& v, FieldType t);
 // Binds a statement parameter (dates as REAL serials, Booleans -1 / 0).
 void BindParam(sqlite3_stmt* st, int idx, const Value& v);
 
-// Opens an SQLite handle on an existing file; raises the engine's texts.
+// Opens an SQLite handle on an existing file, through the VFS over `fs`;
+// raises the engine's texts.
 sqlite3* OpenSqlite(const std::string& file, const std::string& shownPath,
-                    bool readOnly);
+                    bool readOnly, platform::FileSystem& fs);
 
 // Creates the catalog tables in an empty file (inside the caller's
 // transaction).
@@ -193,9 +198,34 @@ void CreateIndex(Connection& c, const TableMeta& t, const IndexDef& index,
 // and the damage text for an unreadable one.
 void ReadDatabaseRecord(Connection& c);
 
-// Renames a file without ever replacing one (fails when `to` exists); the
-// folder is synced. Works on a file whose lock we hold ourselves.
-void RenameNoReplace(const std::string& from, const std::string& to);
+// Renames a file through `fs` without ever replacing one (raises when `to`
+// exists); the folder is synced. Works on a file whose lock we hold.
+void RenameNoReplace(platform::FileSystem& fs, const std::string& from,
+                     const std::string& to);
+// Removes a file through `fs` if it is there; a failure is ignored (for
+// leftovers and cleanup after another failure).
+void DeleteQuietly(platform::FileSystem& fs, const std::string& path);
+
+// The name a database goes under while its rebuilt file takes its place.
+inline constexpr const char* kAsideSuffix = ".damaged-tmp";
+// Keeps the database `file` under a free name beside it ("<base>.DMG", else
+// "<base>.D00" to "<base>.D99"), as a second name of the file or a synced
+// copy, the folder synced; returns that path. Raises when every name is
+// taken or the copy cannot be made.
+std::string KeepDamagedOriginal(platform::FileSystem& fs,
+                                const std::string& file);
+// Replaces the database `file` with the complete file `rebuilt` (synced
+// first), keeping the original with KeepDamagedOriginal; returns where it
+// was kept. On failure `file` is the original and `rebuilt` is left to the
+// caller.
+std::string ReplaceWithRebuilt(platform::FileSystem& fs,
+                               const std::string& file,
+                               const std::string& rebuilt);
+// Makes the catalog agree with the tables, columns and indexes of the file
+// (missing format and locale records, tables, fields, indexes; tables the
+// catalog does not know), inside the caller's transaction; notes each
+// change in `report`.
+void CheckCatalog(Connection& c, RepairReport& report);
 
 // Record sets.
 struct RecordsetSource {

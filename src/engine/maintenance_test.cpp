@@ -180,5 +180,100 @@ TEST_F(MaintenanceTest, UnreadableTablePageGoesToTheSalvage) {
   EXPECT_LT(rows, 2000);
 }
 
+// Schema text in a file is data: a repair never runs it. The file's own
+// definition of MSysQueries carries an ATTACH that would make a file, and
+// triggers and a view wait for the repair's writes. Whichever way the repair
+// goes (the healthy file mended in place, a readable damaged file copied, an
+// unreadable one salvaged from its pages), no file appears, every row stays
+// and the views and triggers are gone.
+TEST_F(MaintenanceTest, SchemaTextOfTheFileIsNeverRun) {
+  enum class Damage { kNone, kIndexPage, kTablePage };
+  for (Damage damage :
+       {Damage::kNone, Damage::kIndexPage, Damage::kTablePage}) {
+    SCOPED_TRACE(damage == Damage::kNone        ? "healthy"
+                 : damage == Damage::kIndexPage ? "readable damage"
+                                                : "unreadable damage");
+    TestFolder dir;
+    const std::string path = dir / "gearloft.mdb";
+    const std::string planted = dir / "planted.db";
+    {
+      auto db = engine_.CreateDatabase(path, kLocaleGeneral);
+      db->AppendTableDef(CustomerDef());
+      engine_.BeginTrans();
+      for (int i = 0; i < 2000; ++i)
+        AddRow(*db, "Customer",
+               {Value(std::to_string(1000000 + i)),
+                Value("Name " + std::to_string(i))});
+      engine_.CommitTrans();
+      db->Close();
+    }
+    Raw(path,
+        "CREATE TABLE Extra(a INTEGER);"
+        "CREATE TRIGGER wipe AFTER INSERT ON MSysTables BEGIN DELETE FROM "
+        "Customer; END;"
+        "CREATE VIEW v AS SELECT * FROM Customer;"
+        "PRAGMA writable_schema=ON;"
+        "UPDATE sqlite_schema SET sql = sql || '; ATTACH ''" +
+            planted +
+            "'' AS e; CREATE TABLE e.x(z)' WHERE name = 'MSysQueries';"
+            "PRAGMA writable_schema=OFF;");
+    long lostRows = 0;
+    if (damage != Damage::kNone) {
+      const std::string page = Raw(
+          path, std::string("SELECT pageno, ncell FROM dbstat WHERE name = ") +
+                    (damage == Damage::kIndexPage ? "'Customer.ByName'"
+                                                  : "'Customer'") +
+                    " AND pagetype = 'leaf' LIMIT 1 OFFSET 2");
+      ASSERT_FALSE(page.empty());
+      if (damage == Damage::kTablePage)
+        lostRows = std::stol(page.substr(page.find('|') + 1));
+      Smash(path, std::stol(page), damage == Damage::kIndexPage ? 8 : 0,
+            damage == Damage::kIndexPage ? 200 : 4096);
+    }
+    RepairReport report = engine_.RepairDatabase(path);
+    EXPECT_FALSE(std::filesystem::exists(planted));
+    EXPECT_EQ(report.Salvaged, damage != Damage::kNone);
+    EXPECT_EQ(Raw(path,
+                  "SELECT count(*) FROM sqlite_schema WHERE type IN ('view', "
+                  "'trigger')"),
+              "0");
+    if (damage != Damage::kNone) {  // a rebuilt file has the engine's text
+      EXPECT_EQ(Raw(path,
+                    "SELECT sql FROM sqlite_schema WHERE name = "
+                    "'MSysQueries'"),
+                "CREATE TABLE MSysQueries(Ordinal INTEGER PRIMARY KEY, Name "
+                "TEXT NOT NULL, SQL TEXT NOT NULL)");
+    }
+    auto db = engine_.OpenDatabase(path);
+    EXPECT_EQ(CountRows(*db, "Customer"), 2000 - lostRows);
+    EXPECT_EQ(db->GetTableDef("Extra").Fields.Count(), 1u);
+    db->Close();
+  }
+}
+
+// A salvage keeps the damaged original beside the database, under the first
+// free name of "<base>.DMG", "<base>.D00" ..., and never deletes one.
+TEST_F(MaintenanceTest, SalvageKeepsTheDamagedOriginal) {
+  const std::string path = MakeDb("gearloft.mdb", 2000);
+  const std::string page = Raw(path,
+                               "SELECT pageno FROM dbstat WHERE name = "
+                               "'Customer' AND pagetype = 'leaf' LIMIT 1");
+  ASSERT_FALSE(page.empty());
+  std::ofstream(dir_ / "GEARLOFT.dmg") << "an older damaged copy";
+  Smash(path, std::stol(page), 0, 4096);
+  std::ifstream in(path, std::ios::binary);
+  const std::string damaged((std::istreambuf_iterator<char>(in)), {});
+  RepairReport report = engine_.RepairDatabase(path);
+  EXPECT_TRUE(report.Salvaged);
+  EXPECT_EQ(report.DamagedCopy, dir_ / "gearloft.D00");
+  std::ifstream kept(dir_ / "gearloft.D00", std::ios::binary);
+  EXPECT_TRUE(std::string((std::istreambuf_iterator<char>(kept)), {}) ==
+              damaged);
+  std::ifstream older(dir_ / "GEARLOFT.dmg");
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(older)), {}),
+            "an older damaged copy");
+  EXPECT_TRUE(Leftovers(dir_.Path()).empty());
+}
+
 }  // namespace
 }  // namespace glf::engine

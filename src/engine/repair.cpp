@@ -18,15 +18,14 @@
 
 #include <set>
 
+#include "engine/catalog_tables.h"
 #include "engine/internal.h"
 #include "engine/salvage.h"
+#include "engine/schema_text.h"
+#include "engine/vfs.h"
 #include "platform/files.h"
 
 namespace glf::engine {
-namespace detail {
-void FsyncPath(const std::string& file);
-}  // namespace detail
-
 namespace {
 
 using detail::Connection;
@@ -35,7 +34,6 @@ using detail::Quote;
 using detail::Stmt;
 
 constexpr const char* kRepairTmp = ".repair-tmp";
-constexpr const char* kAside = ".damaged-tmp";
 
 std::string Text(sqlite3_stmt* st, int col) {
   const unsigned char* p = sqlite3_column_text(st, col);
@@ -63,9 +61,9 @@ FieldType TypeOfColumn(const std::string& declared) {
   return FieldType::Memo;
 }
 
-// Checks the catalog against the tables, columns and indexes of the file and
-// makes them agree (inside the caller's transaction); notes each change.
-void CheckCatalog(Connection& c, RepairReport& report) {
+}  // namespace
+
+void detail::CheckCatalog(Connection& c, RepairReport& report) {
   c.LoadCatalog();
   {
     Stmt s(c.db, "SELECT Key FROM MSysDatabase", c.path);
@@ -89,6 +87,9 @@ void CheckCatalog(Connection& c, RepairReport& report) {
   std::set<std::string> known;
   for (const auto& t : c.tables) {
     if (t.system) continue;
+    // A table the catalog lists without a field takes its fields from its
+    // columns, as a table the catalog does not know (below).
+    if (t.fields.empty() && tables.count(detail::Lower(t.name))) continue;
     known.insert(detail::Lower(t.name));
     if (!tables.count(detail::Lower(t.name))) {
       std::string cols;
@@ -114,7 +115,14 @@ void CheckCatalog(Connection& c, RepairReport& report) {
     for (const auto& x : t.indexes) {
       if (indexes.count(detail::Lower(detail::SqliteIndexName(t.name, x.Name))))
         continue;
-      detail::CreateSqliteIndex(c, t.name, t.fields, x);
+      try {
+        detail::CreateSqliteIndex(c, t.name, t.fields, x);
+      } catch (const glf::Error& e) {
+        if (e.Code() != 3264) throw;  // names a field the table lacks
+        report.Notes.push_back("The index '" + x.Name + "' of the table '" +
+                               t.name + "' was not built: " + e.Description());
+        continue;
+      }
       report.Notes.push_back("The index '" + x.Name + "' of the table '" +
                              t.name + "' was missing and was built again.");
     }
@@ -145,13 +153,15 @@ void CheckCatalog(Connection& c, RepairReport& report) {
                                             : 0,
                    t == FieldType::Memo ? kVariableField : kFixedField, true});
     }
-    Stmt ins(c.db,
-             "INSERT INTO MSysTables(Ordinal, Name) VALUES ((SELECT "
-             "ifnull(max(Ordinal), 0) + 1 FROM "
-             "MSysTables), ?)",
-             c.path);
-    sqlite3_bind_text(ins.get(), 1, real.c_str(), -1, SQLITE_TRANSIENT);
-    ins.Step();
+    if (!c.FindTableMeta(real)) {
+      Stmt ins(c.db,
+               "INSERT INTO MSysTables(Ordinal, Name) VALUES ((SELECT "
+               "ifnull(max(Ordinal), 0) + 1 FROM "
+               "MSysTables), ?)",
+               c.path);
+      sqlite3_bind_text(ins.get(), 1, real.c_str(), -1, SQLITE_TRANSIENT);
+      ins.Step();
+    }
     Stmt f(c.db,
            "INSERT INTO MSysFields(TableName, Ordinal, Name, Type, Size, "
            "Attributes, AllowZeroLength) "
@@ -173,6 +183,8 @@ void CheckCatalog(Connection& c, RepairReport& report) {
   }
   c.LoadCatalog();
 }
+
+namespace {
 
 bool QuickCheckOk(Connection& c) {
   sqlite3_stmt* st = nullptr;
@@ -201,6 +213,70 @@ void CountTables(Connection& c, RepairReport& report) {
 struct Unreadable {};
 
 bool IsDamage(const glf::Error& e) { return e.Code() == detail::kCodeDamaged; }
+
+// ---- A damaged file's schema is read, never trusted -------------------------
+
+// While the file is looked at: reading only. Pragmas only to read.
+int ReadOnlyAuthorizer(void*, int action, const char* arg1, const char* arg2,
+                       const char*, const char*) {
+  switch (action) {
+    case SQLITE_READ:
+    case SQLITE_SELECT:
+    case SQLITE_FUNCTION:
+    case SQLITE_RECURSIVE:
+      return SQLITE_OK;
+    case SQLITE_PRAGMA: {
+      const std::string pragma = arg1 ? detail::Lower(arg1) : "";
+      if (pragma == "table_info") return SQLITE_OK;
+      for (const char* p : {"quick_check", "integrity_check", "schema_version",
+                            "page_size", "encoding"})
+        if (pragma == p && !arg2) return SQLITE_OK;
+      return SQLITE_DENY;
+    }
+    default:
+      return SQLITE_DENY;
+  }
+}
+
+// While a healthy file is mended in place: no other database attached, and
+// nothing done on behalf of a view or a trigger (they are dropped first).
+int MendingAuthorizer(void*, int action, const char*, const char*, const char*,
+                      const char* inner) {
+  if (action == SQLITE_ATTACH || action == SQLITE_DETACH) return SQLITE_DENY;
+  return inner ? SQLITE_DENY : SQLITE_OK;
+}
+
+// SQLite's defensive settings for a connection to a file that may have been
+// made by anyone: no change of the schema by hand, no function of the
+// schema that is not marked harmless, no attached database, and an
+// authorizer.
+void Guard(sqlite3* db, bool reading) {
+  sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_VIEW, reading ? 0 : 1, nullptr);
+  sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, 0);
+  sqlite3_set_authorizer(db, reading ? ReadOnlyAuthorizer : MendingAuthorizer,
+                         nullptr);
+}
+
+// Drops every view and trigger of the file (the engine makes none), inside
+// the caller's transaction.
+void DropViewsAndTriggers(Connection& c, RepairReport& report) {
+  std::vector<std::pair<std::string, std::string>> found;
+  {
+    Stmt s(c.db,
+           "SELECT type, name FROM sqlite_schema WHERE type IN ('view', "
+           "'trigger')",
+           c.path);
+    while (s.Step()) found.emplace_back(Text(s.get(), 0), Text(s.get(), 1));
+  }
+  for (const auto& [type, name] : found) {
+    c.Exec((type == "view" ? "DROP VIEW " : "DROP TRIGGER ") + Quote(name));
+    report.Notes.push_back("The " + type + " '" + name +
+                           "', which the engine never makes, was dropped.");
+  }
+}
 
 // Copies the readable file `old` into a fresh file `fresh`; rows that break
 // a unique index are set aside. Raises Unreadable when a read meets damage.
@@ -243,23 +319,23 @@ void CopyInto(Connection& old, Connection& fresh, RepairReport& report) {
     }
     return n;
   };
-  // The catalog first, as it is.
-  std::vector<std::string> catalog;
-  {
-    Stmt s(old.db,
-           "SELECT name, sql FROM sqlite_schema WHERE type = 'table' AND "
-           "substr(name, 1, 4) = 'MSys'",
-           old.path);
-    while (s.Step()) {
-      catalog.push_back(Text(s.get(), 0));
-      fresh.Exec(Text(s.get(), 1));
-    }
-  }
-  for (const auto& t : catalog) {
+  // The catalog first: its tables with the engine's own definitions (never
+  // the file's schema text), its rows as they are, in the columns both have.
+  const std::set<std::string> oldTables = SchemaNames(old, "table");
+  for (const CatalogTable& ct : kCatalogTables) {
+    const std::string name(ct.name);
+    const bool inOld = oldTables.count(detail::Lower(name)) > 0;
+    if (!ct.inEveryFile && !inOld) continue;
+    fresh.Exec(CatalogCreateSql(ct));
+    if (!inOld) continue;
+    std::set<std::string> present;
+    Stmt info(old.db, "PRAGMA table_info(" + Quote(name) + ")", old.path);
+    while (info.Step()) present.insert(detail::Lower(Text(info.get(), 1)));
     std::vector<std::string> cols;
-    Stmt info(old.db, "PRAGMA table_info(" + Quote(t) + ")", old.path);
-    while (info.Step()) cols.push_back(Text(info.get(), 1));
-    copyRows(t, cols, false);
+    for (const CatalogColumn& c : ct.columns)
+      if (present.count(detail::Lower(std::string(c.name))))
+        cols.emplace_back(c.name);
+    copyRows(name, cols, false);
   }
   fresh.LoadCatalog();
   for (const auto& t : fresh.tables) {
@@ -293,9 +369,8 @@ void CopyInto(Connection& old, Connection& fresh, RepairReport& report) {
         std::string dups = " FROM " + t.quoted + " WHERE " + notNull +
                            " AND rowid NOT IN (SELECT min(rowid) FROM " +
                            t.quoted + " GROUP BY " + key + ")";
-        fresh.Exec(
-            "CREATE TABLE IF NOT EXISTS MSysSalvaged(TableName TEXT, Page "
-            "INTEGER, Data TEXT)");
+        if (!SchemaNames(fresh, "table").count("msyssalvaged"))
+          fresh.Exec(CatalogCreateSql(*FindCatalogTable("MSysSalvaged")));
         Stmt aside(
             fresh.db,
             "INSERT INTO MSysSalvaged(TableName, Page, Data) SELECT ?, NULL, " +
@@ -318,7 +393,36 @@ void CopyInto(Connection& old, Connection& fresh, RepairReport& report) {
     }
     report.Tables.push_back(count);
   }
-  CheckCatalog(fresh, report);
+  // Tables the catalog does not know keep their rows too, in columns of the
+  // same affinity (the catalog check then lists them).
+  for (const std::string& lower : oldTables) {
+    if (lower.rfind("msys", 0) == 0 || lower.rfind("sqlite_", 0) == 0 ||
+        fresh.FindTableMeta(lower))
+      continue;
+    std::string name, cols;
+    std::vector<std::string> names;
+    {
+      Stmt s(old.db,
+             "SELECT name FROM sqlite_schema WHERE type = 'table' AND "
+             "lower(name) = ?",
+             old.path);
+      sqlite3_bind_text(s.get(), 1, lower.c_str(), -1, SQLITE_TRANSIENT);
+      if (!s.Step()) continue;
+      name = Text(s.get(), 0);
+    }
+    Stmt info(old.db, "PRAGMA table_info(" + Quote(name) + ")", old.path);
+    while (info.Step()) {
+      names.push_back(Text(info.get(), 1));
+      cols += (cols.empty() ? "" : ", ") + Quote(names.back()) + " " +
+              detail::DeclarationForAffinity(
+                  detail::AffinityOf(Text(info.get(), 2)));
+    }
+    if (names.empty()) continue;
+    fresh.Exec("CREATE TABLE " + Quote(name) + " (" + cols + ")");
+    report.Tables.push_back(
+        RepairReport::TableCount{name, copyRows(name, names, true), 0, 0});
+  }
+  detail::CheckCatalog(fresh, report);
   fresh.Exec("COMMIT");
 }
 
@@ -326,7 +430,8 @@ void CopyInto(Connection& old, Connection& fresh, RepairReport& report) {
 
 RepairReport DBEngine::RepairDatabase(const std::string& path) {
   const std::string file = platform::ResolvePath(path);
-  FinishInterruptedSalvage(file);
+  platform::FileSystem& fs = fileSystem();
+  FinishInterruptedSalvage(file, fs);
   if (path.empty() || !platform::FileExists(file))
     throw glf::Error("Could not find file '" + path + "'.", 3024);
   std::string folder = platform::FolderOf(file);
@@ -343,7 +448,8 @@ RepairReport DBEngine::RepairDatabase(const std::string& path) {
     Connection c;
     c.path = path;
     c.file = file;
-    c.db = detail::OpenSqlite(file, path, false);
+    c.db = detail::OpenSqlite(file, path, false, fs);
+    Guard(c.db, true);
     try {
       detail::ReadDatabaseRecord(c);
       c.LoadCatalog();
@@ -354,9 +460,11 @@ RepairReport DBEngine::RepairDatabase(const std::string& path) {
     }
     if (!salvage && QuickCheckOk(c)) {
       try {
+        Guard(c.db, false);
         c.Exec("BEGIN IMMEDIATE");
+        DropViewsAndTriggers(c, report);
         c.Exec("REINDEX");
-        CheckCatalog(c, report);
+        detail::CheckCatalog(c, report);
         c.Exec("COMMIT");
         CountTables(c, report);
         return report;
@@ -364,20 +472,22 @@ RepairReport DBEngine::RepairDatabase(const std::string& path) {
         sqlite3_exec(c.db, "ROLLBACK", nullptr, nullptr, nullptr);
         if (!IsDamage(e) && e.Code() != 3022) throw;
         report = RepairReport();
+        Guard(c.db, true);
       }
     }
     if (!salvage) {
       // Readable with damage: copy into a fresh file and swap it in.
       const std::string temp = file + kRepairTmp;
-      ::unlink(temp.c_str());
+      detail::DeleteQuietly(fs, temp);
       try {
         Connection fresh;
         fresh.path = path;
         fresh.file = temp;
         sqlite3* db = nullptr;
         if (sqlite3_open_v2(temp.c_str(), &db,
-                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                            nullptr) != SQLITE_OK) {
+                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
+                                SQLITE_OPEN_NOMUTEX,
+                            detail::VfsName(fs)) != SQLITE_OK) {
           sqlite3_close_v2(db);
           throw glf::Error("Could not write the repaired copy of '" + path +
                            "'.");
@@ -390,36 +500,26 @@ RepairReport DBEngine::RepairDatabase(const std::string& path) {
                            "' did not check out.");
         fresh.Close();
         c.Close();
-        detail::FsyncPath(temp);
-        const std::string aside = file + kAside;
-        detail::RenameNoReplace(file, aside);
-        try {
-          detail::RenameNoReplace(temp, file);
-        } catch (...) {
-          detail::RenameNoReplace(aside, file);
-          throw;
-        }
-        ::unlink(aside.c_str());
-        platform::SyncFolder(folder);
+        report.DamagedCopy = detail::ReplaceWithRebuilt(fs, file, temp);
         report.Salvaged = true;
         return report;
       } catch (const Unreadable&) {
-        ::unlink(temp.c_str());
+        detail::DeleteQuietly(fs, temp);
         report = RepairReport();
         salvage = true;
       } catch (const glf::Error& e) {
-        ::unlink(temp.c_str());
+        detail::DeleteQuietly(fs, temp);
         if (!IsDamage(e)) throw;
         report = RepairReport();
         salvage = true;
       } catch (...) {
-        ::unlink(temp.c_str());
+        detail::DeleteQuietly(fs, temp);
         throw;
       }
     }
   }
   // SQLite cannot read through the file: rebuild it from its pages.
-  return SalvageDatabase(file);
+  return SalvageDatabase(file, fs);
 }
 
 }  // namespace glf::engine

@@ -6,238 +6,53 @@
 //     Walk the free list, stopping at the first trunk page that does not look
 //     like one; its pages hold deleted data and are never read for rows.
 //  2. Find the schema rows: walk sqlite_schema from page 1, then scan every
-//     other page for cells shaped like schema rows.
+//     other page for cells shaped like schema rows. A table's CREATE text is
+//     only read for the layout of its records (schema_text.h), never run;
+//     views and triggers are left out.
 //  3. Walk each table's b-tree from its root. Table pages that no root
 //     reaches form groups (the subtrees of surviving interior pages); each
 //     group goes to the table its records fit best. The catalog tables come
 //     first, since their field lists describe the user tables; a table whose
-//     schema text is lost is rebuilt from the catalog.
-//  4. Write a fresh file beside the damaged one: tables, unique indexes,
-//     rows with their rowids (reached pages first, so their copy of a rowid
-//     wins), then the other indexes. A row that breaks a field rule or a
-//     constraint goes to MSysSalvaged.
-//  5. Count lost rows, verify and sync the new file, swap it in.
+//     schema text is lost takes its layout from the catalog.
+//  4. Write a fresh file beside the damaged one (salvage_write.cpp).
+//  5. Open it as the engine does and check its catalog, sync it, keep the
+//     damaged original beside the database, swap the new file in.
 #include "engine/salvage.h"
 
-#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstring>
-#include <functional>
 #include <map>
 #include <set>
-#include <unordered_set>
 
-#include "engine/salvage_rules.h"
+#include "engine/catalog_tables.h"
+#include "engine/salvage_state.h"
+#include "engine/schema_text.h"
+#include "platform/files.h"
 
 namespace glf::engine {
+namespace salvage {
 namespace {
-
-using salvage::PageFile;
-using salvage::Record;
-using salvage::Val;
-using salvage::Column;
-using salvage::AffinityOf;
-using salvage::BreaksField;
-using salvage::Bind;
-using salvage::CatalogCheck;
-using salvage::IsNumberText;
-using salvage::IsUniqueIndexSql;
-using salvage::kCatalog;
-using salvage::Lower;
-using salvage::Quote;
-using salvage::RowText;
-using salvage::SameName;
-using salvage::TableSqlFromFields;
-
-constexpr const char* kTmpSuffix = ".salvage-tmp";
-constexpr const char* kAsideSuffix = ".damaged-tmp";
-
-// ---- Small helpers ---------------------------------------------------------
 
 bool PathExists(const std::string& p) {
   struct stat st;
   return ::stat(p.c_str(), &st) == 0;
 }
 
-std::string FolderOfPath(const std::string& p) {
-  auto slash = p.find_last_of('/');
-  return slash == std::string::npos ? "." : p.substr(0, slash + 1);
-}
+}  // namespace
 
-void SyncPath(const std::string& p, bool folder) {
-  int fd = ::open(p.c_str(), folder ? (O_RDONLY | O_DIRECTORY) : O_RDONLY);
-  if (fd < 0 || ::fsync(fd) != 0) {
-    int err = errno;
-    if (fd >= 0) ::close(fd);
-    throw Error("Could not write '" + p + "' to disk (" + std::strerror(err) +
-                ").");
-  }
-  ::close(fd);
-}
-
-void RenamePath(const std::string& from, const std::string& to) {
-  if (::rename(from.c_str(), to.c_str()) != 0) {
-    throw Error("Could not rename '" + from + "' to '" + to + "' (" +
-                std::strerror(errno) + ").");
-  }
-}
-
-// ---- Tables as the salvage sees them ---------------------------------------
-
-struct Table {
-  std::string name;
-  std::string sql;  // CREATE TABLE text as recovered or as rebuilt
-  std::uint32_t root = 0;
-  bool catalogOnly = false;  // schema row lost, rebuilt from the catalog
-  std::vector<Column> cols;
-  int ipk = -1;  // INTEGER PRIMARY KEY column (holds the rowid)
-  std::vector<std::uint32_t> leaves;        // reached from the root
-  std::vector<std::uint32_t> orphanLeaves;  // found by scanning
-  std::vector<std::pair<std::int64_t, std::int64_t>> holes;
-  std::function<bool(const Record&)> looksRight;  // catalog content check
-};
-
-struct IndexRow {
-  std::string name, table, sql;
-  std::uint32_t root = 0;
-};
-
-// ---- SQLite connections ----------------------------------------------------
-
-class Conn {
- public:
-  Conn(const std::string& path, int flags) {
-    if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
-      std::string msg = db_ ? sqlite3_errmsg(db_) : "out of memory";
-      sqlite3_close(db_);
-      throw Error("Could not open '" + path + "' (" + msg + ").");
-    }
-  }
-  ~Conn() { Close(); }
-  void Close() {
-    if (db_) sqlite3_close_v2(db_);
-    db_ = nullptr;
-  }
-  sqlite3* get() const { return db_; }
-  // Runs SQL; returns the SQLite error text, empty on success.
-  std::string TryExec(const std::string& sql) {
-    char* err = nullptr;
-    if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err) == SQLITE_OK) {
-      return "";
-    }
-    std::string msg = err ? err : "error";
-    sqlite3_free(err);
-    return msg;
-  }
-  void Exec(const std::string& sql) {
-    std::string err = TryExec(sql);
-    if (!err.empty())
-      throw Error("Could not write the repaired database (" + err + ").");
-  }
-
- private:
-  sqlite3* db_ = nullptr;
-};
-
-class Stmt {
- public:
-  Stmt(sqlite3* db, const std::string& sql) {
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st_, nullptr) != SQLITE_OK) {
-      throw Error(std::string("Could not write the repaired database (") +
-                  sqlite3_errmsg(db) + ").");
-    }
-  }
-  ~Stmt() { sqlite3_finalize(st_); }
-  sqlite3_stmt* get() const { return st_; }
-
- private:
-  sqlite3_stmt* st_ = nullptr;
-};
-
-// Columns of a CREATE TABLE text, learnt by running it in a scratch database.
-bool LearnColumns(Conn& scratch, Table* t) {
-  if (!scratch.TryExec(t->sql).empty()) return false;
-  Stmt st(scratch.get(), "PRAGMA table_info(" + Quote(t->name) + ")");
-  t->cols.clear();
-  int pkCount = 0, pkCol = -1;
-  std::string pkType;
-  while (sqlite3_step(st.get()) == SQLITE_ROW) {
-    Column c;
-    auto text = [&](int i) {
-      auto p = sqlite3_column_text(st.get(), i);
-      return std::string(p ? reinterpret_cast<const char*>(p) : "");
-    };
-    c.name = text(1);
-    c.affinity = AffinityOf(text(2));
-    if (sqlite3_column_int(st.get(), 5) > 0) {
-      ++pkCount;
-      pkCol = static_cast<int>(t->cols.size());
-      pkType = Lower(text(2));
-    }
-    t->cols.push_back(c);
-  }
-  if (pkCount == 1 && pkType == "integer") t->ipk = pkCol;
-  return !t->cols.empty() &&
-         Lower(t->sql).find("without rowid") == std::string::npos;
-}
-
-// ---- The salvage itself
-// ------------------------------------------------------
-
-class Salvager {
- public:
-  explicit Salvager(const std::string& path) : path_(path), file_(path) {}
-
-  RepairReport Run();
-
- private:
-  // Phase 1-3: reading.
-  void ReadSchema();
-  bool AddTable(Table t);
-  void AdoptUnreadable();
-  void WalkTables();
-  void AssignOrphans(bool catalogOnly);
-  void ApplyCatalog();
-  std::vector<Record> CatalogRows(const std::string& name);
-  double Fit(const Table& t, const Record& r) const;
-
-  // Phase 4-5: writing.
-  void WriteNewFile(const std::string& tmp);
-  void CopyRows(Conn& out, Table& t, RepairReport::TableCount* count);
-  void SetAside(Conn& out, const Table& t, std::uint32_t page, const Record& r);
-  bool BreaksFieldRule(const Table& t, const Record& r) const;
-  bool IndexedRowids(const Table& t, std::unordered_set<std::int64_t>* ids);
-  void Swap(const std::string& tmp);
-
-  Table* Find(const std::string& name) {
-    for (auto& t : tables_) {
-      if (SameName(t.name, name)) return &t;
-    }
-    return nullptr;
-  }
-
-  std::string path_;
-  PageFile file_;
-  Conn scratch_{":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY};
-  std::vector<Table> tables_;
-  std::vector<IndexRow> indexes_;
-  std::vector<std::string> others_;  // views and triggers, created last
-  std::vector<std::pair<std::string, std::uint32_t>> unreadable_;
-  std::vector<std::int32_t> owner_;  // page -> table index + 1, -1 schema
-  std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> setAside_{
-      nullptr, sqlite3_finalize};
-  RepairReport report_;
-};
-
-bool Salvager::AddTable(Table t) {
+// Adds a table with the record layout its CREATE text describes; false
+// when the text cannot be read.
+bool Salvager::AddTable(Table t, const std::string& sql) {
   if (Find(t.name)) return true;
-  if (!LearnColumns(scratch_, &t)) return false;
+  detail::StoredLayout layout;
+  if (!detail::ParseCreateTable(sql, &layout) || layout.withoutRowid)
+    return false;
+  for (const auto& c : layout.columns)
+    t.cols.push_back(Column{c.name, detail::AffinityOf(c.declared), 0, 0});
+  t.ipk = layout.rowidColumn;
   tables_.push_back(std::move(t));
   return true;
 }
@@ -267,17 +82,15 @@ void Salvager::AdoptUnreadable() {
     Table t;
     t.name = name;
     t.root = root;
-    t.sql = "CREATE TABLE " + Quote(name) + "(";
-    for (std::size_t i = 1; i <= width; ++i) {
-      t.sql += (i > 1 ? ", " : "") + Quote("Field" + std::to_string(i));
-    }
-    t.sql += ")";
-    if (!width || !AddTable(std::move(t))) {
+    for (std::size_t i = 1; i <= width; ++i)
+      t.cols.push_back(Column{"Field" + std::to_string(i), 'B', 0, 0});
+    if (!width || Find(name)) {
       report_.Notes.push_back(
           "The definition of table '" + name +
           "' could not be read; its rows are not restored.");
       continue;
     }
+    tables_.push_back(std::move(t));
     Table& added = tables_.back();
     auto w = file_.WalkTable(root, &owner_,
                              static_cast<std::int32_t>(tables_.size()));
@@ -347,23 +160,23 @@ void Salvager::ReadSchema() {
       if (Lower(s.name).rfind("sqlite_", 0) == 0 || s.sql.empty()) continue;
       Table t;
       t.name = s.name;
-      t.sql = s.sql;
       t.root = root;
-      if (!AddTable(std::move(t))) unreadable_.emplace_back(s.name, root);
+      if (!AddTable(std::move(t), s.sql))
+        unreadable_.emplace_back(s.name, root);
     } else if (s.type == "index") {
-      indexes_.push_back({s.name, s.table, s.sql, root});
-    } else if (!s.sql.empty()) {
-      others_.push_back(s.sql);
+      indexes_.push_back({s.name, s.table, root});
+    } else {
+      ++viewsAndTriggers_;
     }
   }
   // The catalog tables are always looked for, even when their schema rows
-  // are lost.
-  for (const auto& c : kCatalog) {
+  // are lost: their layout is the engine's own.
+  for (const CatalogTable& c : kCatalogTables) {
+    if (Find(std::string(c.name))) continue;
     Table t;
     t.name = c.name;
-    t.sql = c.sql;
     t.catalogOnly = true;
-    AddTable(std::move(t));
+    AddTable(std::move(t), CatalogCreateSql(c));
   }
   for (auto& t : tables_) {
     if (t.name.rfind("MSys", 0) == 0) t.looksRight = CatalogCheck(t.name);
@@ -393,32 +206,34 @@ double Salvager::Fit(const Table& t, const Record& r) const {
     if (v.type == SQLITE_NULL) continue;
     if (static_cast<int>(i) == t.ipk) return 0;  // stored as NULL
     bool ok = true;
-    switch (c.fieldType) {
-      case 1:
-      case 2:
-      case 3:
-      case 4:
-        ok = v.type == SQLITE_INTEGER;
-        break;
-      case 5:
-      case 6:
-      case 7:
-      case 8:
-        ok = v.type == SQLITE_INTEGER || v.type == SQLITE_FLOAT;
-        break;
-      case 10:
-      case 12:
-        ok = v.type == SQLITE_TEXT;
-        break;
-      case 11:
-        ok = v.type == SQLITE_BLOB;
-        break;
-      default:
-        if (c.affinity == 'T')
-          ok = v.type == SQLITE_TEXT || v.type == SQLITE_BLOB;
-        if (c.affinity == 'I' || c.affinity == 'R' || c.affinity == 'N') {
-          ok = v.type != SQLITE_TEXT || !IsNumberText(v.s);
-        }
+    if (!IsValidFieldType(c.fieldType)) {
+      // The catalog is silent: the column's affinity decides.
+      if (c.affinity == 'T')
+        ok = v.type == SQLITE_TEXT || v.type == SQLITE_BLOB;
+      if (c.affinity == 'I' || c.affinity == 'R' || c.affinity == 'N')
+        ok = v.type != SQLITE_TEXT || !IsNumberText(v.s);
+    } else {
+      switch (static_cast<FieldType>(c.fieldType)) {
+        case FieldType::Boolean:
+        case FieldType::Byte:
+        case FieldType::Integer:
+        case FieldType::Long:
+          ok = v.type == SQLITE_INTEGER;
+          break;
+        case FieldType::Currency:
+        case FieldType::Single:
+        case FieldType::Double:
+        case FieldType::DateTime:
+          ok = v.type == SQLITE_INTEGER || v.type == SQLITE_FLOAT;
+          break;
+        case FieldType::Text:
+        case FieldType::Memo:
+          ok = v.type == SQLITE_TEXT;
+          break;
+        case FieldType::LongBinary:
+          ok = v.type == SQLITE_BLOB;
+          break;
+      }
     }
     if (!ok) return 0;
   }
@@ -554,9 +369,10 @@ void Salvager::ApplyCatalog() {
     for (auto& [o, c] : f->second) cols.push_back(c);
     Table t;
     t.name = name;
-    t.sql = TableSqlFromFields(name, cols);
+    t.cols = cols;
+    for (auto& c : t.cols) c.affinity = AffinityOfField(c.fieldType);
     t.catalogOnly = true;
-    AddTable(std::move(t));
+    tables_.push_back(std::move(t));
     report_.Notes.push_back(
         "Table '" + name +
         "' was rebuilt from the catalog (its definition was lost).");
@@ -566,6 +382,10 @@ void Salvager::ApplyCatalog() {
     auto f = fields.find(Lower(t.name));
     if (f == fields.end()) continue;
     for (auto& [o, fc] : f->second) {
+      bool twice = false;
+      for (const Column& known : t.fields)
+        twice |= SameName(known.name, fc.name);
+      if (!twice) t.fields.push_back(fc);
       for (auto& c : t.cols) {
         if (SameName(c.name, fc.name)) {
           c.fieldType = fc.fieldType;
@@ -576,281 +396,14 @@ void Salvager::ApplyCatalog() {
   }
 }
 
-bool Salvager::BreaksFieldRule(const Table& t, const Record& r) const {
-  for (std::size_t i = 0; i < r.size() && i < t.cols.size(); ++i) {
-    if (BreaksField(r[i], t.cols[i].fieldType, t.cols[i].size)) return true;
-  }
+bool Salvager::IsOurs() {
+  if (!CatalogRows("MSysTables").empty() || !CatalogRows("MSysFields").empty())
+    return true;
+  for (const Record& r : CatalogRows("MSysDatabase"))
+    if (r.size() >= 2 && r[0].type == SQLITE_TEXT && r[0].s == "magic" &&
+        r[1].type == SQLITE_TEXT && r[1].s == kCatalogMagic)
+      return true;
   return false;
-}
-
-void Salvager::SetAside(Conn& out, const Table& t, std::uint32_t page,
-                        const Record& r) {
-  if (!setAside_) {
-    out.Exec(
-        "CREATE TABLE IF NOT EXISTS MSysSalvaged(TableName TEXT, Page "
-        "INTEGER, Data TEXT)");
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(out.get(),
-                       "INSERT INTO MSysSalvaged(TableName, Page, Data) "
-                       "VALUES (?, ?, ?)",
-                       -1, &st, nullptr);
-    setAside_.reset(st);
-  }
-  sqlite3_stmt* st = setAside_.get();
-  std::string data = RowText(r);
-  sqlite3_bind_text(st, 1, t.name.c_str(), -1, SQLITE_TRANSIENT);
-  sqlite3_bind_int64(st, 2, page);
-  sqlite3_bind_text(st, 3, data.c_str(), -1, SQLITE_TRANSIENT);
-  int rc = sqlite3_step(st);
-  sqlite3_reset(st);
-  if (rc != SQLITE_DONE) {
-    throw Error(std::string("Could not write the repaired database (") +
-                sqlite3_errmsg(out.get()) + ").");
-  }
-}
-
-// Inserts the rows of one table: reached pages first, then the pages found by
-// scanning; the first copy of a rowid wins.
-void Salvager::CopyRows(Conn& out, Table& t, RepairReport::TableCount* count) {
-  std::string cols = "rowid", marks = "?";
-  for (std::size_t i = 0; i < t.cols.size(); ++i) {
-    if (static_cast<int>(i) == t.ipk) continue;
-    cols += ", " + Quote(t.cols[i].name);
-    marks += ", ?";
-  }
-  Stmt ins(out.get(), "INSERT INTO " + Quote(t.name) + " (" + cols +
-                          ") VALUES (" + marks + ")");
-  // An index read whole names every live row: a row on a page outside the
-  // table's tree that it does not name is deleted data (from a page the
-  // damaged free list no longer lists).
-  std::unordered_set<std::int64_t> indexed;
-  bool authoritative = IndexedRowids(t, &indexed);
-  std::unordered_set<std::int64_t> found;
-  std::vector<std::int64_t> failed;
-  std::int64_t unreadableCells = 0, duplicates = 0, stale = 0;
-  for (auto* list : {&t.leaves, &t.orphanLeaves}) {
-    bool orphans = list == &t.orphanLeaves;
-    for (auto pg : *list) {
-      file_.ForEachCell(pg, [&](std::int64_t rowid, const Record* rec) {
-        if (orphans && authoritative && !indexed.count(rowid)) {
-          ++stale;
-          return;
-        }
-        if (!rec) {
-          if (rowid == salvage::kNoRowid) {
-            ++unreadableCells;
-          } else {
-            failed.push_back(rowid);
-          }
-          return;
-        }
-        if (!found.insert(rowid).second) {
-          ++duplicates;
-          return;
-        }
-        Record r = *rec;
-        if (r.size() > t.cols.size() || BreaksFieldRule(t, r)) {
-          SetAside(out, t, pg, r);
-          ++count->SetAside;
-          return;
-        }
-        r.resize(t.cols.size());
-        sqlite3_stmt* st = ins.get();
-        sqlite3_bind_int64(st, 1, rowid);
-        int n = 2;
-        for (std::size_t i = 0; i < r.size(); ++i) {
-          if (static_cast<int>(i) != t.ipk)
-            Bind(st, n++, r[i], file_.encoding());
-        }
-        int rc = sqlite3_step(st);
-        sqlite3_reset(st);
-        sqlite3_clear_bindings(st);
-        if (rc == SQLITE_DONE) {
-          ++count->Saved;
-        } else if ((rc & 0xff) == SQLITE_CONSTRAINT) {
-          SetAside(out, t, pg, r);
-          ++count->SetAside;
-        } else {
-          throw Error(std::string("Could not write the repaired database (") +
-                      sqlite3_errmsg(out.get()) + ").");
-        }
-      });
-    }
-  }
-  // Lost: rows known to exist (an index names them, or their cell is there
-  // but cannot be decoded) that did not come back, plus cells whose rowid
-  // cannot even be read.
-  for (auto id : failed) indexed.insert(id);
-  std::int64_t missing = 0;
-  for (auto id : indexed) missing += !found.count(id);
-  count->Lost = unreadableCells + missing;
-  if (stale) {
-    report_.Notes.push_back(
-        "Table '" + t.name + "': " + std::to_string(stale) +
-        " deleted rows found outside its tree were left out.");
-  }
-  if (duplicates) {
-    report_.Notes.push_back("Table '" + t.name +
-                            "': " + std::to_string(duplicates) +
-                            " older copies of rows were left out.");
-  }
-  if (!t.holes.empty()) {
-    report_.Notes.push_back(
-        "Table '" + t.name + "': " + std::to_string(t.holes.size()) +
-        " pages of its tree could not be read" +
-        (t.orphanLeaves.empty()
-             ? "."
-             : "; rows found elsewhere in the file were restored."));
-  }
-}
-
-// The rowids the indexes of a table name; true when one of them was read
-// whole, so that the set holds every live row.
-bool Salvager::IndexedRowids(const Table& t,
-                             std::unordered_set<std::int64_t>* ids) {
-  bool whole = false;
-  std::function<void(const Record&)> fn = [&](const Record& r) {
-    if (r.size() >= 2 && r.back().type == SQLITE_INTEGER)
-      ids->insert(r.back().i);
-  };
-  for (auto& ix : indexes_) {
-    if (!ix.root || !SameName(ix.table, t.name)) continue;
-    std::vector<std::int32_t> claimed(file_.pageCount() + 1, 0);
-    whole = file_.WalkIndex(ix.root, &claimed, &fn) || whole;
-  }
-  return whole;
-}
-
-void Salvager::WriteNewFile(const std::string& tmp) {
-  Conn out(tmp, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-  out.Exec("PRAGMA page_size=" + std::to_string(file_.pageSize()));
-  if (file_.autoVacuum()) {
-    out.Exec("PRAGMA auto_vacuum=" + std::to_string(file_.autoVacuum()));
-  }
-  if (file_.encoding() != SQLITE_UTF8) {
-    out.Exec(file_.encoding() == SQLITE_UTF16LE ? "PRAGMA encoding='UTF-16le'"
-                                                : "PRAGMA encoding='UTF-16be'");
-  }
-  auto headerInt = [&](int off) {
-    return std::to_string(
-        static_cast<std::int32_t>(salvage::Get32(file_.header() + off)));
-  };
-  out.Exec(
-      "PRAGMA journal_mode=DELETE; PRAGMA synchronous=OFF; PRAGMA "
-      "user_version=" +
-      headerInt(60) + "; PRAGMA application_id=" + headerInt(68));
-  out.Exec("BEGIN");
-  std::vector<bool> created(tables_.size(), false);
-  for (std::size_t i = 0; i < tables_.size(); ++i) {
-    Table& t = tables_[i];
-    bool hasData = t.root || !t.orphanLeaves.empty();
-    if (t.catalogOnly && !hasData && t.name.rfind("MSys", 0) == 0 &&
-        !Find("MSysDatabase")->root &&
-        Find("MSysDatabase")->orphanLeaves.empty()) {
-      continue;  // a plain SQLite file without our catalog: add none
-    }
-    std::string err = out.TryExec(t.sql);
-    if (!err.empty()) {
-      report_.Notes.push_back("Table '" + t.name +
-                              "' could not be recreated (" + err + ").");
-      continue;
-    }
-    created[i] = true;
-  }
-  // Indexes: the recovered texts; for a table rebuilt from the catalog, the
-  // catalog's index list. Unique ones before the rows, so that rows that
-  // collide are set aside; the others after, which is faster.
-  std::vector<std::string> unique, plain;
-  for (auto& ix : indexes_) {
-    Table* t = Find(ix.table);
-    if (!t || ix.sql.empty()) continue;
-    (IsUniqueIndexSql(ix.sql) ? unique : plain).push_back(ix.sql);
-  }
-  for (auto& r : CatalogRows("MSysIndexes")) {
-    Table* t = r[0].type == SQLITE_TEXT ? Find(r[0].s) : nullptr;
-    if (!t || !t->catalogOnly || r[2].type != SQLITE_TEXT ||
-        r[3].type != SQLITE_TEXT) {
-      continue;
-    }
-    std::string name = t->name + "." + r[2].s;
-    if (std::any_of(indexes_.begin(), indexes_.end(), [&](const IndexRow& ix) {
-          return SameName(ix.name, name);
-        })) {
-      continue;
-    }
-    std::string cols;
-    std::size_t p = 0;
-    const std::string& f = r[3].s;
-    while (p <= f.size()) {
-      std::size_t e = std::min(f.find(';', p), f.size());
-      std::string part = f.substr(p, e - p);
-      bool desc = !part.empty() && part[0] == '-';
-      if (!part.empty() && (part[0] == '-' || part[0] == '+')) part.erase(0, 1);
-      if (!part.empty())
-        cols += (cols.empty() ? "" : ", ") + Quote(part) +
-                (desc ? " DESC" : " ASC");
-      p = e + 1;
-    }
-    bool isUnique = (r[4].type == SQLITE_INTEGER && r[4].i) ||
-                    (r[5].type == SQLITE_INTEGER && r[5].i);
-    std::string sql = std::string("CREATE ") + (isUnique ? "UNIQUE " : "") +
-                      "INDEX " + Quote(name) + " ON " + Quote(t->name) + " (" +
-                      cols + ")";
-    (isUnique ? unique : plain).push_back(sql);
-  }
-  // With double-quoted strings off, an index on a column the rebuilt table
-  // lacks fails instead of indexing the column's name as a constant.
-  auto createAll = [&](const std::vector<std::string>& list, const char* what) {
-    for (auto& sql : list) {
-      sqlite3_db_config(out.get(), SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
-      std::string err = out.TryExec(sql);
-      sqlite3_db_config(out.get(), SQLITE_DBCONFIG_DQS_DDL, 1, nullptr);
-      if (!err.empty()) {
-        report_.Notes.push_back(std::string(what) +
-                                " could not be recreated (" + err +
-                                "): " + sql);
-      }
-    }
-  };
-  createAll(unique, "An index");
-  for (std::size_t i = 0; i < tables_.size(); ++i) {
-    if (!created[i]) continue;
-    RepairReport::TableCount count;
-    count.Table = tables_[i].name;
-    CopyRows(out, tables_[i], &count);
-    report_.Tables.push_back(count);
-  }
-  createAll(plain, "An index");
-  createAll(others_, "A view or trigger");
-  setAside_.reset();
-  out.Exec("COMMIT");
-  out.Close();
-  // The new file must read back whole before it may replace the old one.
-  Conn check(tmp, SQLITE_OPEN_READONLY);
-  Stmt qc(check.get(), "PRAGMA quick_check");
-  const unsigned char* res = sqlite3_step(qc.get()) == SQLITE_ROW
-                                 ? sqlite3_column_text(qc.get(), 0)
-                                 : nullptr;
-  if (!res || std::strcmp(reinterpret_cast<const char*>(res), "ok") != 0) {
-    throw Error("The repaired database did not pass its check.");
-  }
-}
-
-void Salvager::Swap(const std::string& tmp) {
-  std::string aside = path_ + kAsideSuffix;
-  std::string folder = FolderOfPath(path_);
-  SyncPath(tmp, false);
-  SyncPath(folder, true);
-  RenamePath(path_, aside);
-  try {
-    RenamePath(tmp, path_);
-  } catch (...) {
-    ::rename(aside.c_str(), path_.c_str());
-    throw;
-  }
-  SyncPath(folder, true);
-  ::unlink(aside.c_str());
-  SyncPath(folder, true);
 }
 
 RepairReport Salvager::Run() {
@@ -861,47 +414,55 @@ RepairReport Salvager::Run() {
   ApplyCatalog();
   AdoptUnreadable();
   AssignOrphans(false);
-  bool any = !indexes_.empty() || !others_.empty();
-  for (auto& t : tables_) {
-    any = any || t.root || !t.orphanLeaves.empty();
+  // Only a file whose catalog shows it to be one of ours is rebuilt: the
+  // result must open as one.
+  if (!IsOurs())
+    throw Error("Unrecognized database format '" + path_ + "'.",
+                detail::kCodeNotOurs);
+  if (viewsAndTriggers_) {
+    report_.Notes.push_back(
+        std::to_string(viewsAndTriggers_) +
+        " views and triggers, which the engine never makes, were left out.");
   }
-  if (!any) throw Error("Unrecognized database format '" + path_ + "'.");
   if (!file_.pageSizeFromHeader()) {
     report_.Notes.push_back("The page size in the file header was damaged; " +
                             std::to_string(file_.pageSize()) + " was used.");
   }
   std::string tmp = path_ + kTmpSuffix;
-  ::unlink(tmp.c_str());
+  detail::DeleteQuietly(fs_, tmp);
   try {
     WriteNewFile(tmp);
     Swap(tmp);
   } catch (...) {
-    ::unlink(tmp.c_str());
-    ::unlink((tmp + "-journal").c_str());
+    detail::DeleteQuietly(fs_, tmp);
+    detail::DeleteQuietly(fs_, tmp + "-journal");
     throw;
   }
   return report_;
 }
 
-}  // namespace
+}  // namespace salvage
 
-bool FinishInterruptedSalvage(const std::string& path) {
-  std::string aside = path + kAsideSuffix;
-  if (!PathExists(aside)) return false;
-  if (PathExists(path)) {
+bool FinishInterruptedSalvage(const std::string& path,
+                              platform::FileSystem& fs) {
+  std::string aside = path + detail::kAsideSuffix;
+  if (!salvage::PathExists(aside)) return false;
+  if (salvage::PathExists(path)) {
     // The new file is in place; only the old copy's delete was missed.
-    ::unlink(aside.c_str());
+    fs.Delete(aside);
+    fs.SyncFolder(platform::FolderOf(path));
     return false;
   }
-  RenamePath(aside, path);
-  ::unlink((path + kTmpSuffix).c_str());
-  SyncPath(FolderOfPath(path), true);
+  detail::RenameNoReplace(fs, aside, path);
+  detail::DeleteQuietly(fs, path + salvage::kTmpSuffix);
+  fs.SyncFolder(platform::FolderOf(path));
   return true;
 }
 
-RepairReport SalvageDatabase(const std::string& path) {
-  FinishInterruptedSalvage(path);
-  Salvager s(path);
+RepairReport SalvageDatabase(const std::string& path,
+                             platform::FileSystem& fs) {
+  FinishInterruptedSalvage(path, fs);
+  salvage::Salvager s(path, fs);
   return s.Run();
 }
 

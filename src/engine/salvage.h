@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/engine.h"
+#include "platform/filesystem.h"
 
 namespace glf::engine {
 
@@ -40,12 +41,17 @@ namespace glf::engine {
 // when the file is missing, is not a database ("Unrecognized database format
 // '<path>'."), holds nothing that can be recognised as a table, or the new
 // file cannot be written.
-RepairReport SalvageDatabase(const std::string& path);
+// All file work goes through `fs`.
+RepairReport SalvageDatabase(
+    const std::string& path,
+    platform::FileSystem& fs = platform::PosixFileSystem());
 
 // Undoes a replacement that was interrupted between its two renames: when
 // `path` is missing and "<path>.damaged-tmp" exists, renames that back to
 // `path` and deletes a leftover "<path>.salvage-tmp". Returns true when it
 // restored the file. Raises glf::Error when the rename fails.
-bool FinishInterruptedSalvage(const std::string& path);
+bool FinishInterruptedSalvage(
+    const std::string& path,
+    platform::FileSystem& fs = platform::PosixFileSystem());
 
 }  // namespace glf::engine

@@ -11,21 +11,21 @@
 // pages whose first 4 bytes name the next page.
 #pragma once
 
-#include <fcntl.h>
 #include <sqlite3.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <strings.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/error.h"
+#include "platform/filesystem.h"
 
 namespace glf::engine::salvage {
 
@@ -183,10 +183,9 @@ inline bool ParseBTree(const Bytes& page, std::uint32_t pgno,
 // The database file, opened read-only.
 class PageFile {
  public:
-  // Opens `path` and reads its header. Raises glf::Error when the file cannot
-  // be opened or does not begin with the SQLite header text.
-  explicit PageFile(const std::string& path);
-  ~PageFile() { ::close(fd_); }
+  // Opens `path` through `fs` and reads its header. Raises glf::Error when
+  // the file cannot be opened or does not begin with the SQLite header text.
+  PageFile(const std::string& path, platform::FileSystem& fs);
   PageFile(const PageFile&) = delete;
   PageFile& operator=(const PageFile&) = delete;
 
@@ -257,7 +256,7 @@ class PageFile {
   bool Special(std::uint32_t pgno) const;
   bool LooksLikePointerMap() const;
 
-  int fd_ = -1;
+  std::unique_ptr<platform::File> file_;
   std::uint64_t fileSize_ = 0;
   std::uint8_t header_[100] = {};
   std::uint32_t pageSize_ = 4096, usable_ = 4096, pageCount_ = 0;
@@ -271,24 +270,17 @@ class PageFile {
 
 // ---- PageFile --------------------------------------------------------------
 
-inline PageFile::PageFile(const std::string& path) {
-  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd_ < 0) {
-    throw Error(errno == ENOENT ? "Could not find file '" + path + "'."
-                                : "Could not open '" + path + "' (" +
-                                      std::strerror(errno) + ").");
+inline PageFile::PageFile(const std::string& path, platform::FileSystem& fs) {
+  try {
+    file_ = fs.Open(path, platform::FileSystem::Mode::kRead);
+    fileSize_ = file_->Size();
+  } catch (const Error& e) {
+    throw Error(e.Code() == ENOENT ? "Could not find file '" + path + "'."
+                                   : e.Description());
   }
-  struct stat st;
-  if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd_);
-    throw Error("Could not open '" + path + "'.");
-  }
-  fileSize_ = static_cast<std::uint64_t>(st.st_size);
   if (fileSize_ >= 100) ReadAt(0, header_, 100);
-  if (fileSize_ < 512 || std::memcmp(header_, "SQLite format 3", 16) != 0) {
-    ::close(fd_);
+  if (fileSize_ < 512 || std::memcmp(header_, "SQLite format 3", 16) != 0)
     throw Error("Unrecognized database format '" + path + "'.");
-  }
   std::uint32_t reserved = header_[20];
   std::uint32_t size = Get16(header_ + 16);
   if (size == 1) size = 65536;
@@ -335,12 +327,11 @@ inline PageFile::PageFile(const std::string& path) {
 
 inline void PageFile::ReadAt(std::uint64_t offset, std::uint8_t* buf,
                              std::size_t len) const {
+  // Past the end, or unreadable: zeros.
   std::size_t done = 0;
-  while (done < len) {
-    ssize_t n =
-        ::pread(fd_, buf + done, len - done, static_cast<off_t>(offset + done));
-    if (n <= 0) break;  // past the end, or unreadable: zeros
-    done += static_cast<std::size_t>(n);
+  try {
+    done = file_->ReadAt(offset, buf, len);
+  } catch (const Error&) {
   }
   std::memset(buf + done, 0, len - done);
 }

@@ -1,41 +1,31 @@
 // Internal to the salvage: the rules recovered rows are checked against
-// (the catalog's field types and sizes), the catalog tables' own definitions,
-// and the text form of a row that is set aside.
+// (the catalog's field types and sizes), the content checks that recognise
+// catalog pages, and the text form of a row that is set aside. Numbers are
+// read and written without regard to the process locale.
 #pragma once
 
 #include <sqlite3.h>
 
-#include <cctype>
-#include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "engine/internal.h"
 #include "engine/salvage_pages.h"
+#include "engine/value.h"
 
 namespace glf::engine::salvage {
 
-inline std::string Lower(std::string s) {
-  for (char& c : s)
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
+// Names compare and are quoted as everywhere in the engine.
+inline std::string Lower(const std::string& s) { return detail::Lower(s); }
 inline bool SameName(const std::string& a, const std::string& b) {
-  return Lower(a) == Lower(b);
+  return detail::EqualsNoCase(a, b);
 }
-
 inline std::string Quote(const std::string& name) {
-  std::string q = "\"";
-  for (char c : name) {
-    q += c;
-    if (c == '"') q += '"';
-  }
-  return q + "\"";
+  return detail::Quote(name);
 }
 
 // Characters of a UTF-8 text (continuation bytes not counted).
@@ -43,6 +33,23 @@ inline std::int64_t Utf8Length(const std::string& s) {
   std::int64_t n = 0;
   for (unsigned char c : s) n += (c & 0xC0) != 0x80;
   return n;
+}
+
+// A number written in a text, as SQLite's numeric affinity reads it:
+// optional blanks around, a sign, digits with a '.' and an exponent. Never
+// depends on the process locale.
+inline bool ParseNumberText(const std::string& s, double* out) {
+  std::size_t b = s.find_first_not_of(" \t\r\n");
+  std::size_t e = s.find_last_not_of(" \t\r\n");
+  if (b == std::string::npos) return false;
+  const char* first = s.data() + b;
+  const char* last = s.data() + e + 1;
+  if (*first == '+') ++first;
+  double d = 0;
+  auto [p, ec] = std::from_chars(first, last, d);
+  if (ec != std::errc() || p != last) return false;
+  *out = d;
+  return true;
 }
 
 // The integer a value converts to without loss, as INTEGER affinity would.
@@ -55,15 +62,15 @@ inline bool AsExactInteger(const Val& v, std::int64_t* out) {
   if (v.type == SQLITE_FLOAT) {
     d = v.d;
   } else if (v.type == SQLITE_TEXT) {
-    char* end = nullptr;
-    errno = 0;
-    long long i = std::strtoll(v.s.c_str(), &end, 10);
-    if (!v.s.empty() && *end == 0 && errno == 0) {
+    std::int64_t i = 0;
+    const char* first = v.s.data();
+    const char* last = first + v.s.size();
+    auto [p, ec] = std::from_chars(first, last, i);
+    if (!v.s.empty() && ec == std::errc() && p == last) {
       *out = i;
       return true;
     }
-    d = std::strtod(v.s.c_str(), &end);
-    if (v.s.empty() || *end != 0) return false;
+    if (!ParseNumberText(v.s, &d)) return false;
   } else {
     return false;
   }
@@ -75,9 +82,8 @@ inline bool AsExactInteger(const Val& v, std::int64_t* out) {
 }
 
 inline bool IsNumberText(const std::string& s) {
-  char* end = nullptr;
-  std::strtod(s.c_str(), &end);
-  return !s.empty() && *end == 0;
+  double d;
+  return ParseNumberText(s, &d);
 }
 
 // A column of a table being rebuilt: its name, its SQLite affinity and what
@@ -89,30 +95,8 @@ struct Column {
   int size = 0;
 };
 
-struct CatalogSpec {
-  const char* name;
-  const char* sql;
-};
-constexpr CatalogSpec kCatalog[] = {
-    {"MSysDatabase",
-     "CREATE TABLE MSysDatabase(Key TEXT PRIMARY KEY, Value TEXT)"},
-    {"MSysTables",
-     "CREATE TABLE MSysTables(Ordinal INTEGER PRIMARY KEY, Name TEXT NOT "
-     "NULL)"},
-    {"MSysFields",
-     "CREATE TABLE MSysFields(TableName TEXT, Ordinal INTEGER, Name TEXT, "
-     "Type INTEGER, Size INTEGER, Attributes INTEGER, AllowZeroLength "
-     "INTEGER)"},
-    {"MSysIndexes",
-     "CREATE TABLE MSysIndexes(TableName TEXT, Ordinal INTEGER, Name TEXT, "
-     "Fields TEXT, IsPrimary INTEGER, IsUnique INTEGER)"},
-    {"MSysQueries",
-     "CREATE TABLE MSysQueries(Ordinal INTEGER PRIMARY KEY, Name TEXT NOT "
-     "NULL, SQL TEXT NOT NULL)"},
-};
-
 inline bool ValidFieldType(std::int64_t t) {
-  return (t >= 1 && t <= 8) || (t >= 10 && t <= 12);
+  return t >= 0 && t <= 255 && IsValidFieldType(static_cast<int>(t));
 }
 
 // Content checks for the catalog tables when their pages must be recognised
@@ -153,52 +137,24 @@ inline std::function<bool(const Record&)> CatalogCheck(
   return nullptr;
 }
 
-inline char AffinityOf(const std::string& declared) {
-  std::string t = Lower(declared);
-  if (t.find("int") != std::string::npos) return 'I';
-  if (t.find("char") != std::string::npos ||
-      t.find("clob") != std::string::npos ||
-      t.find("text") != std::string::npos) {
-    return 'T';
+// The SQLite affinity of the column the engine makes for a field type
+// (ColumnType); 'B' for a code the catalog should not hold.
+inline char AffinityOfField(int fieldType) {
+  if (!IsValidFieldType(fieldType)) return 'B';
+  switch (static_cast<FieldType>(fieldType)) {
+    case FieldType::Boolean:
+    case FieldType::Byte:
+    case FieldType::Integer:
+    case FieldType::Long:
+      return 'I';
+    case FieldType::Text:
+    case FieldType::Memo:
+      return 'T';
+    case FieldType::LongBinary:
+      return 'B';
+    default:
+      return 'R';
   }
-  if (t.empty() || t.find("blob") != std::string::npos) return 'B';
-  if (t.find("real") != std::string::npos ||
-      t.find("floa") != std::string::npos ||
-      t.find("doub") != std::string::npos) {
-    return 'R';
-  }
-  return 'N';
-}
-
-// The CREATE TABLE text for a table known only from the catalog.
-inline std::string TableSqlFromFields(const std::string& name,
-                                      const std::vector<Column>& fields) {
-  std::string sql = "CREATE TABLE " + Quote(name) + "(";
-  for (std::size_t i = 0; i < fields.size(); ++i) {
-    const char* type = "BLOB";
-    switch (fields[i].fieldType) {
-      case 1:
-      case 2:
-      case 3:
-      case 4:
-        type = "INTEGER";
-        break;
-      case 5:
-      case 6:
-      case 7:
-      case 8:
-        type = "REAL";
-        break;
-      case 10:
-      case 12:
-        type = "TEXT COLLATE NOCASE";
-        break;
-      default:
-        break;
-    }
-    sql += (i ? ", " : "") + Quote(fields[i].name) + " " + type;
-  }
-  return sql + ")";
 }
 
 // The values of a row as text, tab-separated: NULL as nothing, blobs as
@@ -213,10 +169,12 @@ inline std::string RowText(const Record& r) {
       case SQLITE_INTEGER:
         out += std::to_string(v.i);
         break;
-      case SQLITE_FLOAT:
-        std::snprintf(buf, sizeof buf, "%.17g", v.d);
-        out += buf;
+      case SQLITE_FLOAT: {
+        // The shortest text that reads back as the same number.
+        auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v.d);
+        out.append(buf, ec == std::errc() ? end : buf);
         break;
+      }
       case SQLITE_TEXT:
         for (char c : v.s) {
           if (c == '\t')
@@ -234,8 +192,8 @@ inline std::string RowText(const Record& r) {
       case SQLITE_BLOB:
         out += "X'";
         for (unsigned char c : v.s) {
-          std::snprintf(buf, sizeof buf, "%02X", c);
-          out += buf;
+          out += "0123456789ABCDEF"[c >> 4];
+          out += "0123456789ABCDEF"[c & 15];
         }
         out += "'";
         break;
@@ -266,41 +224,34 @@ inline void Bind(sqlite3_stmt* st, int i, const Val& v, int encoding) {
   }
 }
 
-inline bool IsUniqueIndexSql(const std::string& sql) {
-  std::string s = Lower(sql);
-  std::size_t p = s.find("create");
-  if (p == std::string::npos) return false;
-  p = s.find_first_not_of(" \t\r\n", p + 6);
-  return p != std::string::npos && s.compare(p, 6, "unique") == 0;
-}
-
 // A value a field of catalog type `t` (and Text size `size`) cannot hold.
 inline bool BreaksField(const Val& v, int t, int size) {
-  if (v.type == SQLITE_NULL) return false;
+  if (v.type == SQLITE_NULL || !IsValidFieldType(t)) return false;
   std::int64_t i = 0;
-  switch (t) {
-    case 1:
+  switch (static_cast<FieldType>(t)) {
+    case FieldType::Boolean:
       return !AsExactInteger(v, &i) || (i != 0 && i != -1);
-    case 2:
+    case FieldType::Byte:
       return !AsExactInteger(v, &i) || i < 0 || i > 255;
-    case 3:
+    case FieldType::Integer:
       return !AsExactInteger(v, &i) || i < -32768 || i > 32767;
-    case 4:
+    case FieldType::Long:
       return !AsExactInteger(v, &i) || i < INT32_MIN || i > INT32_MAX;
-    case 5:
-    case 6:
-    case 7:
-    case 8:
+    case FieldType::Currency:
+    case FieldType::Single:
+    case FieldType::Double:
+    case FieldType::DateTime:
       return v.type == SQLITE_BLOB ||
              (v.type == SQLITE_TEXT && !IsNumberText(v.s));
-    case 10:
-    case 12:
+    case FieldType::Text:
+    case FieldType::Memo:
       if (v.type == SQLITE_BLOB) return true;
-      return t == 10 && size > 0 && v.type == SQLITE_TEXT &&
-             Utf8Length(v.s) > size;
-    default:
+      return t == static_cast<int>(FieldType::Text) && size > 0 &&
+             v.type == SQLITE_TEXT && Utf8Length(v.s) > size;
+    case FieldType::LongBinary:
       return false;
   }
+  return false;
 }
 
 }  // namespace glf::engine::salvage

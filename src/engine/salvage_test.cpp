@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/catalog_tables.h"
 #include "platform/test_folder.h"
 
 namespace glf::engine {
@@ -95,18 +96,9 @@ void MakeShopDb(const std::string& path, const Shape& shape = {}) {
   d.Exec("PRAGMA page_size=" + std::to_string(shape.pageSize));
   if (shape.autoVacuum) d.Exec("PRAGMA auto_vacuum=FULL");
   d.Exec("PRAGMA journal_mode=DELETE; PRAGMA secure_delete=OFF; BEGIN");
+  for (const CatalogTable& t : kCatalogTables)
+    if (t.inEveryFile) d.Exec(CatalogCreateSql(t));
   d.Exec(
-      "CREATE TABLE MSysDatabase(Key TEXT PRIMARY KEY, Value TEXT);"
-      "CREATE TABLE MSysTables(Ordinal INTEGER PRIMARY KEY, Name TEXT NOT "
-      "NULL);"
-      "CREATE TABLE MSysFields(TableName TEXT, Ordinal INTEGER, Name TEXT, "
-      "Type "
-      "INTEGER, Size INTEGER, Attributes INTEGER, AllowZeroLength INTEGER);"
-      "CREATE TABLE MSysIndexes(TableName TEXT, Ordinal INTEGER, Name TEXT, "
-      "Fields TEXT, IsPrimary INTEGER, IsUnique INTEGER);"
-      "CREATE TABLE MSysQueries(Ordinal INTEGER PRIMARY KEY, Name TEXT NOT "
-      "NULL, "
-      "SQL TEXT NOT NULL);"
       "INSERT INTO MSysDatabase VALUES('format','32'),"
       "('locale',';LANGID=0x0409;CP=1252;COUNTRY=0'),('magic','glfdb');"
       "INSERT INTO MSysQueries(Name, SQL) VALUES('qryOpen','SELECT * FROM "
@@ -234,6 +226,13 @@ void OverwritePage(const std::string& path, int page, int pageSize,
         random ? static_cast<char>(rng()) : 0;
   }
   WriteBytes(path, data);
+}
+
+std::int64_t CountAll(Database& db, const std::string& table) {
+  std::int64_t n = 0;
+  auto rs = db.OpenRecordset(table);
+  for (; !rs->Eof(); rs->MoveNext()) ++n;
+  return n;
 }
 
 const RepairReport::TableCount* CountOf(const RepairReport& r,
@@ -399,7 +398,8 @@ TEST(Salvage, LostSchemaIsRebuiltFromCatalog) {
 }
 
 // A table's CREATE text damaged: its columns come from the catalog, or, when
-// the catalog does not describe it either, from its records.
+// the catalog does not describe it either, from its records (and the catalog
+// then lists them, so the engine sees the table's fields).
 TEST(Salvage, UnreadableTableDefinition) {
   for (bool inCatalog : {true, false}) {
     SCOPED_TRACE(inCatalog ? "catalog knows the table" : "catalog silent");
@@ -419,12 +419,17 @@ TEST(Salvage, UnreadableTableDefinition) {
     WriteBytes(db, data);
 
     RepairReport r = SalvageDatabase(db);
+    if (!inCatalog) expected.erase("MSysFields");
     ExpectRepaired(db, expected);
     Db d(db, true);
     EXPECT_EQ(
         d.Scalar("SELECT name FROM pragma_table_info('Parts') WHERE cid=2"),
         inCatalog ? "Qty" : "Field3");
     EXPECT_EQ(CountOf(r, "Parts")->Saved, 800);
+    DBEngine engine;
+    TableDef parts = engine.OpenDatabase(db)->GetTableDef("Parts");
+    ASSERT_EQ(parts.Fields.Count(), 3u);
+    EXPECT_EQ(parts.Fields[2].Name, inCatalog ? "Qty" : "Field3");
   }
 }
 
@@ -683,8 +688,10 @@ TEST(Salvage, InterruptedSwapIsUndone) {
 // --------------------------------------------------------------
 
 // Single bytes flipped in 200 places of a small database: the salvage
-// returns or raises glf::Error, never crashes or hangs; what it leaves
-// behind passes SQLite's check and opens.
+// returns or raises glf::Error, never crashes or hangs. Every salvage that
+// succeeds leaves a file that passes SQLite's check and that the engine
+// opens and reads whole, and the damaged bytes kept beside it; every one
+// that fails leaves the file as it was.
 TEST(Salvage, RandomByteFlipsNeverCrash) {
   TestFolder dir;
   std::string db = dir / "small.mdb";
@@ -698,24 +705,28 @@ TEST(Salvage, RandomByteFlipsNeverCrash) {
     data[at] = static_cast<char>(data[at] ^ (1 + rng() % 255));
     WriteBytes(db, data);
     SCOPED_TRACE("byte " + std::to_string(at));
+    RepairReport report;
     try {
-      SalvageDatabase(db);
-      ++repaired;
+      report = SalvageDatabase(db);
+    } catch (const glf::Error& e) {
+      EXPECT_TRUE(Bytes(db) == data) << e.Description();
+      EXPECT_FALSE(std::ifstream(dir / "small.DMG").good());
+      continue;
+    }
+    ++repaired;
+    EXPECT_EQ(report.DamagedCopy, dir / "small.DMG");
+    EXPECT_TRUE(Bytes(dir / "small.DMG") == data);
+    std::remove((dir / "small.DMG").c_str());
+    {
       Db d(db, true);
       EXPECT_EQ(d.Scalar("PRAGMA quick_check"), "ok");
-      for (auto& t : kUserTables)
-        d.Scalar("SELECT count(*) FROM \"" + t + "\"");
-    } catch (const glf::Error&) {
-      EXPECT_EQ(Bytes(db), data);  // a failed salvage leaves the file as it was
     }
-    // The engine opens what is there, or raises.
-    try {
-      DBEngine engine;
-      auto opened = engine.OpenDatabase(db);
-      opened->TableDefs();
-      opened->Close();
-    } catch (const glf::Error&) {
-    }
+    DBEngine engine;
+    std::shared_ptr<Database> opened;
+    ASSERT_NO_THROW(opened = engine.OpenDatabase(db));
+    for (const TableDef& t : opened->TableDefs())
+      EXPECT_NO_THROW(CountAll(*opened, t.Name)) << t.Name;
+    opened->Close();
   }
   EXPECT_GT(repaired, 150);
 }

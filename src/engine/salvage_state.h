@@ -1,0 +1,95 @@
+// Internal to the salvage: what it learns of a damaged file while reading it
+// (salvage.cpp) and writes into the new file (salvage_write.cpp).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/engine.h"
+#include "engine/internal.h"
+#include "engine/salvage_rules.h"
+#include "platform/filesystem.h"
+
+namespace glf::engine::salvage {
+
+// A table as the salvage sees it. `cols` is the layout of its records, in
+// storage order, from its CREATE text (read, never run) or, where that is
+// lost, from the catalog; each column carries what the catalog says of its
+// field.
+struct Table {
+  std::string name;
+  std::uint32_t root = 0;
+  bool catalogOnly = false;  // schema row lost, layout from the catalog
+  std::vector<Column> cols;
+  std::vector<Column> fields;  // the catalog's fields, in field order
+  int ipk = -1;                // INTEGER PRIMARY KEY column (holds the rowid)
+  std::vector<std::uint32_t> leaves;        // reached from the root
+  std::vector<std::uint32_t> orphanLeaves;  // found by scanning
+  std::vector<std::pair<std::int64_t, std::int64_t>> holes;
+  std::function<bool(const Record&)> looksRight;  // catalog content check
+};
+
+// An index b-tree of the file: read for the rowids it names, never rebuilt
+// from its text (the new file's indexes come from the catalog).
+struct IndexRoot {
+  std::string name, table;
+  std::uint32_t root = 0;
+};
+
+// The file a salvage writes beside the database before the swap.
+inline constexpr const char* kTmpSuffix = ".salvage-tmp";
+
+class Salvager {
+ public:
+  Salvager(const std::string& path, platform::FileSystem& fs)
+      : path_(path), fs_(fs), file_(path, fs) {}
+
+  RepairReport Run();
+
+ private:
+  // Reading (salvage.cpp).
+  void ReadSchema();
+  bool AddTable(Table t, const std::string& sql);
+  void AdoptUnreadable();
+  void WalkTables();
+  void AssignOrphans(bool catalogOnly);
+  void ApplyCatalog();
+  std::vector<Record> CatalogRows(const std::string& name);
+  double Fit(const Table& t, const Record& r) const;
+  bool IsOurs();
+
+  // Writing (salvage_write.cpp).
+  void WriteNewFile(const std::string& tmp);
+  void CreateTables(detail::Connection& out, std::vector<bool>* created);
+  void CreateIndexes(detail::Connection& out, bool unique);
+  void RestoreDatabaseRecord(detail::Connection& out);
+  void CopyRows(detail::Connection& out, Table& t,
+                RepairReport::TableCount* count);
+  void SetAside(detail::Connection& out, const Table& t, std::uint32_t page,
+                const Record& r);
+  bool BreaksFieldRule(const Table& t, const Record& r) const;
+  bool IndexedRowids(detail::Connection& out, const Table& t);
+  void Verify(const std::string& tmp);
+  void Swap(const std::string& tmp);
+
+  Table* Find(const std::string& name) {
+    for (auto& t : tables_)
+      if (SameName(t.name, name)) return &t;
+    return nullptr;
+  }
+
+  std::string path_;
+  platform::FileSystem& fs_;
+  PageFile file_;
+  std::vector<Table> tables_;
+  std::vector<IndexRoot> indexes_;
+  int viewsAndTriggers_ = 0;  // left out: the engine makes none
+  std::vector<std::pair<std::string, std::uint32_t>> unreadable_;
+  std::vector<std::int32_t> owner_;  // page -> table index + 1, -1 schema
+  RepairReport report_;
+};
+
+}  // namespace glf::engine::salvage

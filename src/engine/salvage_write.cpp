@@ -1,0 +1,442 @@
+// The salvage's new file, written through the engine's own connection:
+//   1. Tables: each catalog table with the engine's own definition; each
+//      user table with the fields the catalog lists (in field order, the
+//      engine's column types) and any column its records hold that the
+//      catalog does not name; a table the catalog does not know, with the
+//      columns of its records. Nothing of the damaged file's schema text is
+//      run.
+//   2. Unique and primary indexes from the catalog's index rows, then the
+//      rows with their rowids (reached pages first, so their copy of a rowid
+//      wins; a row that breaks a field rule or an index goes to
+//      MSysSalvaged), then the other indexes.
+//   3. The database record restored where it was lost, the catalog checked
+//      against the tables as in the repair of a healthy file.
+//   4. The file opens with the engine's open and every table reads, or the
+//      salvage fails and the damaged file stays as it is.
+// The rowids an intact index names (to tell live rows from deleted ones and
+// to count the lost ones) go into a temporary table of the new file's
+// connection, so memory stays within SQLite's page caches whatever the size
+// of the file.
+#include <sqlite3.h>
+
+#include "engine/catalog_tables.h"
+#include "engine/salvage.h"
+#include "engine/salvage_state.h"
+#include "engine/schema_text.h"
+#include "engine/vfs.h"
+
+namespace glf::engine::salvage {
+namespace {
+
+using detail::Connection;
+using detail::Stmt;
+
+FieldType TypeOf(const Column& c) {
+  return IsValidFieldType(c.fieldType) ? static_cast<FieldType>(c.fieldType)
+                                       : FieldType::Memo;
+}
+
+// A statement that fails because of what the damaged file holds (a name
+// SQLite refuses, an index on a missing field): worth a note. Anything else
+// (a full disk, an I/O error) ends the salvage.
+bool RefusedByContent(const glf::Error& e) {
+  constexpr int kRefusedStatement = 3000 + SQLITE_ERROR;  // ThrowSqlite's
+  constexpr int kNoSuchField = 3264;  // an index on a field the table lacks
+  return e.Code() == kRefusedStatement || e.Code() == kNoSuchField;
+}
+
+void Bind(sqlite3* db, sqlite3_stmt* st, int i, const Val& v, int encoding,
+          const std::string& path) {
+  int rc;
+  switch (v.type) {
+    case SQLITE_INTEGER:
+      rc = sqlite3_bind_int64(st, i, v.i);
+      break;
+    case SQLITE_FLOAT:
+      rc = sqlite3_bind_double(st, i, v.d);
+      break;
+    case SQLITE_TEXT:
+      rc = sqlite3_bind_text64(st, i, v.s.data(), v.s.size(), SQLITE_STATIC,
+                               static_cast<unsigned char>(encoding));
+      break;
+    case SQLITE_BLOB:
+      rc = sqlite3_bind_blob64(st, i, v.s.data(), v.s.size(), SQLITE_STATIC);
+      break;
+    default:
+      rc = sqlite3_bind_null(st, i);
+  }
+  if (rc != SQLITE_OK) detail::ThrowSqlite(db, rc, path);
+}
+
+bool Exists(Stmt& lookup, std::int64_t id) {
+  sqlite3_bind_int64(lookup.get(), 1, id);
+  bool found = lookup.Step();
+  lookup.Reset();
+  return found;
+}
+
+}  // namespace
+
+bool Salvager::BreaksFieldRule(const Table& t, const Record& r) const {
+  for (std::size_t i = 0; i < r.size() && i < t.cols.size(); ++i) {
+    if (BreaksField(r[i], t.cols[i].fieldType, t.cols[i].size)) return true;
+  }
+  return false;
+}
+
+void Salvager::SetAside(Connection& out, const Table& t, std::uint32_t page,
+                        const Record& r) {
+  {
+    Stmt exists(out.db,
+                "SELECT 1 FROM sqlite_schema WHERE name = 'MSysSalvaged'",
+                path_);
+    if (!exists.Step())
+      out.Exec(CatalogCreateSql(*FindCatalogTable("MSysSalvaged")));
+  }
+  Stmt& st = out.Cached(
+      "INSERT INTO MSysSalvaged(TableName, Page, Data) VALUES (?, ?, ?)");
+  const std::string data = RowText(r);
+  sqlite3_bind_text(st.get(), 1, t.name.c_str(), -1, SQLITE_STATIC);
+  sqlite3_bind_int64(st.get(), 2, page);
+  sqlite3_bind_text(st.get(), 3, data.c_str(), -1, SQLITE_STATIC);
+  st.Step();
+  st.Reset();
+}
+
+void Salvager::CreateTables(Connection& out, std::vector<bool>* created) {
+  created->assign(tables_.size(), false);
+  for (std::size_t i = 0; i < tables_.size(); ++i) {
+    Table& t = tables_[i];
+    const bool hasData = t.root || !t.orphanLeaves.empty();
+    std::string sql;
+    if (const CatalogTable* c = FindCatalogTable(t.name)) {
+      if (!c->inEveryFile && !hasData) continue;
+      t.name = std::string(c->name);
+      sql = CatalogCreateSql(*c);
+    } else if (Lower(t.name).rfind("msys", 0) == 0) {
+      report_.Notes.push_back("The table '" + t.name +
+                              "', which the engine never makes, was left "
+                              "out.");
+      continue;
+    } else {
+      std::string cols;
+      for (const Column& f : t.fields)
+        cols += (cols.empty() ? "" : ", ") + Quote(f.name) + " " +
+                detail::ColumnType(TypeOf(f));
+      for (const Column& c : t.cols) {
+        bool listed = false;
+        for (const Column& f : t.fields) listed |= SameName(f.name, c.name);
+        if (!listed)
+          cols += (cols.empty() ? "" : ", ") + Quote(c.name) + " " +
+                  detail::DeclarationForAffinity(c.affinity);
+      }
+      sql = "CREATE TABLE " + Quote(t.name) + " (" + cols + ")";
+    }
+    try {
+      out.Exec(sql);
+      (*created)[i] = true;
+    } catch (const glf::Error& e) {
+      if (!RefusedByContent(e)) throw;
+      report_.Notes.push_back("Table '" + t.name +
+                              "' could not be recreated (" + e.Description() +
+                              ").");
+    }
+  }
+}
+
+// The indexes the catalog lists for the user tables: the unique ones, or
+// the others.
+void Salvager::CreateIndexes(Connection& out, bool unique) {
+  for (const Record& r : CatalogRows("MSysIndexes")) {
+    if (r.size() < 6 || r[0].type != SQLITE_TEXT || r[2].type != SQLITE_TEXT ||
+        r[3].type != SQLITE_TEXT)
+      continue;
+    Table* t = Find(r[0].s);
+    if (!t || FindCatalogTable(t->name) || t->fields.empty()) continue;
+    IndexDef x;
+    x.Name = r[2].s;
+    x.Fields = r[3].s;
+    x.Primary = r[4].type == SQLITE_INTEGER && r[4].i;
+    x.Unique = r[5].type == SQLITE_INTEGER && r[5].i;
+    if ((x.Primary || x.Unique) != unique) continue;
+    std::vector<FieldDef> fields;
+    for (const Column& f : t->fields)
+      fields.push_back(FieldDef{f.name, TypeOf(f), f.size, 0, true});
+    try {
+      detail::CreateSqliteIndex(out, t->name, fields, x);
+    } catch (const glf::Error& e) {
+      if (!RefusedByContent(e)) throw;
+      report_.Notes.push_back("The index '" + x.Name + "' of the table '" +
+                              t->name + "' could not be recreated (" +
+                              e.Description() + ").");
+    }
+  }
+}
+
+// The record that makes the file one of ours, where its row was lost (the
+// catalog check that follows restores the format and the locale).
+void Salvager::RestoreDatabaseRecord(Connection& out) {
+  Stmt magic(out.db, "SELECT Value FROM MSysDatabase WHERE Key = 'magic'",
+             path_);
+  if (magic.Step()) {
+    const unsigned char* v = sqlite3_column_text(magic.get(), 0);
+    if (v && kCatalogMagic == reinterpret_cast<const char*>(v)) return;
+    magic.Finalize();
+    out.Exec("DELETE FROM MSysDatabase WHERE Key = 'magic'");
+  } else {
+    magic.Finalize();
+  }
+  Stmt ins(out.db, "INSERT INTO MSysDatabase(Key, Value) VALUES ('magic', ?)",
+           path_);
+  sqlite3_bind_text(ins.get(), 1, kCatalogMagic.data(),
+                    static_cast<int>(kCatalogMagic.size()), SQLITE_STATIC);
+  ins.Step();
+  report_.Notes.push_back(
+      "The record that marks the file as a database of this engine was lost "
+      "and was written again.");
+}
+
+// Inserts the rows of one table: reached pages first, then the pages found by
+// scanning; the first copy of a rowid wins.
+void Salvager::CopyRows(Connection& out, Table& t,
+                        RepairReport::TableCount* count) {
+  // The columns of the new table each record position goes to.
+  std::vector<int> positions;
+  std::string cols = "rowid", marks = "?";
+  const CatalogTable* catalog = FindCatalogTable(t.name);
+  std::int64_t droppedColumns = 0;
+  for (std::size_t i = 0; i < t.cols.size(); ++i) {
+    if (static_cast<int>(i) == t.ipk) continue;
+    bool known = !catalog;
+    if (catalog)
+      for (const CatalogColumn& c : catalog->columns)
+        known |= SameName(std::string(c.name), t.cols[i].name);
+    if (!known) {
+      ++droppedColumns;
+      continue;
+    }
+    positions.push_back(static_cast<int>(i));
+    cols += ", " + Quote(t.cols[i].name);
+    marks += ", ?";
+  }
+  if (droppedColumns) {
+    report_.Notes.push_back("The catalog table '" + t.name + "' had " +
+                            std::to_string(droppedColumns) +
+                            " columns the engine never makes; their values "
+                            "were left out.");
+  }
+  const std::string quoted = Quote(t.name);
+  Stmt ins(out.db,
+           "INSERT INTO " + quoted + " (" + cols + ") VALUES (" + marks + ")",
+           path_);
+  Stmt present(out.db, "SELECT 1 FROM " + quoted + " WHERE rowid = ?", path_);
+  Stmt named(out.db, "SELECT 1 FROM temp.glf_named WHERE id = ?", path_);
+  Stmt aside(out.db, "SELECT 1 FROM temp.glf_aside WHERE id = ?", path_);
+  Stmt remember(out.db, "INSERT OR IGNORE INTO temp.glf_named(id) VALUES (?)",
+                path_);
+  Stmt setAside(out.db, "INSERT OR IGNORE INTO temp.glf_aside(id) VALUES (?)",
+                path_);
+  // An index read whole names every live row: a row on a page outside the
+  // table's tree that it does not name is deleted data (from a page the
+  // damaged free list no longer lists).
+  const bool authoritative = IndexedRowids(out, t);
+  std::int64_t unreadableCells = 0, duplicates = 0, stale = 0, asideRows = 0;
+  auto note = [&](Stmt& s, std::int64_t id) {
+    sqlite3_bind_int64(s.get(), 1, id);
+    s.Step();
+    s.Reset();
+  };
+  for (auto* list : {&t.leaves, &t.orphanLeaves}) {
+    const bool orphans = list == &t.orphanLeaves;
+    for (auto pg : *list) {
+      file_.ForEachCell(pg, [&](std::int64_t rowid, const Record* rec) {
+        if (orphans && authoritative && !Exists(named, rowid)) {
+          ++stale;
+          return;
+        }
+        if (!rec) {
+          if (rowid == kNoRowid) {
+            ++unreadableCells;
+          } else {
+            note(remember, rowid);  // it existed: lost unless found later
+          }
+          return;
+        }
+        if (asideRows && Exists(aside, rowid)) {
+          ++duplicates;
+          return;
+        }
+        if (rec->size() > t.cols.size() || BreaksFieldRule(t, *rec)) {
+          SetAside(out, t, pg, *rec);
+          note(setAside, rowid);
+          ++asideRows;
+          ++count->SetAside;
+          return;
+        }
+        sqlite3_stmt* st = ins.get();
+        Bind(out.db, st, 1, Val{SQLITE_INTEGER, rowid, 0, {}}, SQLITE_UTF8,
+             path_);
+        int n = 2;
+        for (int i : positions) {
+          static const Val kNull;
+          const Val& v = i < static_cast<int>(rec->size()) ? (*rec)[i] : kNull;
+          Bind(out.db, st, n++, v, file_.encoding(), path_);
+        }
+        int rc = sqlite3_step(st);
+        sqlite3_reset(st);
+        sqlite3_clear_bindings(st);
+        if (rc == SQLITE_DONE) {
+          ++count->Saved;
+        } else if ((rc & 0xff) == SQLITE_CONSTRAINT) {
+          if (Exists(present, rowid)) {
+            ++duplicates;  // an older copy of a row already saved
+          } else {
+            SetAside(out, t, pg, *rec);
+            note(setAside, rowid);
+            ++asideRows;
+            ++count->SetAside;
+          }
+        } else {
+          detail::ThrowSqlite(out.db, rc, path_);
+        }
+      });
+    }
+  }
+  // Lost: rows known to exist (an index names them, or their cell is there
+  // but cannot be decoded) that did not come back, plus cells whose rowid
+  // cannot even be read.
+  {
+    Stmt missing(out.db,
+                 "SELECT count(*) FROM temp.glf_named WHERE id NOT IN (SELECT "
+                 "rowid FROM main." +
+                     quoted + ") AND id NOT IN (SELECT id FROM temp.glf_aside)",
+                 path_);
+    missing.Step();
+    count->Lost = unreadableCells + sqlite3_column_int64(missing.get(), 0);
+  }
+  out.Exec("DELETE FROM temp.glf_named; DELETE FROM temp.glf_aside");
+  if (stale) {
+    report_.Notes.push_back(
+        "Table '" + t.name + "': " + std::to_string(stale) +
+        " deleted rows found outside its tree were left out.");
+  }
+  if (duplicates) {
+    report_.Notes.push_back("Table '" + t.name +
+                            "': " + std::to_string(duplicates) +
+                            " older copies of rows were left out.");
+  }
+  if (!t.holes.empty()) {
+    report_.Notes.push_back(
+        "Table '" + t.name + "': " + std::to_string(t.holes.size()) +
+        " pages of its tree could not be read" +
+        (t.orphanLeaves.empty()
+             ? "."
+             : "; rows found elsewhere in the file were restored."));
+  }
+}
+
+// Puts the rowids the indexes of a table name into temp.glf_named; true
+// when one of them was read whole, so that it names every live row.
+bool Salvager::IndexedRowids(Connection& out, const Table& t) {
+  bool whole = false;
+  Stmt add(out.db, "INSERT OR IGNORE INTO temp.glf_named(id) VALUES (?)",
+           path_);
+  std::function<void(const Record&)> fn = [&](const Record& r) {
+    if (r.size() < 2 || r.back().type != SQLITE_INTEGER) return;
+    sqlite3_bind_int64(add.get(), 1, r.back().i);
+    add.Step();
+    add.Reset();
+  };
+  for (auto& ix : indexes_) {
+    if (!ix.root || !SameName(ix.table, t.name)) continue;
+    std::vector<std::int32_t> claimed(file_.pageCount() + 1, 0);
+    whole = file_.WalkIndex(ix.root, &claimed, &fn) || whole;
+  }
+  return whole;
+}
+
+void Salvager::WriteNewFile(const std::string& tmp) {
+  Connection out;
+  out.path = path_;  // failures name the database being repaired
+  out.file = tmp;
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(
+      tmp.c_str(), &db,
+      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+      detail::VfsName(fs_));
+  if (rc != SQLITE_OK) {
+    sqlite3_close_v2(db);
+    throw glf::Error("Could not write the repaired copy of '" + path_ + "'.",
+                     3000 + (rc & 0xff));
+  }
+  out.db = db;
+  sqlite3_extended_result_codes(db, 1);
+  out.Exec("PRAGMA page_size=" + std::to_string(file_.pageSize()));
+  if (file_.autoVacuum())
+    out.Exec("PRAGMA auto_vacuum=" + std::to_string(file_.autoVacuum()));
+  if (file_.encoding() != SQLITE_UTF8) {
+    out.Exec(file_.encoding() == SQLITE_UTF16LE ? "PRAGMA encoding='UTF-16le'"
+                                                : "PRAGMA encoding='UTF-16be'");
+  }
+  auto headerInt = [&](int off) {
+    return std::to_string(
+        static_cast<std::int32_t>(Get32(file_.header() + off)));
+  };
+  // A fixed page cache for the file and for the temporary rowid tables.
+  out.Exec(
+      "PRAGMA journal_mode=DELETE; PRAGMA synchronous=OFF; PRAGMA "
+      "cache_size=-8192; PRAGMA temp_store=FILE; PRAGMA user_version=" +
+      headerInt(60) + "; PRAGMA application_id=" + headerInt(68));
+  out.Exec("BEGIN");
+  out.Exec(
+      "CREATE TEMP TABLE glf_named(id INTEGER PRIMARY KEY);"
+      "CREATE TEMP TABLE glf_aside(id INTEGER PRIMARY KEY);"
+      "PRAGMA temp.cache_size=-4096");
+  std::vector<bool> created;
+  CreateTables(out, &created);
+  CreateIndexes(out, true);
+  for (std::size_t i = 0; i < tables_.size(); ++i) {
+    if (!created[i]) continue;
+    RepairReport::TableCount count;
+    count.Table = tables_[i].name;
+    CopyRows(out, tables_[i], &count);
+    report_.Tables.push_back(count);
+  }
+  CreateIndexes(out, false);
+  out.Exec("DROP TABLE temp.glf_named; DROP TABLE temp.glf_aside");
+  RestoreDatabaseRecord(out);
+  detail::CheckCatalog(out, report_);
+  out.Exec("COMMIT");
+  out.Close();
+  Verify(tmp);
+}
+
+// The new file must open as the engine opens a database and read whole
+// before it may replace the old one.
+void Salvager::Verify(const std::string& tmp) {
+  try {
+    Connection c;
+    c.path = path_;
+    c.file = tmp;
+    c.db = detail::OpenSqlite(tmp, path_, true, fs_);
+    detail::ReadDatabaseRecord(c);
+    c.LoadCatalog();
+    Stmt qc(c.db, "PRAGMA quick_check", path_);
+    const unsigned char* res =
+        qc.Step() ? sqlite3_column_text(qc.get(), 0) : nullptr;
+    if (!res || std::string(reinterpret_cast<const char*>(res)) != "ok")
+      throw glf::Error("it did not pass its check");
+    for (const auto& t : c.tables)
+      Stmt(c.db, "SELECT * FROM " + t.quoted, path_).Step();
+  } catch (const glf::Error& e) {
+    throw glf::Error("The repaired copy of '" + path_ +
+                     "' does not open as a database (" + e.Description() +
+                     "); the damaged file was left as it is.");
+  }
+}
+
+void Salvager::Swap(const std::string& tmp) {
+  report_.DamagedCopy = detail::ReplaceWithRebuilt(fs_, path_, tmp);
+}
+
+}  // namespace glf::engine::salvage

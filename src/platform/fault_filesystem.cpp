@@ -1,0 +1,255 @@
+// The test file system of fault_filesystem.h. Files are known by an id that
+// follows them through renames and links (as an inode would); each change
+// not yet synced keeps what it takes to undo it, and a power loss undoes
+// them newest first.
+#include "platform/fault_filesystem.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/error.h"
+#include "platform/posix_util.h"
+
+namespace glf::platform {
+namespace {
+
+std::string Absolute(const std::string& path) {
+  return std::filesystem::absolute(path.empty() ? "." : path)
+      .lexically_normal()
+      .string();
+}
+
+std::string FolderOfAbsolute(const std::string& path) {
+  return std::filesystem::path(path).parent_path().string();
+}
+
+bool Exists(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
+}
+
+// A failure while undoing is a fault of the test's own machinery: loud.
+[[noreturn]] void UndoFailed(const std::string& what) {
+  std::fprintf(stderr, "FaultFileSystem: cannot undo %s\n", what.c_str());
+  std::abort();
+}
+
+}  // namespace
+
+class FaultFile : public File {
+ public:
+  FaultFile(FaultFileSystem& fs, std::unique_ptr<File> base, int id)
+      : fs_(fs), base_(std::move(base)), id_(id) {}
+
+  std::size_t ReadAt(std::uint64_t offset, void* buffer,
+                     std::size_t n) override {
+    return base_->ReadAt(offset, buffer, n);
+  }
+  void WriteAt(std::uint64_t offset, const void* data, std::size_t n) override {
+    fs_.Step();
+    if (fs_.fullAt_ && fs_.steps_ >= fs_.fullAt_)
+      internal::ThrowErrno(ENOSPC, "(disk full)");
+    Remember(offset, offset + n);
+    base_->WriteAt(offset, data, n);
+  }
+  void Truncate(std::uint64_t size) override {
+    fs_.Step();
+    Remember(size, UINT64_MAX);
+    base_->Truncate(size);
+  }
+  std::uint64_t Size() override { return base_->Size(); }
+  void Sync() override {
+    fs_.Step();
+    base_->Sync();
+    fs_.Synced(id_);
+  }
+  bool LockRange(std::uint64_t offset, std::uint64_t length,
+                 Lock lock) override {
+    return base_->LockRange(offset, length, lock);
+  }
+  bool LockedElsewhere(std::uint64_t offset, std::uint64_t length) override {
+    return base_->LockedElsewhere(offset, length);
+  }
+
+ private:
+  // Keeps the bytes of [from, to) as they are and the size, for the undo.
+  void Remember(std::uint64_t from, std::uint64_t to) {
+    FaultFileSystem::Change c;
+    c.kind = FaultFileSystem::Change::kBytes;
+    c.file = id_;
+    c.offset = from;
+    c.oldSize = base_->Size();
+    if (from < c.oldSize) {
+      c.old.resize(static_cast<std::size_t>(std::min(to, c.oldSize) - from));
+      c.old.resize(base_->ReadAt(from, c.old.data(), c.old.size()));
+    }
+    fs_.changes_.push_back(std::move(c));
+  }
+
+  FaultFileSystem& fs_;
+  std::unique_ptr<File> base_;
+  int id_;
+};
+
+FaultFileSystem::FaultFileSystem(FileSystem& base) : base_(base) {}
+
+void FaultFileSystem::Reset() {
+  steps_ = lossAt_ = failAt_ = failErrno_ = fullAt_ = 0;
+  powerLost_ = false;
+  changes_.clear();
+}
+
+void FaultFileSystem::Step() {
+  if (powerLost_) internal::ThrowErrno(EIO, "(power lost)");
+  ++steps_;
+  if (steps_ == lossAt_) {
+    LosePower();
+    internal::ThrowErrno(EIO, "(power lost)");
+  }
+  if (steps_ == failAt_) internal::ThrowErrno(failErrno_, "(step failed)");
+}
+
+int FaultFileSystem::IdOf(const std::string& path) {
+  auto it = ids_.find(path);
+  if (it != ids_.end()) return it->second;
+  return ids_[path] = ++nextId_;
+}
+
+std::string FaultFileSystem::PathOf(int id) const {
+  for (const auto& [path, file] : ids_)
+    if (file == id) return path;
+  return "";
+}
+
+void FaultFileSystem::Synced(int id) {
+  for (Change& c : changes_)
+    if (c.kind == Change::kBytes && c.file == id) c.durable = true;
+}
+
+std::unique_ptr<File> FaultFileSystem::Open(const std::string& path, Mode mode,
+                                            unsigned permissions) {
+  const std::string name = Absolute(path);
+  const bool creates =
+      (mode == Mode::kCreate || mode == Mode::kCreateNew) && !Exists(name);
+  if (creates) Step();
+  auto file = base_.Open(path, mode, permissions);
+  int id;
+  if (creates) {
+    id = ids_[name] = ++nextId_;
+    Change c;
+    c.kind = Change::kCreate;
+    c.file = id;
+    c.path = name;
+    changes_.push_back(c);
+  } else {
+    id = IdOf(name);
+  }
+  return std::make_unique<FaultFile>(*this, std::move(file), id);
+}
+
+void FaultFileSystem::Rename(const std::string& from, const std::string& to) {
+  Step();
+  base_.Rename(from, to);
+  const std::string a = Absolute(from), b = Absolute(to);
+  Change c;
+  c.kind = Change::kRename;
+  c.file = IdOf(a);
+  c.path = a;
+  c.to = b;
+  ids_.erase(a);
+  ids_[b] = c.file;
+  changes_.push_back(c);
+}
+
+void FaultFileSystem::Link(const std::string& from, const std::string& to) {
+  Step();
+  base_.Link(from, to);
+  const std::string a = Absolute(from), b = Absolute(to);
+  Change c;
+  c.kind = Change::kLink;
+  c.file = IdOf(a);
+  c.path = a;
+  c.to = b;
+  ids_[b] = c.file;
+  changes_.push_back(c);
+}
+
+bool FaultFileSystem::Delete(const std::string& path) {
+  Step();
+  const std::string name = Absolute(path);
+  Change c;
+  c.kind = Change::kDelete;
+  if (Exists(name)) {
+    try {
+      auto file = base_.Open(name, Mode::kRead);
+      c.old.resize(static_cast<std::size_t>(file->Size()));
+      c.old.resize(file->ReadAt(0, c.old.data(), c.old.size()));
+    } catch (const Error&) {
+      // Not readable (a folder, no right): nothing could be put back.
+    }
+  }
+  if (!base_.Delete(path)) return false;
+  c.file = IdOf(name);
+  c.path = name;
+  ids_.erase(name);
+  changes_.push_back(std::move(c));
+  return true;
+}
+
+void FaultFileSystem::SyncFolder(const std::string& folder) {
+  Step();
+  base_.SyncFolder(folder);
+  const std::string synced = Absolute(folder);
+  for (Change& c : changes_) {
+    if (c.kind == Change::kBytes) continue;
+    const bool twoNames = c.kind == Change::kRename || c.kind == Change::kLink;
+    if (FolderOfAbsolute(twoNames ? c.to : c.path) == synced) c.durable = true;
+  }
+}
+
+void FaultFileSystem::LosePower() {
+  powerLost_ = true;
+  for (auto it = changes_.rbegin(); it != changes_.rend(); ++it) {
+    const Change& c = *it;
+    if (c.durable) continue;
+    try {
+      switch (c.kind) {
+        case Change::kBytes: {
+          const std::string path = PathOf(c.file);
+          if (path.empty()) break;  // its name is gone as well
+          auto file = base_.Open(path, Mode::kReadWrite);
+          if (!c.old.empty())
+            file->WriteAt(c.offset, c.old.data(), c.old.size());
+          file->Truncate(c.oldSize);
+          break;
+        }
+        case Change::kCreate:
+          base_.Delete(c.path);
+          ids_.erase(c.path);
+          break;
+        case Change::kRename:
+          base_.Rename(c.to, c.path);
+          ids_.erase(c.to);
+          ids_[c.path] = c.file;
+          break;
+        case Change::kLink:
+          base_.Delete(c.to);
+          ids_.erase(c.to);
+          break;
+        case Change::kDelete: {
+          auto file = base_.Open(c.path, Mode::kCreateNew);
+          if (!c.old.empty()) file->WriteAt(0, c.old.data(), c.old.size());
+          ids_[c.path] = c.file;
+          break;
+        }
+      }
+    } catch (const Error& e) {
+      UndoFailed(c.path + ": " + e.Description());
+    }
+  }
+  changes_.clear();
+}
+
+}  // namespace glf::platform

@@ -1,0 +1,183 @@
+// The POSIX file system: pread/pwrite, fdatasync, open-file-description
+// locks (F_OFD_SETLK), renameat2 without replacing (a hard link and an
+// unlink where the file system cannot do that), fsync of a folder.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/filesystem.h"
+#include "platform/posix_util.h"
+
+namespace glf::platform {
+namespace {
+
+using internal::ThrowErrno;
+
+class PosixFile : public File {
+ public:
+  PosixFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  ~PosixFile() override { ::close(fd_); }
+
+  std::size_t ReadAt(std::uint64_t offset, void* buffer,
+                     std::size_t n) override {
+    std::size_t done = 0;
+    auto* out = static_cast<char*>(buffer);
+    while (done < n) {
+      ssize_t r =
+          ::pread(fd_, out + done, n - done, static_cast<off_t>(offset + done));
+      if (r < 0) {
+        if (errno == EINTR) continue;
+        ThrowErrno(errno, path_);
+      }
+      if (r == 0) break;
+      done += static_cast<std::size_t>(r);
+    }
+    return done;
+  }
+
+  void WriteAt(std::uint64_t offset, const void* data, std::size_t n) override {
+    std::size_t done = 0;
+    const auto* in = static_cast<const char*>(data);
+    while (done < n) {
+      ssize_t w =
+          ::pwrite(fd_, in + done, n - done, static_cast<off_t>(offset + done));
+      if (w < 0) {
+        if (errno == EINTR) continue;
+        ThrowErrno(errno, path_);
+      }
+      done += static_cast<std::size_t>(w);
+    }
+  }
+
+  void Truncate(std::uint64_t size) override {
+    while (::ftruncate(fd_, static_cast<off_t>(size)) != 0) {
+      if (errno != EINTR) ThrowErrno(errno, path_);
+    }
+  }
+
+  std::uint64_t Size() override {
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) ThrowErrno(errno, path_);
+    return static_cast<std::uint64_t>(st.st_size);
+  }
+
+  void Sync() override {
+    // fdatasync writes the size too when it changed; that is all a later
+    // read needs. Some file systems cannot sync a descriptor (EINVAL).
+    if (::fdatasync(fd_) != 0 && errno != EINVAL) ThrowErrno(errno, path_);
+  }
+
+  bool LockRange(std::uint64_t offset, std::uint64_t length,
+                 Lock lock) override {
+    struct flock fl = {};
+    fl.l_type = lock == Lock::kNone     ? F_UNLCK
+                : lock == Lock::kShared ? F_RDLCK
+                                        : F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = static_cast<off_t>(offset);
+    fl.l_len = static_cast<off_t>(length);
+    while (::fcntl(fd_, F_OFD_SETLK, &fl) != 0) {
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN || errno == EACCES) return false;
+      ThrowErrno(errno, path_);
+    }
+    return true;
+  }
+
+  bool LockedElsewhere(std::uint64_t offset, std::uint64_t length) override {
+    struct flock fl = {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = static_cast<off_t>(offset);
+    fl.l_len = static_cast<off_t>(length);
+    if (::fcntl(fd_, F_OFD_GETLK, &fl) != 0) ThrowErrno(errno, path_);
+    return fl.l_type != F_UNLCK;
+  }
+
+ private:
+  int fd_;
+  std::string path_;
+};
+
+class PosixFileSystem_ : public FileSystem {
+ public:
+  std::unique_ptr<File> Open(const std::string& path, Mode mode,
+                             unsigned permissions) override {
+    int flags = O_CLOEXEC;
+    switch (mode) {
+      case Mode::kRead:
+        flags |= O_RDONLY;
+        break;
+      case Mode::kReadWrite:
+        flags |= O_RDWR;
+        break;
+      case Mode::kCreate:
+        flags |= O_RDWR | O_CREAT;
+        break;
+      case Mode::kCreateNew:
+        flags |= O_RDWR | O_CREAT | O_EXCL;
+        break;
+    }
+    int fd;
+    do {
+      fd = ::open(path.c_str(), flags, static_cast<mode_t>(permissions));
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) ThrowErrno(errno, path);
+    return std::make_unique<PosixFile>(fd, path);
+  }
+
+  void Rename(const std::string& from, const std::string& to) override {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(),
+                    RENAME_NOREPLACE) == 0)
+      return;
+    if (errno != EINVAL && errno != ENOSYS)
+      ThrowErrno(errno, errno == EEXIST ? to : from);
+    // The file system cannot rename without replacing: a hard link fails
+    // when the target exists, so it never replaces either.
+    if (::link(from.c_str(), to.c_str()) != 0) ThrowErrno(errno, to);
+    if (::unlink(from.c_str()) != 0) {
+      int err = errno;
+      ::unlink(to.c_str());
+      ThrowErrno(err, from);
+    }
+  }
+
+  void Link(const std::string& from, const std::string& to) override {
+    if (::link(from.c_str(), to.c_str()) != 0)
+      ThrowErrno(errno, errno == EEXIST ? to : from);
+  }
+
+  bool Delete(const std::string& path) override {
+    if (::unlink(path.c_str()) == 0) return true;
+    if (errno == ENOENT) return false;
+    ThrowErrno(errno, path);
+  }
+
+  void SyncFolder(const std::string& folder) override {
+    const std::string name = folder.empty() ? "." : folder;
+    int fd = ::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) ThrowErrno(errno, name);
+    // Some file systems cannot sync a folder; they report EINVAL.
+    if (::fsync(fd) != 0 && errno != EINVAL) {
+      int err = errno;
+      ::close(fd);
+      ThrowErrno(err, name);
+    }
+    ::close(fd);
+  }
+};
+
+}  // namespace
+
+FileSystem& PosixFileSystem() {
+  static PosixFileSystem_ fs;
+  return fs;
+}
+
+void SyncFileThrough(FileSystem& fs, const std::string& path) {
+  fs.Open(path, FileSystem::Mode::kRead)->Sync();
+}
+
+}  // namespace glf::platform
