@@ -236,6 +236,8 @@ int Repair(const std::vector<std::string>& args, std::ostream& out,
       out << t.Table << "\tsaved\t" << t.Saved << "\tset aside\t" << t.SetAside
           << "\tlost\t" << t.Lost << '\n';
     }
+    if (!report.DamagedCopy.empty())
+      out << "damaged original\t" << EscapeText(report.DamagedCopy) << '\n';
   }
   for (const std::string& note : report.Notes) {
     out << "note\t" << EscapeText(note) << '\n';
