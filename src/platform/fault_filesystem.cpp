@@ -152,26 +152,24 @@ std::unique_ptr<File> FaultFileSystem::Open(const std::string& path, Mode mode,
 void FaultFileSystem::Rename(const std::string& from, const std::string& to) {
   Step();
   base_.Rename(from, to);
-  const std::string a = Absolute(from), b = Absolute(to);
-  Change c;
-  c.kind = Change::kRename;
-  c.file = IdOf(a);
-  c.path = a;
-  c.to = b;
-  ids_.erase(a);
-  ids_[b] = c.file;
-  changes_.push_back(c);
+  Renamed(Change::kRename, from, to);
 }
 
 void FaultFileSystem::Link(const std::string& from, const std::string& to) {
   Step();
   base_.Link(from, to);
+  Renamed(Change::kLink, from, to);
+}
+
+void FaultFileSystem::Renamed(Change::Kind kind, const std::string& from,
+                              const std::string& to) {
   const std::string a = Absolute(from), b = Absolute(to);
   Change c;
-  c.kind = Change::kLink;
+  c.kind = kind;
   c.file = IdOf(a);
   c.path = a;
   c.to = b;
+  if (kind == Change::kRename) ids_.erase(a);
   ids_[b] = c.file;
   changes_.push_back(c);
 }

@@ -70,6 +70,9 @@ class FaultFileSystem : public FileSystem {
   int IdOf(const std::string& path);
   std::string PathOf(int id) const;
   void Synced(int id);
+  // Notes the name `to` that a rename (or a link) gave the file `from`.
+  void Renamed(Change::Kind kind, const std::string& from,
+               const std::string& to);
 
   FileSystem& base_;
   int steps_ = 0, lossAt_ = 0, failAt_ = 0, failErrno_ = 0, fullAt_ = 0;
