@@ -71,7 +71,8 @@ class Salvager {
   void SetAside(detail::Connection& out, const Table& t, std::uint32_t page,
                 const Record& r);
   bool BreaksFieldRule(const Table& t, const Record& r) const;
-  bool IndexedRowids(detail::Connection& out, const Table& t);
+  bool IndexedRowids(detail::Connection& out, const Table& t,
+                     detail::Stmt* saved);
   void Verify(const std::string& tmp);
   void Swap(const std::string& tmp);
 

@@ -238,8 +238,10 @@ void Salvager::CopyRows(Connection& out, Table& t,
                 path_);
   // An index read whole names every live row: a row on a page outside the
   // table's tree that it does not name is deleted data (from a page the
-  // damaged free list no longer lists).
-  const bool authoritative = IndexedRowids(out, t);
+  // damaged free list no longer lists). Without such pages the indexes are
+  // read after the copy, for the rows they name that did not come back.
+  const bool beforeCopy = !t.orphanLeaves.empty();
+  const bool authoritative = beforeCopy && IndexedRowids(out, t, nullptr);
   std::int64_t unreadableCells = 0, duplicates = 0, stale = 0, asideRows = 0;
   auto note = [&](Stmt& s, std::int64_t id) {
     sqlite3_bind_int64(s.get(), 1, id);
@@ -305,6 +307,7 @@ void Salvager::CopyRows(Connection& out, Table& t,
   // Lost: rows known to exist (an index names them, or their cell is there
   // but cannot be decoded) that did not come back, plus cells whose rowid
   // cannot even be read.
+  if (!beforeCopy) IndexedRowids(out, t, &present);
   {
     Stmt missing(out.db,
                  "SELECT count(*) FROM temp.glf_named WHERE id NOT IN (SELECT "
@@ -335,22 +338,26 @@ void Salvager::CopyRows(Connection& out, Table& t,
   }
 }
 
-// Puts the rowids the indexes of a table name into temp.glf_named; true
-// when one of them was read whole, so that it names every live row.
-bool Salvager::IndexedRowids(Connection& out, const Table& t) {
+// Puts the rowids the indexes of a table name into temp.glf_named (with
+// `saved`, only those not in the new table); true when an index was read
+// whole, so that it names every live row (and the others add nothing).
+bool Salvager::IndexedRowids(Connection& out, const Table& t,
+                             detail::Stmt* saved) {
   bool whole = false;
   Stmt add(out.db, "INSERT OR IGNORE INTO temp.glf_named(id) VALUES (?)",
            path_);
   std::function<void(const Record&)> fn = [&](const Record& r) {
     if (r.size() < 2 || r.back().type != SQLITE_INTEGER) return;
+    if (saved && Exists(*saved, r.back().i)) return;
     sqlite3_bind_int64(add.get(), 1, r.back().i);
     add.Step();
     add.Reset();
   };
   for (auto& ix : indexes_) {
+    if (whole) break;
     if (!ix.root || !SameName(ix.table, t.name)) continue;
     std::vector<std::int32_t> claimed(file_.pageCount() + 1, 0);
-    whole = file_.WalkIndex(ix.root, &claimed, &fn) || whole;
+    whole = file_.WalkIndex(ix.root, &claimed, &fn);
   }
   return whole;
 }
