@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "platform/files.h"
+
 namespace glf::repair {
 
 namespace {
@@ -36,12 +38,17 @@ std::string SalvageSummary(const std::string& database,
     tables += (tables.empty() ? " (" : "; ") + t.Table + ": " +
               Figures(t.Saved, t.SetAside, t.Lost, "", "");
   }
-  if (setAside == 0 && lost == 0 && report.Notes.empty()) return "";
+  if (setAside == 0 && lost == 0 && report.Notes.empty() &&
+      report.DamagedCopy.empty())
+    return "";
   std::string text =
       "The repair of " + database + " salvaged a damaged file: " +
       Figures(saved, setAside, lost, " rows", " in its table MSysSalvaged") +
       (tables.empty() ? "" : tables + ")") + ".";
   for (const std::string& note : report.Notes) text += " " + note;
+  if (!report.DamagedCopy.empty())
+    text += " The damaged file was kept as " +
+            platform::FileNameOf(report.DamagedCopy) + ".";
   return text;
 }
 

@@ -21,9 +21,17 @@ TEST(SalvageSummary, WhatIsSaidAndWhen) {
     std::vector<Count> tables;
     std::vector<std::string> notes;
     std::string line;
+    std::string kept = "";
   } cases[] = {
       {"healthy repair", false, damaged, {"Index rebuilt."}, ""},
       {"salvaged, nothing missing", true, healthy, {}, ""},
+      {"salvaged, nothing missing, original kept",
+       true,
+       healthy,
+       {},
+       "The repair of shop.mdb salvaged a damaged file: 205 rows saved. The "
+       "damaged file was kept as shop.DMG.",
+       "/data/shop.DMG"},
       {"rows set aside and lost",
        true,
        damaged,
@@ -44,6 +52,7 @@ TEST(SalvageSummary, WhatIsSaidAndWhen) {
     report.Salvaged = c.salvaged;
     report.Tables = c.tables;
     report.Notes = c.notes;
+    report.DamagedCopy = c.kept;
     EXPECT_EQ(SalvageSummary("shop.mdb", report), c.line);
   }
 }
