@@ -299,6 +299,13 @@ TEST(Faults, FullDiskIsReportedAsSuch) {
           << "step " << at << ": " << error;
       EXPECT_EQ(error.find("damaged"), std::string::npos)
           << "step " << at << ": " << error;
+      // A compaction names the copy that found no room, not the source.
+      if (std::string(c.what) == "compaction") {
+        EXPECT_EQ(error,
+                  "The disk is full: there is no room for the compacted copy "
+                  "of '" +
+                      db + "'.");
+      }
       EXPECT_TRUE(Bytes(db) == c.bytes) << "step " << at;
       EXPECT_FALSE(Exists(dir / "GLF-TEMP.MDB")) << "step " << at;
     }

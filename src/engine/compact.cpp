@@ -1,7 +1,8 @@
 // Compaction of a database file into a new one.
 //
 //   1. The source must be free: its lock is taken exclusively for the whole
-//      run; the destination must not exist (in any case).
+//      run (or the caller holds it, and goes on holding it afterwards); the
+//      destination must not exist (in any case).
 //   2. The source is read (catalog record, row count of every table) and
 //      written with VACUUM INTO to a temporary file in the destination's
 //      folder, which keeps the format and locale (they are catalog rows).
@@ -9,9 +10,11 @@
 //      and locale, and every table holds the source's number of rows.
 //   4. The copy is synced, renamed to the destination without replacing
 //      anything, and the folder is synced.
-// Any failure removes the temporary file; the source is never written.
+// Any failure removes the temporary file; the source is never written. A
+// full disk is reported as such, naming the copy rather than the source.
 #include <unistd.h>
 
+#include <cerrno>
 #include <map>
 
 #include "engine/internal.h"
@@ -57,7 +60,31 @@ void DeleteQuietly(platform::FileSystem& fs, const std::string& path) {
 
 }  // namespace detail
 
+namespace {
+
+// True for the failures of a disk that filled up (SQLite's "full", or the
+// errno of a write, sync or rename that ran out of room).
+bool IsDiskFull(const glf::Error& e) {
+  return e.Code() == 3035 || e.Code() == ENOSPC || e.Code() == EDQUOT;
+}
+
+}  // namespace
+
 void DBEngine::CompactDatabase(const std::string& src, const std::string& dst) {
+  Compact(src, dst, nullptr);
+}
+
+void DBEngine::CompactDatabase(const std::string& src, const std::string& dst,
+                               const platform::DatabaseLock& held) {
+  if (!held.HoldsExclusively(src))
+    throw glf::Error(
+        "The database '" + src + "' is not held exclusively by this process.",
+        3356);
+  Compact(src, dst, &held);
+}
+
+void DBEngine::Compact(const std::string& src, const std::string& dst,
+                       const platform::DatabaseLock* held) {
   using detail::Connection;
   const std::string srcFile = platform::ResolvePath(src);
   if (src.empty() || !platform::FileExists(srcFile))
@@ -74,8 +101,10 @@ void DBEngine::CompactDatabase(const std::string& src, const std::string& dst) {
   Connection source;
   source.path = src;
   source.file = srcFile;
-  source.lock =
-      platform::DatabaseLock(srcFile, platform::DatabaseLock::Mode::Exclusive);
+  if (!held) {
+    source.lock = platform::DatabaseLock(
+        srcFile, platform::DatabaseLock::Mode::Exclusive);
+  }
   std::string folder = platform::FolderOf(srcFile);
   source.readOnly = ::access(srcFile.c_str(), W_OK) != 0 ||
                     ::access(folder.empty() ? "." : folder.c_str(), W_OK) != 0;
@@ -107,6 +136,16 @@ void DBEngine::CompactDatabase(const std::string& src, const std::string& dst) {
     copy.Close();
     platform::SyncFileThrough(fs, temp);
     detail::RenameNoReplace(fs, temp, dstFile);
+  } catch (const glf::Error& e) {
+    detail::DeleteQuietly(fs, temp);
+    detail::DeleteQuietly(fs, temp + "-journal");
+    if (IsDiskFull(e))
+      throw glf::Error(
+          "The disk is full: there is no room for the compacted "
+          "copy of '" +
+              src + "'.",
+          3035);
+    throw;
   } catch (...) {
     detail::DeleteQuietly(fs, temp);
     detail::DeleteQuietly(fs, temp + "-journal");

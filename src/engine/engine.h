@@ -23,8 +23,9 @@
 #include "platform/error.h"
 
 namespace glf::platform {
+class DatabaseLock;
 class FileSystem;
-}
+}  // namespace glf::platform
 
 namespace glf::engine {
 
@@ -161,8 +162,17 @@ class DBEngine {
   // Compacts `src` (free of connections) into the new file `dst` (must not
   // exist), keeping the format and the locale. The copy is verified and
   // synced before the call returns; on failure `src` is untouched and no
-  // `dst` is left behind.
+  // `dst` is left behind. A disk that fills raises "The disk is full: there
+  // is no room for the compacted copy of '<src>'.".
   void CompactDatabase(const std::string& src, const std::string& dst);
+  // The same for a caller that already holds `src` exclusively (`held`, a
+  // platform::DatabaseLock taken on `src` in Exclusive mode) and keeps holding
+  // it after the call, so that no connection can write to `src` between the
+  // copy and the moment the caller has put `dst` in its place. Raises "The
+  // database '<src>' is not held exclusively by this process." when `held`
+  // is not that lock.
+  void CompactDatabase(const std::string& src, const std::string& dst,
+                       const platform::DatabaseLock& held);
 
   // One transaction covering the writes to every database this engine has
   // open (and those opened before CommitTrans); nests. CommitTrans /
@@ -186,6 +196,10 @@ class DBEngine {
   State& state() { return *state_; }
 
  private:
+  // CompactDatabase's work; `held` is the caller's lock on `src`, or null.
+  void Compact(const std::string& src, const std::string& dst,
+               const platform::DatabaseLock* held);
+
   std::unique_ptr<State> state_;
 };
 

@@ -8,6 +8,7 @@
 
 #include "engine/test_util.h"
 #include "platform/files.h"
+#include "platform/lockfile.h"
 
 namespace glf::engine {
 namespace {
@@ -110,6 +111,25 @@ TEST_F(MaintenanceTest, CompactionRefusesAndChangesNothing) {
   EXPECT_FALSE(platform::FileExists(dir_ / "GLF-TEMP.MDB"));
   EXPECT_TRUE(Leftovers(dir_.Path()).empty());
   EXPECT_EQ(CountRows(*engine_.OpenDatabase(src), "Customer"), 50);
+}
+
+// A caller holding the source goes on holding it after the call, so no
+// writer can reach the file between the copy and the caller's swap.
+TEST_F(MaintenanceTest, CompactionUnderTheCallersLockKeepsTheSourceHeld) {
+  const std::string src = MakeDb("gearloft.mdb", 20);
+  const std::string dst = dir_ / "GLF-TEMP.MDB";
+  {
+    platform::DatabaseLock shared(src, platform::DatabaseLock::Mode::Shared);
+    EXPECT_ERROR_HAS(engine_.CompactDatabase(src, dst, shared),
+                     "is not held exclusively by this process");
+  }
+  platform::DatabaseLock held(dir_ / "GEARLOFT.MDB",
+                              platform::DatabaseLock::Mode::Exclusive);
+  engine_.CompactDatabase(src, dst, held);
+  EXPECT_TRUE(held.HoldsExclusively(src));
+  EXPECT_ERROR_HAS(engine_.OpenDatabase(src), "opened exclusively");
+  held.Release();
+  EXPECT_EQ(CountRows(*engine_.OpenDatabase(dst), "Customer"), 20);
 }
 
 TEST_F(MaintenanceTest, HealthyRepairRebuildsIndexesAndMendsTheCatalog) {

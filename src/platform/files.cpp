@@ -48,6 +48,9 @@ std::string ErrnoDescription(int err, const std::string& path) {
     case ENOSPC:
     case EDQUOT:
       return "Disk full: " + quoted;
+    case ELOOP:
+      return "The file '" + path +
+             "' is a symbolic link, which is never followed.";
     default:
       return std::string(std::strerror(err)) + ": " + quoted;
   }
@@ -168,6 +171,8 @@ void CopyThroughChild(const std::string& from, const std::string& givenFrom,
   ThrowErrno(err, (code & kDestinationFlag) ? givenTo : givenFrom);
 }
 
+int LinkFlag(Links links) { return links == Links::Refuse ? O_NOFOLLOW : 0; }
+
 // Writes `text` to a file opened with `flags` (O_CREAT added).
 void WriteWithFlags(const std::string& path, const std::string& text, int flags,
                     bool sync) {
@@ -251,25 +256,38 @@ std::uint64_t FileSize(const std::string& path) {
   return static_cast<std::uint64_t>(st.st_size);
 }
 
-void DeleteFile(const std::string& path) {
+namespace {
+
+// Raises unless `held` is the caller's exclusive lock on `path`.
+void RequireHeld(const std::string& path, const DatabaseLock& held) {
+  if (!held.HoldsExclusively(path)) {
+    throw Error("The file '" + path + "' is not held by this process.", EPERM);
+  }
+}
+
+// DeleteFile's work; `held` is the caller's lock on the file, or null when
+// the file's lock must be taken here.
+void Delete(const std::string& path, const DatabaseLock* held) {
   std::string resolved = ResolvePath(path);
   struct stat st;
   if (::lstat(resolved.c_str(), &st) != 0) ThrowErrno(errno, path);
   if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) ThrowErrno(ENOENT, path);
   DatabaseLock guard;
-  HoldWhileChanging(resolved, path, guard);
+  if (!held) HoldWhileChanging(resolved, path, guard);
   if (::unlink(resolved.c_str()) != 0) ThrowErrno(errno, path);
   guard.Release();
   SyncFolder(FolderForSync(resolved));
 }
 
-void RenameFile(const std::string& from, const std::string& to) {
+// RenameFile's work; `held` as for Delete.
+void Rename(const std::string& from, const std::string& to,
+            const DatabaseLock* held) {
   std::string source = ResolvePath(from);
   RequireFile(source, from);
   std::string target = ResolvePath(to);
   if (ExistsAnyKind(target)) ThrowErrno(EEXIST, to);
   DatabaseLock guard;
-  HoldWhileChanging(source, from, guard);
+  if (!held) HoldWhileChanging(source, from, guard);
   int rc = ::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(),
                        RENAME_NOREPLACE);
   if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
@@ -289,6 +307,25 @@ void RenameFile(const std::string& from, const std::string& to) {
   std::string toFolder = FolderForSync(target);
   SyncFolder(fromFolder);
   if (toFolder != fromFolder) SyncFolder(toFolder);
+}
+
+}  // namespace
+
+void DeleteFile(const std::string& path) { Delete(path, nullptr); }
+
+void DeleteHeldFile(const std::string& path, const DatabaseLock& held) {
+  RequireHeld(path, held);
+  Delete(path, &held);
+}
+
+void RenameFile(const std::string& from, const std::string& to) {
+  Rename(from, to, nullptr);
+}
+
+void RenameHeldFile(const std::string& from, const std::string& to,
+                    const DatabaseLock& held) {
+  RequireHeld(from, held);
+  Rename(from, to, &held);
 }
 
 void CopyFile(const std::string& from, const std::string& to,
@@ -408,9 +445,9 @@ std::string FileNameOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string ReadTextFile(const std::string& path) {
+std::string ReadTextFile(const std::string& path, Links links) {
   std::string resolved = ResolvePath(path);
-  int fd = ::open(resolved.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = ::open(resolved.c_str(), O_RDONLY | LinkFlag(links) | O_CLOEXEC);
   if (fd < 0) ThrowErrno(errno, path);
   std::string text;
   char buffer[65536];
@@ -429,12 +466,14 @@ std::string ReadTextFile(const std::string& path) {
   return text;
 }
 
-void AppendTextFile(const std::string& path, const std::string& text) {
-  WriteWithFlags(path, text, O_APPEND, false);
+void AppendTextFile(const std::string& path, const std::string& text,
+                    Links links) {
+  WriteWithFlags(path, text, O_APPEND | LinkFlag(links), false);
 }
 
-void WriteTextFile(const std::string& path, const std::string& text) {
-  WriteWithFlags(path, text, O_TRUNC, true);
+void WriteTextFile(const std::string& path, const std::string& text,
+                   Links links) {
+  WriteWithFlags(path, text, O_TRUNC | LinkFlag(links), true);
 }
 
 std::string MapWindowsPath(const std::string& windowsPath) {

@@ -13,6 +13,14 @@
 
 namespace glf::platform {
 
+class DatabaseLock;
+
+// Whether a text file's last path component may be a symbolic link. The
+// logs, the notes and other files the utility makes for itself in a shared
+// folder use Refuse, so that a link planted under their name can never make
+// the utility read or write a file elsewhere.
+enum class Links { Follow, Refuse };
+
 // The path of the existing entry that `path` names when its last component is
 // compared without regard to case (exact match first); `path` itself when no
 // entry matches. Folder components are resolved the same way.
@@ -37,6 +45,16 @@ void DeleteFile(const std::string& path);
 // case only), or when the rename fails. Never replaces a file, also not one
 // made under that exact name between the check and the rename.
 void RenameFile(const std::string& from, const std::string& to);
+
+// DeleteFile and RenameFile for a caller that holds the file's own database
+// lock exclusively (`held`, see DatabaseLock::HoldsExclusively): the in-use
+// check, which would meet the caller's own lock, is left out and the lock
+// stays held, so nobody can open the name meanwhile. Everything else is as
+// above; raises "The file '<path>' is not held by this process." when `held`
+// is not that lock.
+void DeleteHeldFile(const std::string& path, const DatabaseLock& held);
+void RenameHeldFile(const std::string& from, const std::string& to,
+                    const DatabaseLock& held);
 
 // Copies a file; the copy is synced to disk. Raises when `from` is missing,
 // or when `to` exists (in any case) and `failIfExists` is set; otherwise an
@@ -69,12 +87,17 @@ std::string FolderOf(const std::string& path);
 std::string FileNameOf(const std::string& path);
 
 // Reads a whole text file; raises when it cannot be opened. The text
-// functions resolve the name without regard to case like every other.
-std::string ReadTextFile(const std::string& path);
+// functions resolve the name without regard to case like every other. With
+// Links::Refuse a symbolic link (also a dangling one) under the name is
+// neither read, written nor created through: the call raises "The file
+// '<path>' is a symbolic link, which is never followed.".
+std::string ReadTextFile(const std::string& path, Links links = Links::Follow);
 // Appends text to a file (created when missing) and closes it.
-void AppendTextFile(const std::string& path, const std::string& text);
+void AppendTextFile(const std::string& path, const std::string& text,
+                    Links links = Links::Follow);
 // Replaces a file's contents with text (created when missing) and syncs it.
-void WriteTextFile(const std::string& path, const std::string& text);
+void WriteTextFile(const std::string& path, const std::string& text,
+                   Links links = Links::Follow);
 
 // Maps a fixed Windows path of drive C ("C:\Gearloft\", "c:\Quarlend\x.loc")
 // below the drive root: "/" unless the environment variable GLFDBM_DRIVE_C

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <fstream>
 
 #include "platform/error.h"
@@ -314,6 +315,79 @@ TEST(TextFiles, AppendWriteAndRead) {
   std::string missing = dir / "Version.dat";
   EXPECT_EQ(Raised([&] { ReadTextFile(missing); }),
             "File not found: '" + missing + "'.");
+}
+
+// A link planted under a log's, a note's or a lock file's name, pointing
+// outside the folder (to a file or to nothing): with Links::Refuse nothing
+// is read, written or created through it, and the text says why.
+TEST(TextFiles, RefuseSymbolicLinksWhenAskedTo) {
+  TestFolder dir;
+  TestFolder outside;
+  const std::string target = outside / "target.txt";
+  struct Case {
+    const char* name;
+    bool dangling;
+  };
+  const Case cases[] = {{"repair.log", false}, {"Errorlog.DAT", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ::unlink(target.c_str());
+    if (!c.dangling) Touch(target, "outside");
+    const std::string link = dir / c.name;
+    ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+    const std::string refused =
+        "The file '" + link + "' is a symbolic link, which is never followed.";
+    EXPECT_EQ(Raised([&] { AppendTextFile(link, "x", Links::Refuse); }),
+              refused);
+    EXPECT_EQ(Raised([&] { WriteTextFile(link, "x", Links::Refuse); }),
+              refused);
+    EXPECT_EQ(Raised([&] { ReadTextFile(link, Links::Refuse); }), refused);
+    // The name found without regard to case is refused the same way.
+    std::string upper = c.name;
+    for (char& ch : upper) ch = static_cast<char>(std::toupper(ch));
+    EXPECT_EQ(Raised([&] { AppendTextFile(dir / upper, "x", Links::Refuse); }),
+              "The file '" + dir / upper +
+                  "' is a symbolic link, which is never followed.");
+    if (c.dangling) {
+      EXPECT_FALSE(FileExists(target));
+    } else {
+      EXPECT_EQ(ReadTextFile(target), "outside");
+    }
+    // Followed only when the caller allows it.
+    AppendTextFile(link, "+");
+    EXPECT_EQ(ReadTextFile(target), c.dangling ? "+" : "outside+");
+    ::unlink(link.c_str());
+  }
+}
+
+// The held variants skip the in-use check that the caller's own lock would
+// fail, and only for the lock of that very name.
+TEST(HeldFiles, DeleteAndRenameUnderTheCallersOwnLock) {
+  TestFolder dir;
+  const std::string temp = dir / "GLF-TEMP.MDB";
+  Touch(temp);
+  DatabaseLock held(dir / "glf-temp.mdb", DatabaseLock::Mode::Exclusive);
+  EXPECT_EQ(Raised([&] { DeleteFile(temp); }),
+            "The file '" + temp + "' is in use.");
+  const std::string other = dir / "gearloft.mdb";
+  Touch(other);
+  EXPECT_EQ(Raised([&] { RenameHeldFile(other, dir / "x.mdb", held); }),
+            "The file '" + other + "' is not held by this process.");
+  {
+    DatabaseLock shared(other, DatabaseLock::Mode::Shared);
+    EXPECT_EQ(Raised([&] { DeleteHeldFile(other, shared); }),
+              "The file '" + other + "' is not held by this process.");
+  }
+  // Never replaces, as RenameFile.
+  EXPECT_EQ(Raised([&] { RenameHeldFile(temp, dir / "Gearloft.MDB", held); }),
+            "File already exists: '" + dir / "Gearloft.MDB" + "'.");
+  RenameHeldFile(temp, dir / "moved.mdb", held);
+  EXPECT_TRUE(FileExists(dir / "moved.mdb"));
+  // The lock guards the name, also while no file has it.
+  Touch(temp);
+  DeleteHeldFile(temp, held);
+  EXPECT_FALSE(FileExists(temp));
+  EXPECT_TRUE(held.HoldsExclusively(temp));
 }
 
 TEST(Folders, CurrentAndExecutableFolders) {

@@ -13,6 +13,9 @@
 // A conflict seen while a releaser holds its probe is transient (the file is
 // about to go): a conflict is only reported after it persists for a few
 // short retries on the same inode.
+// A lock file is never opened through a symbolic link (O_NOFOLLOW): a link
+// planted under its name is refused, so locking never creates or touches a
+// file elsewhere.
 #include "platform/lockfile.h"
 
 #include <fcntl.h>
@@ -77,6 +80,13 @@ Error ReadOnlyError(const std::string& db) {
   return Error("Cannot lock '" + db + "': the folder is read-only.", EROFS);
 }
 
+Error LinkError(const std::string& db) {
+  return Error("Cannot lock '" + db + "': its lock file '" +
+                   FileNameOf(LockFilePath(db)) +
+                   "' is a symbolic link, which is never followed.",
+               ELOOP);
+}
+
 Error ConflictError(const std::string& db, short held) {
   if (held == F_WRLCK) {
     return Error(
@@ -89,7 +99,7 @@ Error ConflictError(const std::string& db, short held) {
 
 // Removes the lock file when nobody holds a lock on it.
 void RemoveIfUnused(const std::string& lockPath) {
-  int fd = ::open(lockPath.c_str(), O_RDWR | O_CLOEXEC);
+  int fd = ::open(lockPath.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return;
   if (SetLock(fd, F_WRLCK) == 0 && SameFile(fd, lockPath)) {
     ::unlink(lockPath.c_str());
@@ -109,17 +119,20 @@ DatabaseLock::DatabaseLock(const std::string& databasePath, Mode mode)
   const short type = mode == Mode::Exclusive ? F_WRLCK : F_RDLCK;
   int conflicts = 0;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC,
+                    0666);
     if (fd < 0) {
       int err = errno;
+      if (err == ELOOP) throw LinkError(databasePath);
       if (err != EACCES && err != EPERM && err != EROFS) {
         ThrowErrno(err, databasePath);
       }
       // Read-only folder (or lock file): see the rule in lockfile.h.
       if (mode == Mode::Exclusive) throw ReadOnlyError(databasePath);
-      fd = ::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC);
+      fd = ::open(lockPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
       if (fd < 0) {
         if (errno == ENOENT) return;  // Shared, holding nothing.
+        if (errno == ELOOP) throw LinkError(databasePath);
         ThrowErrno(errno, databasePath);
       }
     }
@@ -150,6 +163,11 @@ DatabaseLock::DatabaseLock(const std::string& databasePath, Mode mode)
 }
 
 DatabaseLock::~DatabaseLock() { Release(); }
+
+bool DatabaseLock::HoldsExclusively(const std::string& databasePath) const {
+  return fd_ >= 0 && mode_ == Mode::Exclusive &&
+         SameFile(fd_, LockFilePath(databasePath));
+}
 
 DatabaseLock::DatabaseLock(DatabaseLock&& other) noexcept
     : fd_(other.fd_),
@@ -182,11 +200,12 @@ bool LockIfFree(const std::string& databasePath, DatabaseLock& guard) {
   const std::string lockPath = LockFilePath(databasePath);
   int conflicts = 0;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    int fd = ::open(lockPath.c_str(), O_RDWR | O_CLOEXEC);
+    int fd = ::open(lockPath.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
       if (errno == ENOENT) return true;
+      if (errno == ELOOP) throw LinkError(databasePath);
       // A lock file we may not write: we can only look.
-      fd = ::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC);
+      fd = ::open(lockPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
       if (fd < 0) return errno == ENOENT;
       bool free = ConflictingLock(fd, F_WRLCK) == F_UNLCK;
       ::close(fd);
@@ -213,7 +232,9 @@ bool LockIfFree(const std::string& databasePath, DatabaseLock& guard) {
 
 bool IsDatabaseInUse(const std::string& databasePath) {
   const std::string lockPath = LockFilePath(databasePath);
-  int fd = ::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = ::open(lockPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  // No lock file, or a link in its place (opening the database then raises
+  // the link's error): nobody holds the database.
   if (fd < 0) return false;
   bool held = ConflictingLock(fd, F_WRLCK) != F_UNLCK;
   ::close(fd);

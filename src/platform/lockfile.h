@@ -12,6 +12,11 @@
 // lock file, Shared succeeds holding nothing (Held() is false: nobody else
 // can make the lock file either, so nobody can hold the database) and
 // Exclusive raises the same error.
+//
+// A lock file is never opened through a symbolic link: a link under the lock
+// file's name makes every lock attempt (and LockIfFree) raise "Cannot lock
+// '<db>': its lock file '<name>.ldb' is a symbolic link, which is never
+// followed.", and IsDatabaseInUse report the database as free.
 #pragma once
 
 #include <string>
@@ -38,6 +43,10 @@ class DatabaseLock {
 
   bool Held() const { return fd_ >= 0; }
   Mode mode() const { return mode_; }
+  // True when this is an exclusive lock on `databasePath`'s lock file (the
+  // same file, whatever case the path is written in). Works while the
+  // database file itself is absent (renamed away): a lock guards the name.
+  bool HoldsExclusively(const std::string& databasePath) const;
   // Lets go of the lock; removes the lock file when nobody else holds it.
   // Never raises.
   void Release();

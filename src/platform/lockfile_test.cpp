@@ -36,6 +36,36 @@ std::string TryLock(const std::string& db, Mode mode) {
   }
 }
 
+// A link planted as the lock file, to a file outside the folder or to
+// nothing: no lock is taken through it and nothing outside is touched.
+TEST(DatabaseLock, RefusesALockFileThatIsASymbolicLink) {
+  TestFolder dir;
+  TestFolder outside;
+  const std::string db = dir / "gearloft.mdb";
+  WriteTextFile(db, "");
+  const std::string target = outside / "elsewhere";
+  const std::string refused = "Cannot lock '" + db +
+                              "': its lock file 'gearloft.mdb.ldb' is a "
+                              "symbolic link, which is never followed.";
+  for (bool dangling : {false, true}) {
+    SCOPED_TRACE(dangling ? "dangling" : "to a file");
+    ::unlink(target.c_str());
+    if (!dangling) WriteTextFile(target, "keep");
+    ASSERT_EQ(::symlink(target.c_str(), (db + ".ldb").c_str()), 0);
+    EXPECT_EQ(TryLock(db, Mode::Shared), refused);
+    EXPECT_EQ(TryLock(db, Mode::Exclusive), refused);
+    DatabaseLock guard;
+    EXPECT_THROW(LockIfFree(db, guard), Error);
+    EXPECT_FALSE(IsDatabaseInUse(db));
+    if (dangling) {
+      EXPECT_FALSE(FileExists(target));
+    } else {
+      EXPECT_EQ(ReadTextFile(target), "keep");
+    }
+    ::unlink((db + ".ldb").c_str());
+  }
+}
+
 TEST(DatabaseLock, SharedLocksCoexistAndConflictWithExclusive) {
   TestFolder dir;
   std::string db = dir / "gearloft.mdb";

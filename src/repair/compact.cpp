@@ -1,24 +1,36 @@
 // The compaction with a backup copy. Steps for the selected target:
-//   1. Complete a swap a killed run left half done; delete an old
-//      "GLF-TEMP.MDB"; release the database's Data control.
-//   2. Compact the database into "GLF-TEMP.MDB" (the engine verifies and
+//   1. Take the lock of the folder's temporary file (GLF-TEMP.MDB's lock
+//      file), waiting a bounded time while another run holds it; a run that
+//      cannot get it reports the database as in use. Only the holder
+//      completes a swap a killed run left half done, deletes an old
+//      "GLF-TEMP.MDB" or writes a new one.
+//   2. Release the database's Data control and take the database's own lock
+//      exclusively: from here until the compacted copy is under the
+//      database's name nobody can write to the file that becomes the backup.
+//   3. Compact the database into "GLF-TEMP.MDB" (the engine verifies and
 //      syncs the copy, or leaves none). A failure is reported and nothing
 //      else happens: the database is untouched.
-//   3. Settle the backup name (FreeBackupName), write the swap note.
-//   4. Rename the database to its backup name; rename the compacted copy to
+//   4. Settle the backup name (FreeBackupName) and write the swap note; the
+//      swap never starts without its note on disk.
+//   5. Rename the database to its backup name; rename the compacted copy to
 //      the database's name. When the second rename fails, the old file goes
 //      back under its own name, so the database never goes missing.
-//   5. Remove the swap note; run the corrections when the database's file is
-//      there; report a failure (the backup message) or "Compacting complete.".
+//   6. Remove the swap note, let go of both locks; run the corrections when
+//      the database's file is there; report a failure (the backup message)
+//      or "Compacting complete.".
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 
 #include "platform/files.h"
+#include "platform/lockfile.h"
 #include "repair/repair_commands.h"
 #include "shell/guard.h"
 
 namespace glf::repair {
 
+using platform::DatabaseLock;
+using platform::Links;
 using shell::Db;
 using shell::MsgButtons;
 using shell::MsgIcon;
@@ -38,6 +50,10 @@ constexpr TargetInfo kTargets[] = {
     {nullptr, "Other.BAK"},
 };
 
+// The engine's error numbers of a lock held by someone else.
+constexpr int kCodeInUse = 3045;
+constexpr int kCodeExclusive = 3356;
+
 std::string Lower(std::string s) {
   for (char& c : s) {
     c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -52,14 +68,22 @@ std::pair<std::string, std::string> SplitLine(const std::string& text) {
   return {text.substr(0, end), text.substr(end + 2)};
 }
 
+// A name the swap note may hold: a file name without any folder.
+bool IsBareName(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." &&
+         name.find('/') == std::string::npos;
+}
+
 }  // namespace
 
 struct RepairCommands::Compaction {
   Target target;
-  std::string name;     // the database's name relative to the data folder
-  std::string path;     // its path
-  std::string temp;     // GLF-TEMP.MDB's path
-  std::string backup;   // the backup's name (data folder)
+  std::string folder;  // the folder of the database, backup and temp file
+  std::string path;    // the database's path
+  std::string temp;    // GLF-TEMP.MDB's path in that folder
+  std::string backup;  // the backup's name (in the folder)
+  DatabaseLock tempLock;
+  DatabaseLock dbLock;
   bool failed = false;  // the failure flag
   std::string error;    // the most recent error's description
 };
@@ -82,6 +106,7 @@ void RepairCommands::Compact() {
   } else if (f.form.optMgmtData.Value) {
     target = Target::MgmtData;
   } else {
+    Failed("No databases were selected for compacting.");
     f.ui().Beep();
     f.ui().MessageBox("No databases were selected for compacting.",
                       MsgIcon::Exclamation, MsgButtons::OK,
@@ -93,6 +118,7 @@ void RepairCommands::Compact() {
 
 void RepairCommands::ReportCompactFailure(Target target,
                                           const std::string& error) {
+  Failed(error);
   shell::Ui& ui = form_.ui();
   ui.SetWaitPointer(false);
   ui.Beep();
@@ -113,24 +139,92 @@ void RepairCommands::ReportCompactFailure(Target target,
       MsgIcon::Critical, MsgButtons::OK, shell::kDefaultTitle);
 }
 
+std::string RepairCommands::CompactionFolder(Target target) const {
+  // An Other name with a folder of its own (also a path into the data
+  // folder, as the conversions give an archive) is compacted in that
+  // folder; a bare one, like the four databases, in the data folder.
+  if (target == Target::Other &&
+      form_.run.OtherDbName.find('/') != std::string::npos) {
+    return platform::FolderOf(OtherPath(form_.run.OtherDbName));
+  }
+  return form_.run.DataFolder;
+}
+
+RepairCommands::TempLock RepairCommands::LockTempFile(const std::string& folder,
+                                                      DatabaseLock& lock,
+                                                      bool wait,
+                                                      std::string* error) {
+  shell::MainForm& f = form_;
+  const std::string temp = folder + kTempName;
+  const double start = f.clock().MonotonicSeconds();
+  bool announced = false;
+  for (;;) {
+    try {
+      lock = DatabaseLock(temp, DatabaseLock::Mode::Exclusive);
+      return TempLock::Held;
+    } catch (const glf::Error& e) {
+      *error = e.Description();
+      const bool busy = e.Code() == kCodeInUse || e.Code() == kCodeExclusive ||
+                        e.Code() == EAGAIN;
+      if (!busy) return TempLock::Failed;
+    }
+    if (!wait || f.clock().MonotonicSeconds() - start >= tempLockWaitSeconds) {
+      return TempLock::Busy;
+    }
+    if (!announced) {
+      announced = true;
+      f.ui().SetWaitPointer(true);
+      f.form.lstAuto.AddItem(
+          "Waiting for another repair in this folder to finish ...");
+      f.form.lstAuto.ListIndex = f.form.lstAuto.ListCount() - 1;
+      f.ui().FormChanged();
+    }
+    f.DoEvents();
+  }
+}
+
+void RepairCommands::ReportTempBusy(Target target) {
+  if (target == Target::Other) {
+    Failed("The database is currently in use.");
+    form_.ui().SetWaitPointer(false);
+    form_.ui().Beep();
+    form_.ui().MessageBox(
+        "Unable to repair the database.  The database is currently in use.",
+        MsgIcon::Exclamation, MsgButtons::OK, shell::kDefaultTitle);
+    return;
+  }
+  form_.ui().SetWaitPointer(false);
+  ReportInUse(static_cast<Db>(static_cast<int>(target)));
+}
+
 void RepairCommands::CompactTarget(Target target) {
   shell::MainForm& f = form_;
   const int index = static_cast<int>(target);
   Compaction c;
   c.target = target;
-  c.name = target == Target::Other ? f.run.OtherDbName : kTargets[index].file;
-  // An Other name given as a path into the data folder (the conversion's
-  // archives when the working folder is elsewhere) names that file.
-  if (target == Target::Other &&
-      c.name.compare(0, f.run.DataFolder.size(), f.run.DataFolder) == 0) {
-    c.name = c.name.substr(f.run.DataFolder.size());
-  }
-  c.path = f.DataPath(c.name);
-  c.temp = f.DataPath(kTempName);
+  c.folder = CompactionFolder(target);
+  const std::string& other = f.run.OtherDbName;
+  c.path = target != Target::Other ? c.folder + kTargets[index].file
+           : other.find('/') != std::string::npos ? OtherPath(other)
+                                                  : f.DataPath(other);
+  c.temp = c.folder + kTempName;
 
   f.ui().SetWaitPointer(true);
-  RecoverInterruptedSwap();
-  Try([&] { platform::DeleteFile(c.temp); });
+  std::string lockError;
+  switch (LockTempFile(c.folder, c.tempLock, true, &lockError)) {
+    case TempLock::Held:
+      break;
+    case TempLock::Busy:
+      ReportTempBusy(target);
+      return;
+    case TempLock::Failed:
+      ReportCompactFailure(target, lockError);
+      return;
+  }
+  RecoverSwapIn(c.folder, c.tempLock);
+  if (platform::FileExists(c.temp)) {
+    Try([&] { platform::DeleteHeldFile(c.temp, c.tempLock); });
+  }
 
   if (target != Target::Other) {
     c.failed |= !Try(
@@ -142,22 +236,37 @@ void RepairCommands::CompactTarget(Target target) {
         },
         &c.error);
   }
-  c.failed |=
-      !Try([&] { f.engine().CompactDatabase(c.path, c.temp); }, &c.error);
+  c.failed |= !Try(
+      [&] {
+        c.dbLock = DatabaseLock(c.path, DatabaseLock::Mode::Exclusive);
+        f.engine().CompactDatabase(c.path, c.temp, c.dbLock);
+      },
+      &c.error);
   if (c.failed) {
-    repairFailed_ = true;
     ReportCompactFailure(target, c.error);
     return;
   }
   Step(SwapStep::Compacted);
 
-  c.backup = FreeBackupName(kTargets[index].backup);
-  Swap(c);
-  if (c.failed) repairFailed_ = true;  // a rename failed
+  c.backup = FreeBackupNameIn(c.folder, kTargets[index].backup);
+  if (!Swap(c)) {
+    // No note, no swap: the database is untouched and the copy goes.
+    Try([&] { platform::DeleteHeldFile(c.temp, c.tempLock); });
+    ReportCompactFailure(target, c.error);
+    return;
+  }
+  c.dbLock.Release();
+  c.tempLock.Release();
+  if (c.failed) Failed(c.error);  // a rename failed
 
   if (platform::FileExists(c.path)) {
     const auto& correct = corrections.AfterCompaction[index];
-    if (correct) c.failed |= !Try(correct, &c.error);
+    std::string error;
+    if (correct && !Try(correct, &error)) {
+      c.failed = true;
+      c.error = error;
+      Failed(error, false);
+    }
   }
   f.ui().SetWaitPointer(false);
 
@@ -178,29 +287,38 @@ void RepairCommands::CompactTarget(Target target) {
   }
 }
 
-// The two renames. The note names the database and its backup, so that a
-// run killed between the renames can be completed by the next one.
-void RepairCommands::Swap(Compaction& c) {
-  shell::MainForm& f = form_;
-  const std::string backupPath = f.DataPath(c.backup);
+// The two renames, under both locks. The note names the database and its
+// backup, so that a run killed between the renames can be completed by the
+// next holder of the temporary file's lock. Returns false, having renamed
+// nothing, when the note could not be put on disk.
+bool RepairCommands::Swap(Compaction& c) {
+  const std::string backupPath = c.folder + c.backup;
   // The database keeps the exact name its file has ("gearloft.mdb").
   const std::string dbFile = platform::ResolvePath(c.path);
-  const std::string note = f.DataPath(kSwapNote);
-  Try([&] {
-    platform::WriteTextFile(note, platform::FolderOf(c.name) +
-                                      platform::FileNameOf(dbFile) + "\r\n" +
-                                      c.backup + "\r\n");
-  });
+  const std::string note = c.folder + kSwapNote;
+  try {
+    platform::WriteTextFile(
+        note, platform::FileNameOf(dbFile) + "\r\n" + c.backup + "\r\n",
+        Links::Refuse);
+    platform::SyncFolder(c.folder);
+  } catch (const glf::Error& e) {
+    c.error = e.Description();
+    // A partly written note goes; a link planted under its name stays.
+    if (e.Code() != ELOOP) Try([&] { platform::DeleteFile(note); });
+    return false;
+  }
   Step(SwapStep::Noted);
 
   const bool aside =
-      Try([&] { platform::RenameFile(dbFile, backupPath); }, &c.error);
+      Try([&] { platform::RenameHeldFile(dbFile, backupPath, c.dbLock); },
+          &c.error);
   c.failed |= !aside;
   if (aside) Step(SwapStep::MovedAside);
   // When the old file could not be moved, its name is still taken: the
   // compacted copy stays as GLF-TEMP.MDB.
   if (aside || !platform::FileExists(dbFile)) {
-    if (Try([&] { platform::RenameFile(c.temp, dbFile); }, &c.error)) {
+    if (Try([&] { platform::RenameHeldFile(c.temp, dbFile, c.tempLock); },
+            &c.error)) {
       Step(SwapStep::Swapped);
     } else {
       c.failed = true;
@@ -209,11 +327,17 @@ void RepairCommands::Swap(Compaction& c) {
   }
   if (platform::FileExists(dbFile)) Try([&] { platform::DeleteFile(note); });
   Step(SwapStep::Finished);
+  return true;
 }
 
 std::string RepairCommands::FreeBackupName(const std::string& name) {
+  return FreeBackupNameIn(form_.run.DataFolder, name);
+}
+
+std::string RepairCommands::FreeBackupNameIn(const std::string& folder,
+                                             const std::string& name) {
   auto gone = [&](const std::string& candidate) {
-    const std::string path = form_.DataPath(candidate);
+    const std::string path = folder + candidate;
     Try([&] { platform::DeleteFile(path); });
     bool exists = true;
     Try([&] { exists = platform::FileExists(path); });
@@ -234,23 +358,39 @@ std::string RepairCommands::FreeBackupName(const std::string& name) {
 }
 
 void RepairCommands::RecoverInterruptedSwap() {
-  shell::MainForm& f = form_;
-  const std::string note = f.DataPath(kSwapNote);
+  DatabaseLock lock;
+  std::string error;
+  // A run that holds the lock is in the middle of its own swap: its note is
+  // not a leftover.
+  if (LockTempFile(form_.run.DataFolder, lock, false, &error) !=
+      TempLock::Held) {
+    return;
+  }
+  RecoverSwapIn(form_.run.DataFolder, lock);
+}
+
+void RepairCommands::RecoverSwapIn(const std::string& folder,
+                                   const DatabaseLock& tempLock) {
+  const std::string note = folder + kSwapNote;
   Try([&] {
     if (!platform::FileExists(note)) return;
-    const auto [name, rest] = SplitLine(platform::ReadTextFile(note));
+    const auto [name, rest] =
+        SplitLine(platform::ReadTextFile(note, Links::Refuse));
     const std::string backup = SplitLine(rest).first;
     if (name.empty()) {
       platform::DeleteFile(note);
       return;
     }
-    const std::string path = f.DataPath(name);
-    const std::string temp = f.DataPath(kTempName);
+    // A note names files of its own folder only; anything else is not one
+    // of ours and is left alone.
+    if (!IsBareName(name) || (!backup.empty() && !IsBareName(backup))) return;
+    const std::string path = folder + name;
+    const std::string temp = folder + kTempName;
     if (!platform::FileExists(path)) {
       if (platform::FileExists(temp)) {
-        Try([&] { platform::RenameFile(temp, path); });
-      } else if (!backup.empty() && platform::FileExists(f.DataPath(backup))) {
-        Try([&] { platform::RenameFile(f.DataPath(backup), path); });
+        Try([&] { platform::RenameHeldFile(temp, path, tempLock); });
+      } else if (!backup.empty() && platform::FileExists(folder + backup)) {
+        Try([&] { platform::RenameFile(folder + backup, path); });
       }
     }
     if (platform::FileExists(path)) platform::DeleteFile(note);

@@ -3,9 +3,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "platform/files.h"
 #include "repair/test_support.h"
 
@@ -21,13 +18,6 @@ constexpr const char* kBackupFailure =
     "An error occurred attempting to backup the database file.  The previous "
     "backup file was in use or unable to be deleted.  The original file "
     "remains intact.  Try compacting later.  Error:";
-
-std::string Bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
 
 TEST_F(RepairTest, FreeBackupNameTakesTheFirstNameThatCanBeFreed) {
   StartShop();
@@ -97,30 +87,37 @@ TEST_F(RepairTest, LeftoverTemporaryFileIsReplaced) {
   EXPECT_EQ(RowCount(Path("shopdata.mdb"), "Inventory"), 1);
 }
 
-// A rename that fails for real (another program holds the file): the
-// database keeps a complete file under its own name.
+// A rename that fails for real: while the compaction holds the database and
+// the temporary file, another program that ignores the locks takes the
+// backup's name, or moves the compacted copy away. The database keeps a
+// complete file under its own name.
 TEST_F(RepairTest, FailedRenamesLeaveTheOldFileUnderItsName) {
   StartShop();
   AddCustomers(Path("gearloft.mdb"), 20);
   int corrections = 0;
   commands().corrections.AfterCompaction[0] = [&] { ++corrections; };
-  std::unique_ptr<Holder> holder;
   struct Case {
     const char* name;
-    SwapStep at;        // where another program takes hold
-    const char* holds;  // of which file
+    SwapStep at;  // where the other program acts
+    std::function<void()> act;
+    const char* copy;  // where the compacted copy is left
   };
   const Case cases[] = {
-      {"first rename", SwapStep::Compacted, "gearloft.mdb"},
-      {"second rename", SwapStep::MovedAside, "GLF-TEMP.MDB"},
+      {"first rename", SwapStep::Noted,
+       [&] { platform::WriteTextFile(Path("Gearloft.BAK"), "not ours"); },
+       "GLF-TEMP.MDB"},
+      {"second rename", SwapStep::MovedAside,
+       [&] {
+         ASSERT_EQ(
+             ::rename(Path("GLF-TEMP.MDB").c_str(), Path("moved.mdb").c_str()),
+             0);
+       },
+       "moved.mdb"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     commands().onSwapStep = [&](SwapStep step) {
-      if (step == c.at) {
-        holder =
-            std::make_unique<Holder>(Path(c.holds), DatabaseLock::Mode::Shared);
-      }
+      if (step == c.at) c.act();
     };
     ui.Expect(
         "Repair complete.\r\nClick Ok to begin compacting the database "
@@ -129,12 +126,14 @@ TEST_F(RepairTest, FailedRenamesLeaveTheOldFileUnderItsName) {
     ui.ExpectContaining(kBackupFailure, MsgIcon::Exclamation);
     Repair(ControlId::optGearloft);
     ui.Verify();
-    holder.reset();
     EXPECT_EQ(RowCount(Path("gearloft.mdb"), "Customer"), 21);
-    EXPECT_EQ(RowCount(Path("GLF-TEMP.MDB"), "Customer"), 21);
-    EXPECT_FALSE(FileExists(Path("Gearloft.BAK")));
+    EXPECT_EQ(RowCount(Path(c.copy), "Customer"), 21);
     EXPECT_FALSE(FileExists(Path("GLF-TEMP.SWP")));
     EXPECT_TRUE(commands().LastRepairFailed());
+    platform::DeleteFile(Path(c.copy));
+    if (FileExists(Path("Gearloft.BAK"))) {
+      EXPECT_EQ(FileBytes(Path("Gearloft.BAK")), "not ours");
+    }
   }
   // The corrections ran on the old file both times.
   EXPECT_EQ(corrections, 2);
@@ -150,7 +149,7 @@ TEST_F(RepairTest, FileThatIsNoDatabaseFailsTheCompactionAndStaysAsItWas) {
   StartShop();
   ui.AllowUnexpected(true);
   shell::testing::DamageFile(Path("shopdata.mdb"));
-  const std::string before = Bytes(Path("shopdata.mdb"));
+  const std::string before = FileBytes(Path("shopdata.mdb"));
   Repair(ControlId::optShopData);
   EXPECT_EQ(ui.messages.back().icon, MsgIcon::Critical);
   EXPECT_EQ(ui.messages.back().text.rfind(
@@ -168,7 +167,7 @@ TEST_F(RepairTest, FileThatIsNoDatabaseFailsTheCompactionAndStaysAsItWas) {
   const std::string last = LogTexts(Path("repair.log")).back();
   EXPECT_EQ(last.rfind("Unable to repair shopdata.mdb. ", 0), 0u) << last;
   EXPECT_GT(last.size(), std::string("Unable to repair shopdata.mdb. ").size());
-  EXPECT_EQ(Bytes(Path("shopdata.mdb")), before);
+  EXPECT_EQ(FileBytes(Path("shopdata.mdb")), before);
   EXPECT_FALSE(FileExists(Path("ShopData.BAK")));
 }
 
@@ -240,7 +239,7 @@ TEST_F(RepairTest, KilledAtAnyMomentOfACompaction) {
 // up root.
 TEST_F(RepairTest, ReadOnlyDataFolderLosesNothing) {
   StartShop();
-  const std::string before = Bytes(Path("w_orders.mdb"));
+  const std::string before = FileBytes(Path("w_orders.mdb"));
   ASSERT_EQ(::chmod(dir.Path().c_str(), 0555), 0);
   const std::string outcome = RunAsNobody([&] {
     platform::FakeClock clock;
@@ -262,7 +261,7 @@ TEST_F(RepairTest, ReadOnlyDataFolderLosesNothing) {
                          "database."),
             std::string::npos)
       << outcome;
-  EXPECT_EQ(Bytes(Path("w_orders.mdb")), before);
+  EXPECT_EQ(FileBytes(Path("w_orders.mdb")), before);
   EXPECT_FALSE(FileExists(Path("W_Orders.BAK")));
   EXPECT_FALSE(FileExists(Path("GLF-TEMP.MDB")));
 }

@@ -128,23 +128,36 @@ void RepairCommands::cmdRepair_Click() {
   }
   const Db db = *selected;
   if (DatabaseInUse(db)) {
-    repairFailed_ = true;
-    ui.Beep();
-    if (form_.AutomaticMode()) {
-      Try([&] {
-        form_.AutoLog("Unable to repair " +
-                      std::string(shell::InfoOf(db).file) +
-                      ".  The database is currently in use.");
-      });
-    } else {
-      ui.MessageBox(
-          "Unable to repair the database.  The database is currently in use.",
-          MsgIcon::Exclamation, MsgButtons::OK, shell::kDefaultTitle);
-    }
+    ReportInUse(db);
     return;
   }
   RepairOne(db);
   FinishRepair();
+}
+
+void RepairCommands::ReportInUse(Db db) {
+  Failed("The database is currently in use.");
+  form_.ui().Beep();
+  if (form_.AutomaticMode()) {
+    std::string error;
+    if (!Try(
+            [&] {
+              form_.AutoLog("Unable to repair " +
+                            std::string(shell::InfoOf(db).file) +
+                            ".  The database is currently in use.");
+            },
+            &error)) {
+      Failed(error);
+    }
+    return;
+  }
+  form_.ui().MessageBox(
+      "Unable to repair the database.  The database is currently in use.",
+      MsgIcon::Exclamation, MsgButtons::OK, shell::kDefaultTitle);
+}
+
+void RepairCommands::Failed(const std::string& /*error*/, bool unrepaired) {
+  if (unrepaired) repairFailed_ = true;
 }
 
 void RepairCommands::RepairFile(const std::string& tag, const std::string& path,

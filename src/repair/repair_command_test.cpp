@@ -244,18 +244,23 @@ TEST_F(RepairTest, OtherDatabaseNames) {
     EXPECT_EQ(RowCount(Path("Other.BAK"), "Orders"), 1);
   }
 
-  // A name with a folder of its own is repaired there, but the compaction
-  // works in the data folder and reports that it found nothing.
+  // A name with a folder of its own is repaired and compacted there, with
+  // its temporary file and backup in that folder, never joined to the data
+  // folder.
   platform::testing::TestFolder elsewhere;
   const std::string outside = elsewhere / "w_orders.mdb";
   MakeWorkOrders(outside);
+  const std::string dataBackup = FileBytes(Path("Other.BAK"));
   ui.Expect(kRepairComplete, MsgIcon::Information);
-  ui.ExpectContaining("An error occurred attempting to compact the database.",
-                      MsgIcon::Critical);
+  ui.Expect("Compacting complete.", MsgIcon::Information);
   Repair(ControlId::optOther, outside);
   ui.Verify();
   EXPECT_EQ(QueryNames(outside).size(), 10u);
   EXPECT_EQ(RowCount(outside, "Orders"), 1);
+  EXPECT_EQ(RowCount(elsewhere / "Other.BAK", "Orders"), 1);
+  EXPECT_FALSE(FileExists(elsewhere / "GLF-TEMP.MDB"));
+  EXPECT_EQ(FileBytes(Path("Other.BAK")), dataBackup);
+  EXPECT_EQ(RowCount(Path("w_orders.mdb"), "Orders"), 1);
 
   // A name in quotes is taken as typed: no such file.
   ui.Expect(kRepairComplete, MsgIcon::Information);

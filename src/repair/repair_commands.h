@@ -14,12 +14,24 @@
 // "Gearloft.999" when that name is held), and, only after a failure or an
 // interrupted run, "GLF-TEMP.MDB" (a complete, verified compacted copy) and
 // "GLF-TEMP.SWP" (the note of a swap in progress, see RecoverInterruptedSwap).
+//
+// Several runs of the utility (on several workstations) may share a data
+// folder. The temporary file's names belong to whoever holds the lock of
+// "GLF-TEMP.MDB" (its lock file "GLF-TEMP.MDB.ldb", taken exclusively): a
+// compaction takes it before it deletes or creates "GLF-TEMP.MDB" and keeps
+// it until its swap is complete, and a leftover "GLF-TEMP.SWP" is acted on
+// only by the holder. A compaction also holds its database exclusively from
+// the start of the copy until the compacted copy is under the database's
+// name, so no other connection can write to the file that becomes the
+// backup. The swap note, the logs and the lock files are never opened through
+// a symbolic link.
 #pragma once
 
 #include <array>
 #include <functional>
 #include <string>
 
+#include "platform/lockfile.h"
 #include "shell/main_form.h"
 
 namespace glf::repair {
@@ -77,6 +89,11 @@ class RepairCommands {
   // True when another connection of any process holds the database (its
   // lock file is locked). The database's Data control is left released.
   bool DatabaseInUse(shell::Db db);
+  // Reports one of the four databases as in use: beep, then its in-use line
+  // in the activity log (automatic mode) or "Unable to repair the database.
+  // The database is currently in use." (exclamation). Marks the command as
+  // failed.
+  void ReportInUse(shell::Db db);
 
   // ---- Compaction -----------------------------------------------------------
 
@@ -84,8 +101,15 @@ class RepairCommands {
   // "GLF-TEMP.MDB", keeps the old file as its backup, puts the compacted
   // copy in its place and runs its corrections. The database's name holds a
   // complete database at every moment except between the two renames, when
-  // the backup holds the old one and the note records the swap; a failed
-  // second rename puts the old file back. Never raises (ProgramEnded
+  // the backup holds the old one and the note records the swap (the renames
+  // never start before the note is on disk); a failed second rename puts
+  // the old file back. While another run holds the temporary file's lock it
+  // waits (wait pointer, the status line "Waiting for another repair in this
+  // folder to finish ...") up to tempLockWaitSeconds, then reports the
+  // database as in use (ReportInUse; for Other the interactive in-use
+  // message). The four databases and bare Other names are compacted in the
+  // data folder; an Other name with a folder of its own in that folder (its
+  // temporary file, note and "Other.BAK" there). Never raises (ProgramEnded
   // excepted).
   void Compact();
 
@@ -96,9 +120,12 @@ class RepairCommands {
   std::string FreeBackupName(const std::string& name);
 
   // Completes or undoes a swap that a killed process left half done (the
-  // note "GLF-TEMP.SWP" exists): when the database's name is free the
-  // compacted copy (or, without one, the backup) takes it back; then the
-  // note is removed. Never raises; does nothing without a note.
+  // note "GLF-TEMP.SWP" in the data folder exists): when the database's name
+  // is free the compacted copy (or, without one, the backup) takes it back;
+  // then the note is removed. Only when the temporary file's lock can be
+  // taken at once: a run holding it is in the middle of its own swap. A note
+  // that names anything but files of its own folder is left alone. Never
+  // raises; does nothing without a note.
   void RecoverInterruptedSwap();
 
   // ---- Stored queries -------------------------------------------------------
@@ -144,9 +171,28 @@ class RepairCommands {
   // Called at each SwapStep of a compaction (tests stop or disturb it
   // there); empty in the product.
   std::function<void(SwapStep)> onSwapStep;
+  // How long a compaction waits for another run's temporary file, on the
+  // form's clock.
+  double tempLockWaitSeconds = 60;
 
  private:
   struct Compaction;
+  enum class TempLock { Held, Busy, Failed };
+  // Takes the lock of `folder`'s GLF-TEMP.MDB into `lock`; with `wait`, keeps
+  // trying while another run holds it (see Compact). Busy or Failed leave the
+  // lock's error in *error.
+  TempLock LockTempFile(const std::string& folder, platform::DatabaseLock& lock,
+                        bool wait, std::string* error);
+  void ReportTempBusy(Target target);
+  void RecoverSwapIn(const std::string& folder,
+                     const platform::DatabaseLock& tempLock);
+  std::string CompactionFolder(Target target) const;
+  std::string FreeBackupNameIn(const std::string& folder,
+                               const std::string& name);
+  // Marks the running command as failed with `error`; `unrepaired` also
+  // makes LastRepairFailed() true (the database was not repaired and
+  // compacted: in use, the compaction or a rename failed).
+  void Failed(const std::string& error, bool unrepaired = true);
   void RepairOne(shell::Db db);
   void RepairOther();
   void ArchivePass();
@@ -159,7 +205,7 @@ class RepairCommands {
   void ReportSalvage();
   void CompactTarget(Target target);
   void ReportCompactFailure(Target target, const std::string& error);
-  void Swap(Compaction& c);
+  bool Swap(Compaction& c);
   void Step(SwapStep step);
   std::string OtherPath(const std::string& name) const;
 

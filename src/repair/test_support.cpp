@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "engine/engine.h"
@@ -68,6 +69,13 @@ void AddCustomers(const std::string& path, int rows) {
   rs->Close();
   engine.CommitTrans();
   db->Close();
+}
+
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
 }
 
 namespace {

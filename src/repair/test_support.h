@@ -45,6 +45,8 @@ void CorruptPage(const std::string& path);
 // database with many customers, a page of Customer rows), so that a repair
 // must salvage the file and loses that page's rows.
 void CorruptTableLeaf(const std::string& path);
+// The whole contents of a file ("" when it cannot be read).
+std::string FileBytes(const std::string& path);
 // The lines of a text file without their CR LF ("" lines dropped); none
 // when the file is missing.
 std::vector<std::string> Lines(const std::string& path);
