@@ -32,10 +32,32 @@ int BuildCommand(const std::vector<std::string>& args, std::ostream& out,
 
 int TemplatesCommand(const std::vector<std::string>& args, std::ostream& out,
                      std::ostream&) {
-  if (args.size() != 1) throw tools::UsageError("DIR is needed");
-  std::string folder = args[0];
+  std::vector<std::string> words;
+  bool force = false;
+  for (const std::string& a : args) {
+    if (a == "--force") {
+      force = true;
+    } else {
+      words.push_back(a);
+    }
+  }
+  if (words.size() != 1) throw tools::UsageError("DIR is needed");
+  std::string folder = words[0];
   if (folder.empty()) folder = "./";
   if (folder.back() != '/') folder += '/';
+  // Like every creating verb, never over an existing file unless told to:
+  // checked for all four before the first is written.
+  if (!force) {
+    for (Kind kind : kAllKinds) {
+      const std::string path = folder + TemplateFileName(kind);
+      if (platform::FileExists(path)) {
+        throw glf::Error("Database '" + path +
+                             "' already exists; --force replaces the "
+                             "templates.",
+                         3204);
+      }
+    }
+  }
   engine::DBEngine engine;
   for (Kind kind : kAllKinds) {
     const std::string path = folder + TemplateFileName(kind);

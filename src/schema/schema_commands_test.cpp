@@ -5,6 +5,7 @@
 
 #include <sstream>
 
+#include "platform/error.h"
 #include "platform/files.h"
 #include "platform/test_folder.h"
 #include "tools/verbs.h"
@@ -50,6 +51,26 @@ TEST(SchemaCommands, TemplatesWritesTheFourFiles) {
     EXPECT_TRUE(platform::FileExists(folder / name)) << name;
     EXPECT_NE(out.str().find(folder / name), std::string::npos) << name;
   }
+
+  // Existing templates are replaced only with --force; without it none of
+  // the four is touched.
+  platform::DeleteFile(folder / "Gearloft.db");
+  platform::WriteTextFile(folder / "shopdata.DB", "a shop's own copy");
+  try {
+    TemplatesCommand({dir}, out, err);
+    ADD_FAILURE() << "templates overwrote existing files";
+  } catch (const glf::Error& e) {
+    EXPECT_EQ(e.Description(), "Database '" + folder / "MgmtData.db" +
+                                   "' already exists; --force replaces the "
+                                   "templates.");
+  }
+  EXPECT_FALSE(platform::FileExists(folder / "Gearloft.db"));
+  EXPECT_EQ(platform::ReadTextFile(folder / "shopdata.DB"),
+            "a shop's own copy");
+  EXPECT_EQ(TemplatesCommand({"--force", dir}, out, err), 0);
+  EXPECT_TRUE(platform::FileExists(folder / "Gearloft.db"));
+  EXPECT_NE(platform::ReadTextFile(folder / "ShopData.db"),
+            "a shop's own copy");
 }
 
 }  // namespace

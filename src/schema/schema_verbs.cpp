@@ -8,7 +8,8 @@ namespace {
 const tools::VerbRegistration kBuild("build",
                                      "gearloft|mgmtdata|shopdata|w_orders PATH",
                                      BuildCommand);
-const tools::VerbRegistration kTemplates("templates", "DIR", TemplatesCommand);
+const tools::VerbRegistration kTemplates("templates", "DIR [--force]",
+                                         TemplatesCommand);
 
 }  // namespace
 }  // namespace glf::schema
