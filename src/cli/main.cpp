@@ -5,7 +5,9 @@
 // hooks; run the load handler and the first paint (evaluation and, in
 // automatic mode, the automatic run); then --press-f1 (F1 once), --repair /
 // --reset-queries; the exit status says how it ended (0 normal, 1 failed
-// automatic run or abort, 2 usage error).
+// automatic run, abort, or a --repair / --reset-queries with a failed step,
+// 2 usage error). A failure is also named on the error stream, with a note
+// when the data folder is read-only or an error-log entry was lost.
 #include <unistd.h>
 
 #include <cstdio>
@@ -24,6 +26,25 @@ namespace {
 
 using glf::shell::ControlId;
 using glf::shell::MainForm;
+
+// Says on the error stream what the console cannot show otherwise: a data
+// folder this process may not write, an error-log entry that was lost.
+void ExplainFailure(const MainForm& form) {
+  const std::string& folder = form.run.DataFolder;
+  if (!folder.empty() && ::access(folder.c_str(), W_OK) != 0) {
+    std::fprintf(stderr,
+                 "glfdbm-cli: the data folder %s is read-only, so its "
+                 "databases cannot be repaired\n",
+                 folder.c_str());
+  }
+}
+
+void ReportLostErrorLog(const MainForm& form) {
+  if (!form.errorLogLost.empty()) {
+    std::fprintf(stderr, "glfdbm-cli: the error log could not be written: %s\n",
+                 form.errorLogLost.c_str());
+  }
+}
 
 // Selects the option of `name` (Other with the name in txtOther).
 void SelectDatabase(MainForm& form, const std::string& name) {
@@ -69,36 +90,52 @@ int Run(const glf::cli::Options& options) {
                    "this build\n");
       return 1;
     }
-    if (form.form.Command1.Enabled) return 1;  // ended in its failure message
+    if (form.autoRun == glf::shell::AutoRunOutcome::Failed) {
+      // Ended in its failure message.
+      ExplainFailure(form);
+      ReportLostErrorLog(form);
+      return 1;
+    }
     if (options.repairName.empty() && options.resetName.empty()) {
       std::fprintf(stderr,
                    "glfdbm-cli: the automatic run stopped before it "
-                   "finished\n");
+                   "finished%s%s\n",
+                   form.autoRunError.empty() ? "" : ": ",
+                   form.autoRunError.c_str());
+      ExplainFailure(form);
+      ReportLostErrorLog(form);
       return 1;
     }
   }
 
-  if (!options.repairName.empty()) {
-    if (!form.hooks.cmdRepair_Click) {
-      std::fprintf(stderr,
-                   "glfdbm-cli: the repair command is not available in this "
-                   "build\n");
+  bool failed = false;
+  if (!options.repairName.empty() || !options.resetName.empty()) {
+    const bool repair = !options.repairName.empty();
+    const std::string& name = repair ? options.repairName : options.resetName;
+    if (!(repair ? form.hooks.cmdRepair_Click : form.hooks.ResetQueryDefs)) {
+      std::fprintf(stderr, "glfdbm-cli: %s is not available in this build\n",
+                   repair ? "the repair command" : "the stored query reset");
       return 1;
     }
-    SelectDatabase(form, options.repairName);
-    form.cmdRepair_Click();
-  } else if (!options.resetName.empty()) {
-    if (!form.hooks.ResetQueryDefs) {
-      std::fprintf(stderr,
-                   "glfdbm-cli: the stored query reset is not available in "
-                   "this build\n");
-      return 1;
+    SelectDatabase(form, name);
+    if (repair) {
+      form.cmdRepair_Click();
+    } else {
+      form.panMessage_DblClick();
     }
-    SelectDatabase(form, options.resetName);
-    form.panMessage_DblClick();
+    ui.FlushStatus();
+    failed = form.lastCommand.failed;
+    if (failed && !form.Ended()) {
+      std::fprintf(stderr, "glfdbm-cli: the %s of %s did not complete: %s\n",
+                   repair ? "repair" : "stored query reset", name.c_str(),
+                   form.lastCommand.error.c_str());
+      ExplainFailure(form);
+    }
   }
   ui.FlushStatus();
-  return form.Ended() ? form.ExitStatus() : 0;
+  ReportLostErrorLog(form);
+  if (form.Ended()) return form.ExitStatus();
+  return failed ? 1 : 0;
 }
 
 }  // namespace

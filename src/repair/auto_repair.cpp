@@ -58,7 +58,7 @@ std::string RepairCommands::TestDatabases() {
   return status;
 }
 
-void RepairCommands::AutoRepair() {
+shell::AutoRunOutcome RepairCommands::AutoRepair() {
   shell::MainForm& f = form_;
   const std::string& line = f.run.CommandLine;
   auto requested = [&](std::size_t i) {
@@ -115,6 +115,7 @@ void RepairCommands::AutoRepair() {
       MsgIcon::Critical, MsgButtons::OK, shell::kDefaultTitle);
   f.form.Command1.Enabled = true;
   f.ui().FormChanged();
+  return shell::AutoRunOutcome::Failed;
 }
 
 }  // namespace glf::repair

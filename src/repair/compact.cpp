@@ -222,9 +222,8 @@ void RepairCommands::CompactTarget(Target target) {
       return;
   }
   RecoverSwapIn(c.folder, c.tempLock);
-  if (platform::FileExists(c.temp)) {
-    Try([&] { platform::DeleteHeldFile(c.temp, c.tempLock); });
-  }
+  // Usually there is none; a link under the name goes too (only the link).
+  Try([&] { platform::DeleteHeldFile(c.temp, c.tempLock); });
 
   if (target != Target::Other) {
     c.failed |= !Try(

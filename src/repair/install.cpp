@@ -23,7 +23,7 @@ RepairCommands& CommandsOf(shell::MainForm& form) {
   auto commands = std::make_shared<RepairCommands>(form);
   form.hooks.cmdRepair_Click = RepairHook{commands};
   form.hooks.ResetQueryDefs = [commands] { commands->ResetQueryDefs(); };
-  form.hooks.AutoRepair = [commands] { commands->AutoRepair(); };
+  form.hooks.AutoRepair = [commands] { return commands->AutoRepair(); };
   return *commands;
 }
 

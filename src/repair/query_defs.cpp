@@ -54,24 +54,32 @@ void RepairCommands::EnsureQueryDef(const std::string& path,
   std::shared_ptr<engine::Database> db;
   std::string error;
   if (!Try([&] { db = form_.engine().OpenDatabase(path); }, &error)) {
+    Failed(error, false);
     form_.WriteErrorLog(error);
     return;
   }
-  if (!Try([&] { db->OpenQueryDef(name); })) {
-    Try([&] { db->CreateQueryDef(name, sql); });
+  if (!Try([&] { db->OpenQueryDef(name); }) &&
+      !Try([&] { db->CreateQueryDef(name, sql); }, &error)) {
+    Failed(error, false);
   }
   Try([&] { db->Close(); });
 }
 
 void RepairCommands::RemoveQueryDefs(const std::string& path) {
   std::shared_ptr<engine::Database> db;
-  if (!Try([&] { db = form_.engine().OpenDatabase(path); })) return;
+  std::string error;
+  if (!Try([&] { db = form_.engine().OpenDatabase(path); }, &error)) {
+    Failed(error, false);
+    return;
+  }
   std::vector<engine::TableListEntry> entries;
-  Try([&] { entries = db->ListTables(); });
+  if (!Try([&] { entries = db->ListTables(); }, &error)) Failed(error, false);
   for (const engine::TableListEntry& entry : entries) {
     if ((entry.TableType & 5) != 5) continue;
     Try([&] { db->OpenQueryDef(entry.Name); });
-    Try([&] { db->DeleteQueryDef(entry.Name); });
+    if (!Try([&] { db->DeleteQueryDef(entry.Name); }, &error)) {
+      Failed(error, false);
+    }
   }
   Try([&] { db->Close(); });
 }
@@ -87,6 +95,7 @@ void RepairCommands::ResetQueryDefs() {
   if (form_.form.optOther.Value) {
     form_.run.OtherDbName = Trim(form_.form.txtOther.Text);
     if (form_.run.OtherDbName.empty()) {
+      Failed("No database name was entered.", false);
       ui.Beep();
       ui.MessageBox("Enter the database name of the other database.",
                     MsgIcon::Information, MsgButtons::OK, shell::kDefaultTitle);
@@ -105,12 +114,14 @@ void RepairCommands::ResetQueryDefs() {
                        return form_.Option(shell::InfoOf(r.db).option).Value;
                      });
     if (chosen == std::end(kResetNames)) {
+      Failed("No databases were selected for repair.", false);
       ui.Beep();
       ui.MessageBox("No databases were selected for repair.",
                     MsgIcon::Exclamation, MsgButtons::OK, shell::kDefaultTitle);
       return;
     }
     if (DatabaseInUse(chosen->db)) {
+      Failed("The database is currently in use.", false);
       ui.Beep();
       ui.MessageBox(
           "Unable to repair the database.  The database is currently in use.",

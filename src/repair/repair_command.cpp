@@ -99,6 +99,7 @@ void RepairCommands::cmdRepair_Click() {
   if (form_.form.optOther.Value) {
     run.OtherDbName = Trim(form_.form.txtOther.Text);
     if (run.OtherDbName.empty()) {
+      Failed("No database name was entered.", false);
       ui.Beep();
       ui.MessageBox(
           "Enter the database name of the other database to be "
@@ -121,6 +122,7 @@ void RepairCommands::cmdRepair_Click() {
       kOptionOrder.begin(), kOptionOrder.end(),
       [&](Db db) { return form_.Option(shell::InfoOf(db).option).Value; });
   if (selected == kOptionOrder.end()) {
+    Failed("No databases were selected for repair.", false);
     ui.Beep();
     ui.MessageBox("No databases were selected for repair.",
                   MsgIcon::Exclamation, MsgButtons::OK, shell::kDefaultTitle);
@@ -156,8 +158,9 @@ void RepairCommands::ReportInUse(Db db) {
       MsgIcon::Exclamation, MsgButtons::OK, shell::kDefaultTitle);
 }
 
-void RepairCommands::Failed(const std::string& /*error*/, bool unrepaired) {
+void RepairCommands::Failed(const std::string& error, bool unrepaired) {
   if (unrepaired) repairFailed_ = true;
+  form_.lastCommand.Fail(error);
 }
 
 void RepairCommands::RepairFile(const std::string& tag, const std::string& path,
@@ -165,7 +168,10 @@ void RepairCommands::RepairFile(const std::string& tag, const std::string& path,
   shell::RunState& run = form_.run;
   if (run.LastRepairedDb == tag) RemoveQueryDefs(path);
   engine::RepairReport report;
-  Try([&] { report = form_.engine().RepairDatabase(path); });
+  std::string error;
+  if (!Try([&] { report = form_.engine().RepairDatabase(path); }, &error)) {
+    Failed(error, false);
+  }
   salvageSummary_ = SalvageSummary(platform::FileNameOf(path), report);
   run.LastRepairedDb = tag;
   RestoreQueryDefs(kind, path);
@@ -186,11 +192,14 @@ void RepairCommands::RepairOne(Db db) {
   const shell::DatabaseInfo& info = shell::InfoOf(db);
   form_.ui().SetWaitPointer(true);
   RepairFile(info.tag, form_.DataPath(info.file), info.file);
-  if (db == Db::Gearloft && corrections.RepairRecomm) {
-    Try([&] { corrections.RepairRecomm(); });
+  std::string error;
+  if (db == Db::Gearloft && corrections.RepairRecomm &&
+      !Try([&] { corrections.RepairRecomm(); }, &error)) {
+    Failed(error, false);
   }
-  if (db == Db::ShopData && corrections.ResolveNullPrices) {
-    Try([&] { corrections.ResolveNullPrices(); });
+  if (db == Db::ShopData && corrections.ResolveNullPrices &&
+      !Try([&] { corrections.ResolveNullPrices(); }, &error)) {
+    Failed(error, false);
   }
   form_.ui().SetWaitPointer(false);
 }
@@ -212,6 +221,7 @@ void RepairCommands::ArchivePass() {
     }
   });
   if (f.lstArcs.ListCount() == 0) {
+    Failed("No archive files found.", false);
     ui.Beep();
     ui.SetWaitPointer(false);
     ui.MessageBox("No archive files found.", MsgIcon::Exclamation,

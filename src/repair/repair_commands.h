@@ -152,10 +152,11 @@ class RepairCommands {
 
   // Repairs each database the repair mask names, tests all four, then
   // either restarts the main application and ends the process (End(0)) or
-  // logs the failures and enables Command1 (Exit). A failure of its own
-  // steps (the activity log, starting the main application) raises
-  // glf::Error and ends the run where it stands.
-  void AutoRepair();
+  // logs the failures, enables Command1 (Exit) and returns
+  // AutoRunOutcome::Failed. A failure of its own steps (the activity log,
+  // starting the main application) raises glf::Error and ends the run where
+  // it stands.
+  shell::AutoRunOutcome AutoRepair();
   // "0000" when every database opens and yields its test table; a "1" at
   // each position that does not. Writes nothing.
   std::string TestDatabases();

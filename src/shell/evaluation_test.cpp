@@ -90,6 +90,7 @@ TEST_F(MainFormTest, AutomaticModeLogsInsteadOfMessagesThenRunsTheHook) {
   form.hooks.AutoRepair = [&] {
     ++runs;
     statusAtRun = form.form.lstAuto.Items;
+    return AutoRunOutcome::Failed;
   };
   Start("1111 /SQ");  // DATAVERSION 4: the panel comes at the first paint
   form.Form_Paint();  // a second paint evaluates nothing again
@@ -112,15 +113,18 @@ TEST_F(MainFormTest, AutomaticModeLogsInsteadOfMessagesThenRunsTheHook) {
 TEST_F(MainFormTest, AutomaticRunFailureEndsOnlyTheRun) {
   BuildShop(dir.Path());
   int runs = 0;
-  form.hooks.AutoRepair = [&] {
+  form.hooks.AutoRepair = [&]() -> AutoRunOutcome {
     ++runs;
     throw glf::Error("Path/File access error");
   };
   Start("0000 ");
   EXPECT_EQ(runs, 1);
-  // Not reported as an unhandled error: the window simply stays.
+  // Not reported as an unhandled error: the window simply stays, and the
+  // run's outcome says why it stopped.
   EXPECT_TRUE(ui.messages.empty());
   EXPECT_FALSE(form.Ended());
+  EXPECT_EQ(form.autoRun, AutoRunOutcome::Stopped);
+  EXPECT_EQ(form.autoRunError, "Path/File access error");
 }
 
 TEST_F(MainFormTest, UnwritableLogDuringEvaluationIsSkipped) {

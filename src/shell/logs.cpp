@@ -32,11 +32,19 @@ std::string ErrorLogStamp(const platform::LocalDateTime& t) {
   return buf;
 }
 
+std::string OneLine(std::string text) {
+  for (char& c : text) {
+    if (c == '\r' || c == '\n') c = ' ';
+  }
+  return text;
+}
+
 void MainForm::AutoLog(const std::string& text) {
-  platform::AppendTextFile(
-      WorkPath("repair.log"),
-      ActivityLogStamp(clock_.Now()) + " " + text + "\r\n");
-  form.lstAuto.AddItem(text);
+  const std::string line = OneLine(text);
+  platform::AppendTextFile(WorkPath("repair.log"),
+                           ActivityLogStamp(clock_.Now()) + " " + line + "\r\n",
+                           platform::Links::Refuse);
+  form.lstAuto.AddItem(line);
   form.lstAuto.ListIndex = form.lstAuto.ListCount() - 1;
   ui_.FormChanged();
   Pause(0.5f);
@@ -46,9 +54,15 @@ void MainForm::WriteErrorLog(const std::string& text) noexcept {
   try {
     platform::AppendTextFile(WorkPath("Errorlog.DAT"),
                              form.Caption + " " + ErrorLogStamp(clock_.Now()) +
-                                 ": " + text + "\r\n");
+                                 ": " + OneLine(text) + "\r\n",
+                             platform::Links::Refuse);
+  } catch (const std::exception& e) {
+    // The error log loses the entry; a front end may say so at its end.
+    try {
+      if (errorLogLost.empty()) errorLogLost = e.what();
+    } catch (...) {
+    }
   } catch (...) {
-    // The error log loses the entry; nothing is reported.
   }
 }
 

@@ -1,5 +1,6 @@
-// Time stamps of the two logs. The logs themselves are MainForm::AutoLog and
-// MainForm::WriteErrorLog (main_form.h).
+// Time stamps and line texts of the logs. The logs themselves are
+// MainForm::AutoLog and MainForm::WriteErrorLog (main_form.h); both are
+// opened without following a symbolic link (platform::Links::Refuse).
 #pragma once
 
 #include <string>
@@ -13,5 +14,9 @@ namespace glf::shell {
 std::string ActivityLogStamp(const platform::LocalDateTime& t);
 // "mm/dd/yy hh:mm am/pm" with minutes after the hour: the error log's stamp.
 std::string ErrorLogStamp(const platform::LocalDateTime& t);
+
+// `text` with every CR and LF turned into a blank: what goes into one line
+// of a log, so that a name or an error description can never break it.
+std::string OneLine(std::string text);
 
 }  // namespace glf::shell

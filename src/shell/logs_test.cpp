@@ -69,6 +69,50 @@ TEST_F(MainFormTest, WriteErrorLogLine) {
   EXPECT_EQ(ui.doEvents, 0);  // no pause
 }
 
+// A name or an error description with line breaks stays one log line.
+TEST_F(MainFormTest, LineBreaksInALoggedTextBecomeBlanks) {
+  form.run.WorkingFolder = dir.Path();
+  clock.Set({2024, 3, 7, 12, 30, 0});
+  form.AutoLog("Unable to repair x\r\n03/07/2024 12:30 pm forged.mdb\rend\n");
+  form.WriteErrorLog("Could not find file 'a\nb'.");
+  EXPECT_EQ(Read("repair.log"),
+            "03/07/2024 12:30 pm Unable to repair x  03/07/2024 12:30 pm "
+            "forged.mdb end \r\n");
+  EXPECT_EQ(form.form.lstAuto.Items.back(),
+            "Unable to repair x  03/07/2024 12:30 pm forged.mdb end ");
+  EXPECT_EQ(Read("Errorlog.DAT"),
+            "Quarlend Database Management 03/07/24 12:30 pm: Could not find "
+            "file 'a b'.\r\n");
+}
+
+// A link planted under a log's name (to a file outside, or dangling) is
+// never written through: the activity log raises, the error log loses the
+// entry and keeps the reason for the front end.
+TEST_F(MainFormTest, LogsAreNeverWrittenThroughALink) {
+  form.run.WorkingFolder = dir.Path();
+  platform::testing::TestFolder outside;
+  ASSERT_EQ(::symlink((outside / "a").c_str(), (dir / "repair.log").c_str()),
+            0);
+  platform::WriteTextFile(outside / "b", "keep");
+  ASSERT_EQ(::symlink((outside / "b").c_str(), (dir / "Errorlog.DAT").c_str()),
+            0);
+  try {
+    form.AutoLog("not written");
+    ADD_FAILURE() << "AutoLog wrote through a link";
+  } catch (const glf::Error& e) {
+    EXPECT_EQ(e.Description(),
+              "The file '" + dir / "repair.log" +
+                  "' is a symbolic link, which is never followed.");
+  }
+  form.WriteErrorLog("lost");
+  EXPECT_EQ(form.errorLogLost,
+            "The file '" + dir / "Errorlog.DAT" +
+                "' is a symbolic link, which is never followed.");
+  EXPECT_FALSE(platform::FileExists(outside / "a"));
+  EXPECT_EQ(platform::ReadTextFile(outside / "b"), "keep");
+  EXPECT_TRUE(form.form.lstAuto.Items.empty());
+}
+
 TEST_F(MainFormTest, UnwritableLogsErrorLogQuietAutoLogRaises) {
   form.run.WorkingFolder = dir.Path();
   // Folders in the way of both files: no write can succeed, even as root.

@@ -186,14 +186,21 @@ void MainForm::SaveDatabaseFormat() {
 
 void MainForm::RunHook(const std::function<void()>& hook,
                        const std::string& what) {
+  lastCommand = {};
   Boundary([&] {
     if (!hook) {
+      lastCommand.Fail(what + " is not available in this build.");
       ui_.Beep();
       ui_.MessageBox(what + " is not available in this build.",
                      MsgIcon::Exclamation, MsgButtons::OK, kDefaultTitle);
       return;
     }
-    hook();
+    try {
+      hook();
+    } catch (const std::exception& e) {
+      lastCommand.Fail(e.what());
+      throw;
+    }
   });
 }
 

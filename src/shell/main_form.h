@@ -33,6 +33,29 @@ struct ProgramEnded {
   int status;
 };
 
+// How the automatic repair run ended (MainForm::autoRun).
+enum class AutoRunOutcome {
+  NotRun,   // not in automatic mode, or no automatic run in this build
+  Failed,   // it ended in its failure message; Command1 (Exit) is enabled
+  Stopped,  // a step of its own failed (autoRunError says which); Exit stays
+            // disabled
+  Ended,    // the program ended while it ran (after its success message, or
+            // the user closed the window): ExitStatus() says how
+};
+
+// How the last command run through a hook ended (MainForm::lastCommand),
+// for a front end that reports an exit status. A command records every step
+// that failed, also one it reported in a message box or the activity log and
+// went past; an error that reaches the handler boundary counts too.
+struct CommandOutcome {
+  bool failed = false;
+  std::string error;  // the first failure's description
+  void Fail(const std::string& description) {
+    if (!failed) error = description;
+    failed = true;
+  }
+};
+
 // Commands that later parts of the utility fill in. A button whose hook is
 // empty beeps and says the command is not available in this build.
 //
@@ -45,11 +68,11 @@ struct MainFormHooks {
   // left half done there. Each runs guarded, in order.
   std::vector<std::function<void()>> AtLoad;
   // The automatic repair run: called at the end of the first paint in
-  // automatic mode. A glf::Error it raises ends the run where it stands and
-  // the paint returns. It judges its own success; a run that ends in its
-  // failure message enables Command1 (Exit), and the console takes exactly
-  // that as "the automatic run failed".
-  std::function<void()> AutoRepair;
+  // automatic mode. It judges its own success: on success it ends the
+  // program; a run that ends in its failure message enables Command1 (Exit)
+  // and returns AutoRunOutcome::Failed. An error it raises ends the run where
+  // it stands (MainForm::autoRun becomes Stopped) and the paint returns.
+  std::function<AutoRunOutcome()> AutoRepair;
   // cmdRepair: repairs the database of the selected option (txtOther for
   // Other). Returns in every case and raises nothing.
   std::function<void()> cmdRepair_Click;
@@ -115,12 +138,16 @@ class MainForm {
 
   // Appends "mm/dd/yyyy hh:nn am/pm <text>" CR LF to "repair.log" in the
   // working folder, adds `text` to lstAuto and selects it, then pauses half a
-  // second. Raises glf::Error (and does neither of the last two) when the
-  // file cannot be written.
+  // second. A CR or LF inside `text` becomes a blank (in the file and the
+  // list), so one call is one line. Raises glf::Error (and does neither of
+  // the last two) when the file cannot be written, also when "repair.log" is
+  // a symbolic link (never followed).
   void AutoLog(const std::string& text);
   // Appends "<caption> mm/dd/yy hh:mm am/pm: <text>" CR LF to
-  // "Errorlog.DAT" in the working folder. Never raises; a failed write is
-  // lost.
+  // "Errorlog.DAT" in the working folder, CR and LF in `text` turned into
+  // blanks. Never raises; a failed write (also a symbolic link under the
+  // name, never followed) is lost, and the first such failure's description
+  // is kept in errorLogLost.
   void WriteErrorLog(const std::string& text) noexcept;
 
   // Selects one option of the database group (deselecting the others) and
@@ -154,8 +181,10 @@ class MainForm {
   bool Ended() const { return ended_; }
   int ExitStatus() const { return exitStatus_; }
 
-  // Runs a command hook under the handler boundary. An empty hook beeps and
-  // shows "<what> is not available in this build." (exclamation).
+  // Runs a command hook under the handler boundary, with lastCommand reset
+  // first. An empty hook beeps and shows "<what> is not available in this
+  // build." (exclamation); it and an error that reaches the boundary mark
+  // lastCommand as failed.
   void RunHook(const std::function<void()>& hook, const std::string& what);
 
   // ---- Handlers of the window ----------------------------------------------
@@ -203,6 +232,13 @@ class MainForm {
   MainFormState form;
   RunState run;
   MainFormHooks hooks;
+  // How the automatic run ended, and the error that stopped it.
+  AutoRunOutcome autoRun = AutoRunOutcome::NotRun;
+  std::string autoRunError;
+  // The last command run through RunHook (reset when one starts).
+  CommandOutcome lastCommand;
+  // The first error-log entry that could not be written, "" when none.
+  std::string errorLogLost;
   // Pause returns at once (console option).
   bool noPause = false;
 

@@ -185,7 +185,16 @@ void MainForm::PaintSteps() {
   if (AutomaticMode()) {
     // The run ends where a failure it does not handle itself stands; the
     // paint then returns.
-    if (hooks.AutoRepair) Try([&] { hooks.AutoRepair(); });
+    if (!hooks.AutoRepair) return;
+    try {
+      autoRun = hooks.AutoRepair();
+    } catch (const ProgramEnded&) {
+      autoRun = AutoRunOutcome::Ended;
+      throw;
+    } catch (const std::exception& e) {
+      autoRun = AutoRunOutcome::Stopped;
+      autoRunError = e.what();
+    }
     return;
   }
   CheckStructure();

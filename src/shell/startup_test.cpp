@@ -105,7 +105,10 @@ TEST(StartupAutoTest, AutomaticPanelAtLoadOrAtFirstPaint) {
     spec.dataVersion = c.dataVersion;
     BuildShop(t.dir.Path(), spec);
     bool autoRan = false;
-    t.form.hooks.AutoRepair = [&] { autoRan = true; };
+    t.form.hooks.AutoRepair = [&] {
+      autoRan = true;
+      return AutoRunOutcome::Failed;
+    };
     if (std::string(c.commandLine) == "TEST") {
       // TEST alone: interactive on the test folder (missing here).
       ::setenv("GLFDBM_DRIVE_C", t.dir.Path().c_str(), 1);
