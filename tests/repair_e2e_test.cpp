@@ -186,14 +186,26 @@ TEST(RepairEndToEnd, ReadOnlyDataFolder) {
     files.push_back(name + ":" + Bytes(shop / name));
   }
   ASSERT_EQ(::chmod(shop.Path().c_str(), 0555), 0);
+  // The automatic run and a repair both fail and say why.
   const std::string outcome = RunAsNobody([&] {
-    const Result r =
-        RunCli({"--data", shop.Path(), "--no-pause", "1111", "/X"});
-    return std::to_string(r.status);
+    std::string said;
+    for (const std::vector<std::string>& words :
+         {std::vector<std::string>{"1111", "/X"},
+          std::vector<std::string>{"--repair", "gearloft.mdb"}}) {
+      std::vector<std::string> args = {"--data", shop.Path(), "--no-pause"};
+      args.insert(args.end(), words.begin(), words.end());
+      const Result r = RunCli(args);
+      said += std::to_string(r.status) + ":" + r.output + "\n";
+    }
+    return said;
   });
   ::chmod(shop.Path().c_str(), 0700);
   if (outcome == "cannot drop root") GTEST_SKIP() << outcome;
-  EXPECT_EQ(outcome, "1");
+  const std::string readOnly =
+      "glfdbm-cli: the data folder " + shop.Path() + " is read-only";
+  EXPECT_EQ(outcome.rfind("1:", 0), 0u) << outcome;
+  EXPECT_NE(outcome.find("\n1:"), std::string::npos) << outcome;
+  EXPECT_NE(outcome.find(readOnly), outcome.rfind(readOnly)) << outcome;
   std::vector<std::string> after;
   for (const auto& name : platform::FindFiles(shop.Path(), "*")) {
     after.push_back(name + ":" + Bytes(shop / name));
