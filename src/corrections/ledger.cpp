@@ -85,7 +85,8 @@ std::vector<std::string> IdentityFields(engine::Database& db,
 void Ledger::Append(const std::string& lines) noexcept {
   if (lines.empty()) return;
   try {
-    platform::AppendTextFile(form_.WorkPath(kLedgerName), lines);
+    platform::AppendTextFile(form_.WorkPath(kLedgerName), lines,
+                             platform::Links::Refuse);
   } catch (const std::exception& e) {
     if (failed_) return;
     failed_ = true;

@@ -21,6 +21,8 @@
 // and a field name never does, so the field column is the first one after
 // the table without an '='.
 //
+// The file is never opened through a symbolic link: a link under its name
+// counts as a ledger that cannot be written.
 // A ledger that cannot be written never stops a correction: the first
 // failure of a Ledger object is reported once in the error log, later ones
 // are silent.

@@ -4,9 +4,11 @@
 #include "corrections/ledger.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "corrections/test_support.h"
 #include "platform/files.h"
+#include "platform/test_folder.h"
 
 namespace glf::corrections::testing {
 namespace {
@@ -104,6 +106,25 @@ TEST_F(LedgerTest, UnwritableLedgerIsReportedOnceAndChangesGoOn) {
       log[0].rfind("Unable to write the change ledger repair-changes.log: ", 0),
       0u)
       << log[0];
+}
+
+// A link planted under the ledger's name, to a file outside or to nothing,
+// is never written through: reported once like any unwritable ledger.
+TEST_F(LedgerTest, LinkUnderTheLedgersNameIsNeverFollowed) {
+  platform::testing::TestFolder outside;
+  const std::string target = outside / "target";
+  platform::WriteTextFile(target, "outside");
+  ASSERT_EQ(::symlink(target.c_str(), Path(kLedgerName).c_str()), 0);
+  Change("Cust", "Name", Value("A"));
+  ASSERT_EQ(ErrorLog().size(), 1u);
+  EXPECT_NE(ErrorLog()[0].find("is a symbolic link, which is never followed"),
+            std::string::npos)
+      << ErrorLog()[0];
+  ::unlink(target.c_str());
+  Change("Cust", "Name", Value("B"));
+  EXPECT_FALSE(platform::FileExists(target));
+  EXPECT_EQ(Rows("x.mdb", "Select Name from Cust"),
+            std::vector<std::string>{"B"});
 }
 
 }  // namespace

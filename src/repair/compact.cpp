@@ -242,6 +242,9 @@ void RepairCommands::CompactTarget(Target target) {
       },
       &c.error);
   if (c.failed) {
+    // Other runs need not wait for the report.
+    c.dbLock.Release();
+    c.tempLock.Release();
     ReportCompactFailure(target, c.error);
     return;
   }
@@ -251,6 +254,8 @@ void RepairCommands::CompactTarget(Target target) {
   if (!Swap(c)) {
     // No note, no swap: the database is untouched and the copy goes.
     Try([&] { platform::DeleteHeldFile(c.temp, c.tempLock); });
+    c.dbLock.Release();
+    c.tempLock.Release();
     ReportCompactFailure(target, c.error);
     return;
   }
