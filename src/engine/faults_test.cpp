@@ -241,15 +241,18 @@ TEST_F(FaultsTest, RecordsetFailingOnADamagedPageLeavesTheDatabaseUsable) {
 
   {
     auto db = engine_.OpenDatabase(path);
-    // Ordered by an unindexed field: the first move reads every row.
-    EXPECT_THROW(db->OpenRecordset("select * from Customer order by Source"),
-                 glf::Error);
+    // Ordered by an unindexed field that is Null in every row, highest
+    // first: the first move reads every row to find a value.
+    EXPECT_THROW(
+        db->OpenRecordset("select * from Customer order by Source Desc"),
+        glf::Error);
     db->Close();
   }
   {
     auto db = engine_.OpenDatabase(path);
-    EXPECT_THROW(db->OpenRecordset("select * from Customer order by Source"),
-                 glf::Error);
+    EXPECT_THROW(
+        db->OpenRecordset("select * from Customer order by Source Desc"),
+        glf::Error);
   }  // destroyed without Close
   EXPECT_NO_THROW(engine_.RepairDatabase(path));
   EXPECT_LT(CountRows(*engine_.OpenDatabase(path), "Customer"), 300);

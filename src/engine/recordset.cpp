@@ -12,8 +12,15 @@
 //      meets them again (an edit can move a row's key ahead of the walk);
 //   4. when the connection changed data since a chunk was read, each row is
 //      read again by rowid before it is shown (a deleted row is skipped).
-// When no index gives the order, the ordered rowids are read once (8 bytes a
-// row) and each row is read by rowid as the walk reaches it.
+// When SQLite must sort (no index gives the whole order), the first rows are
+// still read in chunks: a chunk query with a LIMIT costs one bounded sort, so
+// a walk that stops early (the empty values first, the highest first) never
+// sorts the whole table. A walk that goes on switches to the keyset of the
+// rows not read yet: their ordered rowids, read once (8 bytes a row), each
+// row read by rowid as the walk reaches it. The switch comes after two
+// chunks when the whole table must be sorted, and when a chunk shows a group
+// of equal first keys larger than itself when an index gives the first key
+// (each chunk then re-sorts that group).
 #include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
@@ -25,6 +32,14 @@ namespace {
 
 constexpr int kFirstChunk = 8;
 constexpr int kMaxChunk = 1024;
+// Chunks read before a walk over a wholly sorted table takes its keyset.
+constexpr int kSortedChunks = 2;
+// A group of equal first keys at least this large, met in one chunk, makes
+// a partly sorted walk take its keyset.
+constexpr int kLargeGroup = 256;
+
+// How much of an order SQLite has to sort itself.
+enum class Sort { None, Partial, Full };
 
 [[noreturn]] void NoCurrent() { throw glf::Error("No current record.", 3021); }
 [[noreturn]] void NotFound(const std::string& name) {
@@ -73,7 +88,7 @@ class Dynaset final : public RecordsetBase {
   std::string Key(int term) const {
     return Quote(table_.fields[order_[term].field].Name);
   }
-  bool PlanNeedsSort(bool rowidDesc) const;
+  Sort PlanSort(bool rowidDesc) const;
   std::string OrderBy(bool reverse) const {
     return OrderBy(reverse, rowidDesc_);
   }
@@ -83,7 +98,11 @@ class Dynaset final : public RecordsetBase {
   }
   void Restart();
   bool Next(Row* out);
+  std::string PhaseCondition(int phase, bool afterLast,
+                             std::vector<const Value*>* binds);
   void FetchChunk();
+  bool TakeKeyset() const;
+  void BuildKeyset();
   bool FetchRow(std::int64_t rowid, Row* out);
   void ReadRow(sqlite3_stmt* st, int first, Row* out) const;
   void Advance();
@@ -100,7 +119,7 @@ class Dynaset final : public RecordsetBase {
   std::string rowid_ = "rowid";  // an alias of the rowid no field hides
   std::string columns_;          // the select list after the rowid
   bool rowidDesc_ = false;
-  bool keysetMode_ = false;
+  Sort sort_ = Sort::None;
 
   // Paged reading.
   std::vector<Row> buffer_;
@@ -111,8 +130,11 @@ class Dynaset final : public RecordsetBase {
   std::vector<Value> lastKeys_;
   bool exhausted_ = false;
   int chunk_ = kFirstChunk;
+  int chunks_ = 0;           // chunk queries of this pass
+  bool largeGroup_ = false;  // the last chunk held one group of first keys
+  Value lastRowidValue_;     // lastRowid_ as a bound value
   sqlite3_int64 epoch_ = 0;
-  // Keyset reading.
+  // Keyset reading: the rows not read in chunks.
   std::vector<std::int64_t> keyset_;
   bool keysetBuilt_ = false;
   std::size_t kpos_ = 0;
@@ -157,12 +179,10 @@ Dynaset::Dynaset(std::shared_ptr<Connection> c, RecordsetSource src)
     columns_ += ", " + Quote(table_.fields[static_cast<std::size_t>(col)].Name);
   for (std::size_t k = 0; k < order_.size(); ++k)
     columns_ += ", " + Key(static_cast<int>(k));
-  if (!PlanNeedsSort(false)) {
-    rowidDesc_ = false;
-  } else if (!order_.empty() && !PlanNeedsSort(true)) {
+  sort_ = PlanSort(false);
+  if (sort_ != Sort::None && !order_.empty() && PlanSort(true) == Sort::None) {
     rowidDesc_ = true;
-  } else {
-    keysetMode_ = true;
+    sort_ = Sort::None;
   }
   // A record set that cannot read its first rows (a damaged page) never
   // comes to life: it must not stay registered with its connection.
@@ -179,19 +199,24 @@ Dynaset::~Dynaset() {
   if (!closed_) c_->recordsets.erase(this);
 }
 
-bool Dynaset::PlanNeedsSort(bool rowidDesc) const {
+Sort Dynaset::PlanSort(bool rowidDesc) const {
   std::string sql = "EXPLAIN QUERY PLAN SELECT " + rowid_ + " FROM " +
                     table_.quoted + " WHERE " + BaseWhere() + " ORDER BY " +
                     OrderBy(false, rowidDesc);
   Stmt s(c_->db, sql, c_->path);
+  Sort sort = Sort::None;
   while (s.Step()) {
     const unsigned char* d = sqlite3_column_text(s.get(), 3);
-    if (d &&
-        std::string(reinterpret_cast<const char*>(d)).find("TEMP B-TREE") !=
-            std::string::npos)
-      return true;
+    if (!d) continue;
+    const std::string step(reinterpret_cast<const char*>(d));
+    if (step.find("TEMP B-TREE") == std::string::npos) continue;
+    // "USE TEMP B-TREE FOR RIGHT PART OF ORDER BY": an index gives the
+    // first keys and only each group of them is sorted.
+    sort = step.find("RIGHT PART") != std::string::npos && sort != Sort::Full
+               ? Sort::Partial
+               : Sort::Full;
   }
-  return false;
+  return sort;
 }
 
 std::string Dynaset::OrderBy(bool reverse, bool rowidDesc) const {
@@ -234,6 +259,50 @@ bool Dynaset::FetchRow(std::int64_t rowid, Row* out) {
   return found;
 }
 
+std::string Dynaset::PhaseCondition(int phase, bool afterLast,
+                                    std::vector<const Value*>* binds) {
+  std::string rowidCond = rowid_ + (rowidDesc_ ? " < ?" : " > ?");
+  lastRowidValue_ = Value(static_cast<long long>(lastRowid_));
+  auto after = [&](std::size_t from) {
+    // after(i) = gt_i OR (eq_i AND after(i+1)); the rowid ends the chain.
+    std::string s = rowidCond;
+    std::vector<const Value*> b = {&lastRowidValue_};
+    for (std::size_t k = order_.size(); k-- > from;) {
+      const Value& v = lastKeys_[k];
+      std::string key = Key(static_cast<int>(k));
+      std::string gt, eq;
+      std::vector<const Value*> gb, eb;
+      if (v.IsNull()) {
+        gt = order_[k].descending ? "0" : key + " IS NOT NULL";
+        eq = key + " IS NULL";
+      } else {
+        gt = order_[k].descending ? "(" + key + " < ? OR " + key + " IS NULL)"
+                                  : key + " > ?";
+        gb = {&v};
+        eq = key + " = ?";
+        eb = {&v};
+      }
+      s = "(" + gt + " OR (" + eq + " AND " + s + "))";
+      gb.insert(gb.end(), eb.begin(), eb.end());
+      gb.insert(gb.end(), b.begin(), b.end());
+      b = std::move(gb);
+    }
+    binds->insert(binds->end(), b.begin(), b.end());
+    return s;
+  };
+  if (order_.empty()) return afterLast ? after(0) : "1";
+  bool desc = order_[0].descending;
+  bool nullPhase = (phase == 0) != desc;
+  std::string k1 = Key(0);
+  if (nullPhase) return k1 + " IS NULL" + (afterLast ? " AND " + after(1) : "");
+  if (!afterLast) return k1 + " IS NOT NULL";
+  const Value& v = lastKeys_[0];
+  *binds = {&v, &v, &v};
+  std::string cond = k1 + (desc ? " <= ?" : " >= ?") + " AND (" + k1 +
+                     (desc ? " < ?" : " > ?") + " OR (" + k1 + " = ? AND ";
+  return cond + after(1) + "))";
+}
+
 void Dynaset::FetchChunk() {
   const int phases = order_.empty() ? 1 : 2;
   while (!exhausted_) {
@@ -243,55 +312,7 @@ void Dynaset::FetchChunk() {
     }
     // The condition of this phase, and of "after the last row read".
     std::vector<const Value*> binds;
-    std::string cond;
-    std::string rowidCond = rowid_ + (rowidDesc_ ? " < ?" : " > ?");
-    Value lastRowid(static_cast<long long>(lastRowid_));
-    auto after = [&](std::size_t from) {
-      // after(i) = gt_i OR (eq_i AND after(i+1)); the rowid ends the chain.
-      std::string s = rowidCond;
-      std::vector<const Value*> b = {&lastRowid};
-      for (std::size_t k = order_.size(); k-- > from;) {
-        const Value& v = lastKeys_[k];
-        std::string key = Key(static_cast<int>(k));
-        std::string gt, eq;
-        std::vector<const Value*> gb, eb;
-        if (v.IsNull()) {
-          gt = order_[k].descending ? "0" : key + " IS NOT NULL";
-          eq = key + " IS NULL";
-        } else {
-          gt = order_[k].descending ? "(" + key + " < ? OR " + key + " IS NULL)"
-                                    : key + " > ?";
-          gb = {&v};
-          eq = key + " = ?";
-          eb = {&v};
-        }
-        s = "(" + gt + " OR (" + eq + " AND " + s + "))";
-        gb.insert(gb.end(), eb.begin(), eb.end());
-        gb.insert(gb.end(), b.begin(), b.end());
-        b = std::move(gb);
-      }
-      binds.insert(binds.end(), b.begin(), b.end());
-      return s;
-    };
-    if (order_.empty()) {
-      cond = haveLast_ ? after(0) : "1";
-    } else {
-      bool desc = order_[0].descending;
-      bool nullPhase = (phase_ == 0) != desc;
-      std::string k1 = Key(0);
-      if (nullPhase) {
-        cond = k1 + " IS NULL";
-        if (haveLast_) cond += " AND " + after(1);
-      } else if (!haveLast_) {
-        cond = k1 + " IS NOT NULL";
-      } else {
-        const Value& v = lastKeys_[0];
-        binds = {&v, &v, &v};
-        cond = k1 + (desc ? " <= ?" : " >= ?") + " AND (" + k1 +
-               (desc ? " < ?" : " > ?") + " OR (" + k1 + " = ? AND ";
-        cond += after(1) + "))";
-      }
-    }
+    const std::string cond = PhaseCondition(phase_, haveLast_, &binds);
     Stmt& s = c_->Cached("SELECT " + rowid_ + columns_ + " FROM " +
                          table_.quoted + " WHERE " + BaseWhere() + " AND " +
                          cond + " ORDER BY " + OrderBy(false) + " LIMIT ?");
@@ -301,8 +322,10 @@ void Dynaset::FetchChunk() {
     sqlite3_bind_int(s.get(), idx, chunk_);
     buffer_.clear();
     pos_ = 0;
+    ++chunks_;
     const int keyFirst = 1 + static_cast<int>(cols_.size());
     lastKeys_.resize(order_.size());
+    Value firstKey;
     try {
       while (s.Step()) {
         Row r;
@@ -310,6 +333,7 @@ void Dynaset::FetchChunk() {
         ReadRow(s.get(), 1, &r);
         for (std::size_t k = 0; k < order_.size(); ++k)
           lastKeys_[k] = ReadColumnAny(s.get(), keyFirst + static_cast<int>(k));
+        if (buffer_.empty() && !order_.empty()) firstKey = lastKeys_[0];
         lastRowid_ = r.rowid;
         buffer_.push_back(std::move(r));
       }
@@ -320,6 +344,8 @@ void Dynaset::FetchChunk() {
     s.Reset();
     epoch_ = sqlite3_total_changes64(c_->db);
     const int got = static_cast<int>(buffer_.size());
+    largeGroup_ = got >= kLargeGroup && got == chunk_ && !order_.empty() &&
+                  firstKey == lastKeys_[0];
     haveLast_ = got > 0 || haveLast_;
     if (got < chunk_) {
       ++phase_;
@@ -330,22 +356,50 @@ void Dynaset::FetchChunk() {
   }
 }
 
+bool Dynaset::TakeKeyset() const {
+  switch (sort_) {
+    case Sort::None:
+      return false;
+    case Sort::Partial:
+      return largeGroup_;
+    case Sort::Full:
+      return chunks_ >= kSortedChunks;
+  }
+  return false;
+}
+
+void Dynaset::BuildKeyset() {
+  // The rows after the last one read in chunks: the rest of this phase,
+  // then the later phases, each in order.
+  keyset_.clear();
+  const int phases = order_.empty() ? 1 : 2;
+  for (int phase = phase_; phase < phases; ++phase) {
+    std::vector<const Value*> binds;
+    const std::string cond =
+        PhaseCondition(phase, phase == phase_ && haveLast_, &binds);
+    Stmt s(c_->db,
+           "SELECT " + rowid_ + " FROM " + table_.quoted + " WHERE " +
+               BaseWhere() + " AND " + cond + " ORDER BY " + OrderBy(false),
+           c_->path);
+    int idx = 1;
+    for (const Value& p : params_) BindParam(s.get(), idx++, p);
+    for (const Value* p : binds) BindParam(s.get(), idx++, *p);
+    while (s.Step()) keyset_.push_back(sqlite3_column_int64(s.get(), 0));
+  }
+  keyset_.shrink_to_fit();
+  keysetBuilt_ = true;
+  kpos_ = 0;
+  exhausted_ = true;
+}
+
 bool Dynaset::Next(Row* out) {
-  if (keysetMode_) {
-    if (!keysetBuilt_) {
-      keyset_.clear();
-      Stmt s(c_->db,
-             "SELECT " + rowid_ + " FROM " + table_.quoted + " WHERE " +
-                 BaseWhere() + " ORDER BY " + OrderBy(false),
-             c_->path);
-      int idx = 1;
-      for (const Value& p : params_) BindParam(s.get(), idx++, p);
-      while (s.Step()) keyset_.push_back(sqlite3_column_int64(s.get(), 0));
-      keyset_.shrink_to_fit();
-      keysetBuilt_ = true;
+  if (keysetBuilt_) {
+    while (kpos_ < keyset_.size()) {
+      const std::int64_t id = keyset_[kpos_++];
+      // A row this record set edited or added before the switch.
+      if (edited_.count(id) || added_.count(id)) continue;
+      if (FetchRow(id, out)) return true;
     }
-    while (kpos_ < keyset_.size())
-      if (FetchRow(keyset_[kpos_++], out)) return true;
     return false;
   }
   for (;;) {
@@ -360,6 +414,10 @@ bool Dynaset::Next(Row* out) {
       return true;
     }
     if (exhausted_) return false;
+    if (TakeKeyset()) {
+      BuildKeyset();
+      return Next(out);
+    }
     FetchChunk();
   }
 }
@@ -371,6 +429,10 @@ void Dynaset::Restart() {
   haveLast_ = false;
   exhausted_ = false;
   chunk_ = kFirstChunk;
+  chunks_ = 0;
+  largeGroup_ = false;
+  keyset_.clear();
+  keysetBuilt_ = false;
   kpos_ = 0;
   // A new pass meets every row again, also those edited or added before.
   edited_.clear();
@@ -402,38 +464,25 @@ void Dynaset::MoveNext() {
 void Dynaset::MoveLast() {
   CheckUsable();
   Restart();
-  if (keysetMode_) {
-    Row r;
-    if (!keysetBuilt_) Next(&r);  // builds the keyset
-    hasCur_ = false;
-    for (std::size_t i = keyset_.size(); i-- > 0;) {
-      if (FetchRow(keyset_[i], &cur_)) {
-        hasCur_ = true;
-        break;
-      }
+  // One bounded sort for the last row; the walk then has nothing left.
+  Stmt& s = c_->Cached("SELECT " + rowid_ + columns_ + " FROM " +
+                       table_.quoted + " WHERE " + BaseWhere() + " ORDER BY " +
+                       OrderBy(true) + " LIMIT 1");
+  int idx = 1;
+  for (const Value& p : params_) BindParam(s.get(), idx++, p);
+  hasCur_ = false;
+  try {
+    if (s.Step()) {
+      cur_.rowid = sqlite3_column_int64(s.get(), 0);
+      ReadRow(s.get(), 1, &cur_);
+      hasCur_ = true;
     }
-    kpos_ = keyset_.size();
-  } else {
-    Stmt& s =
-        c_->Cached("SELECT " + rowid_ + columns_ + " FROM " + table_.quoted +
-                   " WHERE " + BaseWhere() + " ORDER BY " + OrderBy(true));
-    int idx = 1;
-    for (const Value& p : params_) BindParam(s.get(), idx++, p);
-    hasCur_ = false;
-    try {
-      while (s.Step()) {
-        cur_.rowid = sqlite3_column_int64(s.get(), 0);
-        ReadRow(s.get(), 1, &cur_);
-        hasCur_ = true;
-        break;
-      }
-    } catch (...) {
-      s.Reset();
-      throw;
-    }
+  } catch (...) {
     s.Reset();
-    exhausted_ = true;
+    throw;
   }
+  s.Reset();
+  exhausted_ = true;
   bof_ = !hasCur_;
 }
 
@@ -548,7 +597,7 @@ void Dynaset::Update() {
     s.Step();
     s.Reset();
     // Only a walk that has rows still to read could meet the new row.
-    if (!keysetMode_ && !exhausted_)
+    if (!keysetBuilt_ && !exhausted_)
       added_.insert(sqlite3_last_insert_rowid(c_->db));
   } else if (!fields.empty()) {
     std::string set;

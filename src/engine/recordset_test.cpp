@@ -1,6 +1,8 @@
 // Record sets: the order of Nulls and zero-length texts, walks that edit and
 // delete the rows they walk (each row met once, with and without an index
 // serving the order), moves, and what a snapshot refuses.
+#include <sqlite3.h>
+
 #include <map>
 #include <random>
 #include <set>
@@ -130,6 +132,8 @@ TEST_F(RecordsetTest, FullWalkWhileKeysMoveAheadVisitsEachRowOnce) {
   const char* sources[] = {"select Seq, ID from T order by Seq",
                            "select Seq, ID from T order by Seq Desc",
                            "select Seq, ID from T order by U, Seq",
+                           "select Seq, ID from T order by K, Seq",
+                           "select Seq, ID from T order by K Desc, Seq",
                            "select Seq, ID from T where ID >= 0"};
   int round = 0;
   for (const char* source : sources) {
@@ -162,6 +166,46 @@ TEST_F(RecordsetTest, FullWalkWhileKeysMoveAheadVisitsEachRowOnce) {
     EXPECT_EQ(static_cast<std::int64_t>(seen.size()), before);
     db_->Execute("DELETE FROM T WHERE ID = -1");
   }
+}
+
+// Walks that SQLite must sort (wholly, or within groups of an indexed first
+// key) start with bounded chunk sorts and go on with the keyset of the rest:
+// the rows come in exactly the order of one SQLite query.
+TEST_F(RecordsetTest, SortedWalksKeepTheOrderAcrossTheSwitchToTheKeyset) {
+  Fill(3000);
+  db_->Execute("UPDATE T SET ID = Null WHERE Seq < 3");  // three Nulls first
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open_v2((dir_ / "walk.mdb").c_str(), &raw,
+                            SQLITE_OPEN_READONLY, nullptr),
+            SQLITE_OK);
+  const std::pair<const char*, const char*> orders[] = {
+      {"U", "U, rowid"},
+      {"U Desc", "U DESC, rowid"},
+      {"U, Seq Desc", "U, Seq DESC, rowid"},
+      {"K, Seq", "K, Seq, rowid"},  // groups of up to 1000 equal keys
+      {"K Desc, U", "K DESC, U, rowid"},
+      {"ID", "ID, rowid"},  // the switch after the Nulls, among the values
+  };
+  for (const auto& [ours, plain] : orders) {
+    SCOPED_TRACE(ours);
+    std::vector<std::int64_t> expected, got;
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(
+        sqlite3_prepare_v2(
+            raw, (std::string("SELECT Seq FROM T ORDER BY ") + plain).c_str(),
+            -1, &st, nullptr),
+        SQLITE_OK);
+    while (sqlite3_step(st) == SQLITE_ROW)
+      expected.push_back(sqlite3_column_int64(st, 0));
+    sqlite3_finalize(st);
+    auto rs =
+        db_->OpenRecordset(std::string("select Seq from T order by ") + ours);
+    for (; !rs->Eof(); rs->MoveNext()) got.push_back(rs->Get(0).AsInt());
+    EXPECT_EQ(got, expected);
+    rs->MoveLast();
+    EXPECT_EQ(rs->Get(0).AsInt(), expected.back());
+  }
+  sqlite3_close(raw);
 }
 
 TEST_F(RecordsetTest, MovesAndPositions) {
