@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "corrections/ledger.h"
@@ -60,6 +61,10 @@ class Corrections {
   void FixNullsWOrders(const std::string& database);
   void FixNullsOther();
   const PassStats& lastPass() const { return lastPass_; }
+  // Called at the end of every null-field pass (table, field, what it
+  // read); empty in the product, set by the benchmark.
+  std::function<void(const std::string&, const std::string&, const PassStats&)>
+      onPass;
 
   // ---- Service history ------------------------------------------------------
 

@@ -11,9 +11,28 @@ void Install(shell::MainForm& form) {
   auto after = [&hooks](repair::Target target) -> std::function<void()>& {
     return hooks.AfterCompaction[static_cast<std::size_t>(target)];
   };
+  hooks.RepairRecomm = [f] { Corrections(*f).RepairRecomm(); };
+  hooks.ResolveNullPrices = [f] { Corrections(*f).ResolveNullPrices(); };
   after(repair::Target::Gearloft) = [f] {
     Corrections c(*f);
+    c.FixNullsGearloft();
+    c.CheckRecomm();
     c.VerifySources();
+  };
+  after(repair::Target::ShopData) = [f] { Corrections(*f).FixNullsShopData(); };
+  after(repair::Target::WOrders) = [f] {
+    Corrections(*f).FixNullsWOrders("w_Orders.mdb");
+  };
+  after(repair::Target::MgmtData) = [f] {
+    Corrections c(*f);
+    c.FixNullsMgmtData();
+    c.ResolveAllocCustIDs();
+    c.ResolvePayIDs();
+  };
+  after(repair::Target::Other) = [f] {
+    Corrections c(*f);
+    c.FixNullsOther();
+    c.FixNullsWOrders(f->run.OtherDbName);
   };
 }
 

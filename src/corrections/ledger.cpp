@@ -108,10 +108,14 @@ Changes::Changes(shell::MainForm& form, Ledger& ledger, const std::string& path,
                  bool grouped)
     : form_(form),
       ledger_(ledger),
-      database_(platform::FileNameOf(platform::ResolvePath(path))),
+      path_(path),
       table_(std::move(table)),
       identity_(std::move(identity)),
-      grouped_(grouped) {}
+      grouped_(grouped) {
+  // The walk itself runs inside the group's transaction too: its reads then
+  // take the database's read lock once, not once per record.
+  Begin();
+}
 
 Changes::~Changes() {
   try {
@@ -134,7 +138,10 @@ void Changes::Saved() {
     pending_.clear();
     return;
   }
-  if (++inGroup_ >= kGroup) Commit();
+  if (++inGroup_ >= kGroup) {
+    Commit();
+    Begin();
+  }
 }
 
 void Changes::Commit() {
@@ -152,8 +159,11 @@ void Changes::Commit() {
   pending_.clear();
 }
 
-std::string Changes::Start() const {
-  return ledger_.Stamp() + "\t" + Escape(database_) + "\t" + Escape(table_);
+std::string Changes::Start() {
+  // The file's own name, looked up once a line is made.
+  if (database_.empty())
+    database_ = Escape(platform::FileNameOf(platform::ResolvePath(path_)));
+  return ledger_.Stamp() + "\t" + database_ + "\t" + Escape(table_);
 }
 
 std::string Changes::Identity(engine::Recordset& rs) const {

@@ -64,13 +64,15 @@ class Ledger {
   bool failed_ = false;
 };
 
-// The saves of one correction pass on one table. Saves are grouped into
-// engine transactions of up to kGroup rows (one sync per group instead of
-// one per row); a group's ledger lines are appended once it is committed.
-// A group that fails to commit is rolled back by the engine and its lines
-// are dropped. Ungrouped (`grouped` false), every save is its own
-// transaction and its line is appended at once: for a pass whose database
-// has a second connection open that a long transaction could block.
+// The saves of one correction pass on one table. Grouped (the default), an
+// engine transaction is open from construction: the pass's reads take the
+// database's read lock once instead of once per record, and its saves are
+// committed in groups of up to kGroup rows (one sync per group instead of
+// one per row); a group's ledger lines are appended once it is committed. A
+// group that fails to commit is rolled back by the engine and its lines are
+// dropped. Ungrouped, every save is its own transaction and its line is
+// appended at once: for a pass whose database has a second connection open
+// that a long transaction could block.
 class Changes {
  public:
   static constexpr int kGroup = 500;
@@ -106,11 +108,12 @@ class Changes {
   void Begin();
   void Saved();
   std::string Identity(engine::Recordset& rs) const;
-  std::string Start() const;
+  std::string Start();
 
   shell::MainForm& form_;
   Ledger& ledger_;
-  std::string database_;
+  std::string path_;
+  std::string database_;  // escaped file name, once known
   std::string table_;
   std::vector<std::string> identity_;
   bool grouped_;

@@ -17,10 +17,8 @@ using engine::Value;
 namespace {
 
 // The customer records' codes with the fields that identify them.
-std::string SourceSelect(engine::Database& db) {
-  return "Select " +
-         detail::FieldList({"Source"}, IdentityFields(db, "Customer")) +
-         " from Customer";
+std::string SourceSelect(const std::vector<std::string>& identity) {
+  return "Select " + detail::FieldList({"Source"}, identity) + " from Customer";
 }
 
 }  // namespace
@@ -33,12 +31,13 @@ void Corrections::VerifySources() {
   try {
     const std::string path = form_.WorkPath("Gearloft.mdb");
     detail::OpenDb db(form_, path);
-    auto rs = db->OpenRecordset(SourceSelect(*db));
-    Changes changes(form_, ledger_, path, "Customer",
-                    IdentityFields(*db, "Customer"));
+    std::vector<std::string> identity = IdentityFields(*db, "Customer");
+    auto rs = db->OpenRecordset(SourceSelect(identity));
+    Changes changes(form_, ledger_, path, "Customer", std::move(identity));
     form_.DoEvents();
+    const int sourceAt = rs->FieldIndex("Source");
     for (; !rs->Eof(); rs->MoveNext()) {
-      const Value source = rs->Get("Source");
+      const Value source = rs->Get(sourceAt);
       std::string code = "~~~0";
       bool changed = true;
       if (!source.IsEmpty()) {
@@ -51,7 +50,7 @@ void Corrections::VerifySources() {
       }
       if (!changed) continue;
       rs->Edit();
-      rs->Set("Source", code);
+      rs->Set(sourceAt, code);
       changes.Update(*rs, {{"Source", source}});
       ++count;
     }
@@ -69,11 +68,12 @@ void Corrections::VerifySourceField() {
   try {
     const std::string path = form_.WorkPath("gearloft.mdb");
     detail::OpenDb db(form_, path);
-    auto rs = db->OpenRecordset(SourceSelect(*db));
-    Changes changes(form_, ledger_, path, "Customer",
-                    IdentityFields(*db, "Customer"));
+    std::vector<std::string> identity = IdentityFields(*db, "Customer");
+    auto rs = db->OpenRecordset(SourceSelect(identity));
+    Changes changes(form_, ledger_, path, "Customer", std::move(identity));
+    const int sourceAt = rs->FieldIndex("Source");
     for (; !rs->Eof(); rs->MoveNext()) {
-      const Value source = rs->Get("Source");
+      const Value source = rs->Get(sourceAt);
       std::string code = "~~~0";
       bool padded = true;
       if (!source.IsEmpty()) {
@@ -86,7 +86,7 @@ void Corrections::VerifySourceField() {
       if (const std::string* text = source.IfText(); text && *text == code)
         continue;
       rs->Edit();
-      rs->Set("Source", code);
+      rs->Set(sourceAt, code);
       changes.Update(*rs, {{"Source", source}});
       if (padded) ++count;
     }

@@ -20,16 +20,24 @@
 
 namespace glf::corrections::testing {
 
-// Gives the scripted numbers in order, then 0.5 for ever.
+// Gives the scripted numbers in order, then a fixed sequence spread over
+// [0, 1).
 class ScriptedRandom : public platform::Random {
  public:
   double Next() override {
-    if (script.empty()) return 0.5;
+    if (script.empty()) {
+      next_ += 0.6180339887498949;
+      next_ -= static_cast<int>(next_);
+      return next_;
+    }
     const double r = script.front();
     script.pop_front();
     return r;
   }
   std::deque<double> script;
+
+ private:
+  double next_ = 0;
 };
 
 // The uniform number that makes the seven-digit draw `value`.

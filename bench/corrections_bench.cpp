@@ -1,0 +1,331 @@
+// The data corrections on sample shops, against plain SQLite reads and the
+// compaction.
+//
+//   corrections_bench HEALTHY_SHOP DAMAGED_SHOP [nulls|walks|chains]
+//
+// Both are sample shop folders made by "glfdb sample DIR --customers N"
+// (DAMAGED_SHOP with "--damage nulls,history,prices,ids,sources"); the
+// benchmark works on copies of their databases in a scratch folder. Prints:
+//   1. every null-field pass on the damaged copy: the table's rows, the
+//      empty records found, the records the walk read and its time, and the
+//      time of each correction set;
+//   2. the routines that walk a whole table (CheckRecomm, VerifySources,
+//      ResolveNullPrices) on the healthy copy against a plain SQLite read of
+//      the same rows in the same order on the same file (all of the columns
+//      the routine reads), best of three, and their ratio;
+//   3. per database of the healthy copy: the whole correction chain that a
+//      repair runs for it beside the engine's compaction of the file.
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "corrections/corrections.h"
+#include "engine/engine.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "shell/main_form.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using glf::corrections::Corrections;
+using glf::corrections::PassStats;
+
+// A Ui with nobody in front of it: every box answered OK.
+class SilentUi : public glf::shell::Ui {
+ public:
+  glf::shell::MsgAnswer MessageBox(const std::string& text, glf::shell::MsgIcon,
+                                   glf::shell::MsgButtons,
+                                   const std::string&) override {
+    std::fprintf(stderr, "message: %s\n", text.c_str());
+    return glf::shell::MsgAnswer::OK;
+  }
+  void Beep() override {}
+  void SetWaitPointer(bool) override {}
+  void DoEvents() override {}
+  void ShowModal(glf::shell::ModalWindow&) override {}
+  void CloseModal(glf::shell::ModalWindow&) override {}
+  void EndProgram(int) override {}
+  void SetFocus(glf::shell::ControlId) override {}
+  void FormChanged() override {}
+};
+
+using Clock = std::chrono::steady_clock;
+
+double Ms(Clock::time_point since) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - since)
+      .count();
+}
+
+double TimeMs(const std::function<void()>& f) {
+  const auto start = Clock::now();
+  f();
+  return Ms(start);
+}
+
+// Copies the four databases of `from` into `to` (created), replacing them.
+void CopyShop(const std::string& from, const std::string& to) {
+  fs::create_directories(to);
+  for (const char* name :
+       {"gearloft.mdb", "mgmtdata.mdb", "shopdata.mdb", "w_orders.mdb"}) {
+    fs::copy_file(from + name, to + name, fs::copy_options::overwrite_existing);
+  }
+}
+
+sqlite3* OpenSqlite(const std::string& path) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) !=
+      SQLITE_OK) {
+    std::fprintf(stderr, "cannot open %s\n", path.c_str());
+    std::exit(1);
+  }
+  return db;
+}
+
+// Rows of a table, counted by SQLite.
+long long CountRows(const std::string& path, const std::string& table) {
+  sqlite3* db = OpenSqlite(path);
+  sqlite3_stmt* st = nullptr;
+  long long n = -1;
+  if (sqlite3_prepare_v2(db, ("SELECT count(*) FROM \"" + table + "\"").c_str(),
+                         -1, &st, nullptr) == SQLITE_OK &&
+      sqlite3_step(st) == SQLITE_ROW)
+    n = sqlite3_column_int64(st, 0);
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  return n;
+}
+
+// A plain SQLite read of every row of `sql`, every column fetched.
+void PlainRead(const std::string& path, const std::string& sql) {
+  sqlite3* db = OpenSqlite(path);
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
+    std::fprintf(stderr, "%s: %s\n", sql.c_str(), sqlite3_errmsg(db));
+    std::exit(1);
+  }
+  long long sink = 0;
+  while (sqlite3_step(st) == SQLITE_ROW) {
+    for (int i = 0; i < sqlite3_column_count(st); ++i) {
+      switch (sqlite3_column_type(st, i)) {
+        case SQLITE_TEXT:
+          sink += sqlite3_column_bytes(st, i);
+          break;
+        case SQLITE_NULL:
+          break;
+        default:
+          sink += static_cast<long long>(sqlite3_column_double(st, i));
+      }
+    }
+  }
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  if (sink == -1) std::puts("");  // keeps the reads
+}
+
+// CPU time of this process in milliseconds: the machine is shared, so the
+// walks are also compared by the processor time they take.
+double CpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 +
+         static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+struct Cost {
+  double wall = 0, cpu = 0;
+};
+
+// The best of three runs of `f`, by wall time and by CPU time.
+Cost Best3(const std::function<void()>& f) {
+  Cost best{1e300, 1e300};
+  for (int i = 0; i < 3; ++i) {
+    const double cpu = CpuMs();
+    const double wall = TimeMs(f);
+    best.wall = std::min(best.wall, wall);
+    best.cpu = std::min(best.cpu, CpuMs() - cpu);
+  }
+  return best;
+}
+
+struct Form {
+  explicit Form(const std::string& folder) : form(ui, clock) {
+    glf::platform::SetCurrentFolder(folder);
+    form.run.WorkingFolder = folder;
+    form.run.DataFolder = folder;
+    form.noPause = true;
+  }
+  SilentUi ui;
+  glf::platform::SystemClock clock;
+  glf::shell::MainForm form;
+};
+
+void NullPasses(const std::string& folder) {
+  std::printf("\n1. Null-field passes on the damaged copy\n");
+  std::printf("%-14s %-28s %10s %7s %7s %9s\n", "database", "table.field",
+              "rows", "empty", "read", "ms");
+  Form f(folder);
+  Corrections c(f.form);
+  std::string database;
+  auto last = Clock::now();
+  c.onPass = [&](const std::string& table, const std::string& field,
+                 const PassStats& s) {
+    const double ms = Ms(last);
+    std::printf("%-14s %-28s %10lld %7lld %7lld %9.1f\n", database.c_str(),
+                (table + "." + field).c_str(),
+                CountRows(folder + database, table),
+                static_cast<long long>(s.emptyFound),
+                static_cast<long long>(s.recordsRead), ms);
+    last = Clock::now();
+  };
+  struct Set {
+    const char* database;
+    std::function<void()> run;
+  };
+  const Set sets[] = {
+      {"gearloft.mdb", [&] { c.FixNullsGearloft(); }},
+      {"shopdata.mdb", [&] { c.FixNullsShopData(); }},
+      {"mgmtdata.mdb", [&] { c.FixNullsMgmtData(); }},
+      {"w_orders.mdb", [&] { c.FixNullsWOrders("w_orders.mdb"); }},
+  };
+  for (const Set& s : sets) {
+    database = s.database;
+    // The row counts are taken outside the timed passes.
+    double counting = 0;
+    auto wrapped = c.onPass;
+    c.onPass = [&](const std::string& t, const std::string& fl,
+                   const PassStats& st) {
+      const auto before = Clock::now();
+      wrapped(t, fl, st);
+      counting += Ms(before);
+    };
+    f.form.run.NullFixCount = 0;
+    last = Clock::now();
+    const double ms = TimeMs(s.run);
+    c.onPass = wrapped;
+    std::printf(
+        "%-14s %-28s %10s %7lld %7s %9.1f  (the set, counting left out)\n",
+        s.database, "every pass", "",
+        static_cast<long long>(f.form.run.NullFixCount), "", ms - counting);
+  }
+}
+
+void Walkers(const std::string& folder) {
+  std::printf("\n2. Whole-table walks on the healthy copy, best of three\n");
+  std::printf("%-18s %9s %9s %9s %6s %9s %9s %6s\n", "routine", "rows",
+              "ours ms", "sqlite", "ratio", "ours cpu", "sqlite", "ratio");
+  Form f(folder);
+  struct Walk {
+    const char* name;
+    const char* database;
+    const char* table;
+    std::function<void(Corrections&)> run;
+    const char* plain;
+  };
+  const Walk walks[] = {
+      {"CheckRecomm", "gearloft.mdb", "History",
+       [](Corrections& c) { c.CheckRecomm(); },
+       "SELECT rowid, * FROM History ORDER BY AutoID COLLATE NOCASE, "
+       "ServiceNo, DueDate DESC"},
+      {"VerifySources", "gearloft.mdb", "Customer",
+       [](Corrections& c) { c.VerifySources(); },
+       "SELECT rowid, Source, CustID FROM Customer"},
+      {"ResolveNullPrices", "shopdata.mdb", "Inventory",
+       [](Corrections& c) { c.ResolveNullPrices(); },
+       "SELECT rowid, InvPartNo, InvPrice, InvPriceW, InvPriceC, InvPriceS "
+       "FROM Inventory"},
+  };
+  for (const Walk& w : walks) {
+    const Cost ours = Best3([&] {
+      Corrections c(f.form);
+      w.run(c);
+    });
+    const Cost plain = Best3([&] { PlainRead(folder + w.database, w.plain); });
+    std::printf("%-18s %9lld %9.1f %9.1f %6.2f %9.1f %9.1f %6.2f\n", w.name,
+                CountRows(folder + w.database, w.table), ours.wall, plain.wall,
+                ours.wall / plain.wall, ours.cpu, plain.cpu,
+                ours.cpu / plain.cpu);
+  }
+}
+
+void Chains(const std::string& folder) {
+  std::printf(
+      "\n3. Correction chain of each database (healthy) beside its "
+      "compaction\n");
+  std::printf("%-14s %12s %14s\n", "database", "chain ms", "compaction ms");
+  Form f(folder);
+  struct Chain {
+    const char* database;
+    std::function<void(Corrections&)> run;
+  };
+  const Chain chains[] = {
+      {"gearloft.mdb",
+       [](Corrections& c) {
+         c.RepairRecomm();
+         c.FixNullsGearloft();
+         c.CheckRecomm();
+         c.VerifySources();
+       }},
+      {"shopdata.mdb",
+       [](Corrections& c) {
+         c.ResolveNullPrices();
+         c.FixNullsShopData();
+       }},
+      {"w_orders.mdb",
+       [](Corrections& c) { c.FixNullsWOrders("w_Orders.mdb"); }},
+      {"mgmtdata.mdb",
+       [](Corrections& c) {
+         c.FixNullsMgmtData();
+         c.ResolveAllocCustIDs();
+         c.ResolvePayIDs();
+       }},
+  };
+  for (const Chain& ch : chains) {
+    const std::string temp = folder + "GLF-TEMP.MDB";
+    const double compaction = TimeMs(
+        [&] { f.form.engine().CompactDatabase(folder + ch.database, temp); });
+    fs::remove(temp);
+    Corrections c(f.form);
+    const double chain = TimeMs([&] { ch.run(c); });
+    std::printf("%-14s %12.1f %14.1f\n", ch.database, chain, compaction);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3 && argc != 4) {
+    std::fprintf(stderr,
+                 "usage: corrections_bench HEALTHY_SHOP DAMAGED_SHOP "
+                 "[nulls|walks|chains]\n");
+    return 2;
+  }
+  const std::string only = argc == 4 ? argv[3] : "";
+  auto folder = [](std::string s) { return s.back() == '/' ? s : s + "/"; };
+  const std::string healthy = folder(argv[1]), damaged = folder(argv[2]);
+  const std::string scratch =
+      (fs::temp_directory_path() /
+       ("corrections-bench-" + std::to_string(::getpid())))
+          .string() +
+      "/";
+  std::printf("customers: healthy %lld, damaged %lld\n",
+              CountRows(healthy + "gearloft.mdb", "Customer"),
+              CountRows(damaged + "gearloft.mdb", "Customer"));
+  if (only.empty() || only == "nulls") {
+    CopyShop(damaged, scratch + "damaged/");
+    NullPasses(scratch + "damaged/");
+  }
+  if (only.empty() || only != "nulls") CopyShop(healthy, scratch + "healthy/");
+  if (only.empty() || only == "walks") Walkers(scratch + "healthy/");
+  if (only.empty() || only == "chains") Chains(scratch + "healthy/");
+  fs::remove_all(scratch);
+  return 0;
+}

@@ -1,0 +1,246 @@
+// The null-field pass: values by field type, fresh identifiers, deletions,
+// what the walk reads, its failures, and Data1 left free.
+#include "corrections/test_support.h"
+#include "platform/files.h"
+#include "platform/lockfile.h"
+#include "repair/test_support.h"
+
+namespace glf::corrections::testing {
+namespace {
+
+using engine::FieldType;
+using engine::Value;
+using schema::Kind;
+
+class NullFieldTest : public CorrectionsTest {
+ protected:
+  // "t.mdb" with table T: Id (Long, primary) and one field of each type.
+  void MakeTypes() {
+    engine::DBEngine engine;
+    auto db = engine.CreateDatabase(Path("t.mdb"), engine::kLocaleGeneral);
+    engine::TableDef t;
+    t.Name = "T";
+    t.Fields.Append({"Id", FieldType::Long});
+    for (auto [name, type] : std::vector<std::pair<const char*, FieldType>>{
+             {"I", FieldType::Integer},
+             {"L", FieldType::Long},
+             {"C", FieldType::Currency},
+             {"S", FieldType::Single},
+             {"D", FieldType::Double},
+             {"Dt", FieldType::DateTime},
+             {"Tx", FieldType::Text},
+             {"M", FieldType::Memo},
+             {"B", FieldType::Boolean},
+             {"Bt", FieldType::Byte}})
+      t.Fields.Append({name, type, type == FieldType::Text ? 10 : 0, 0, true});
+    t.Indexes.Append({"Key", "+Id", true});
+    db->AppendTableDef(t);
+    db->Close();
+  }
+  // Customers with these identifiers (Null allowed), in table order.
+  void Customers(const std::vector<Value>& ids) {
+    for (std::size_t i = 0; i < ids.size(); ++i)
+      Exec("gearloft.mdb", "INSERT INTO Customer (CustID, Name) VALUES (?, ?)",
+           {ids[i], Value("N" + std::to_string(i))});
+  }
+  // The database is free again and Data1 holds nothing.
+  void ExpectReleased(const std::string& file) {
+    EXPECT_EQ(form.Data1.database(), nullptr);
+    EXPECT_TRUE(form.Data1.DatabaseName.empty());
+    EXPECT_FALSE(platform::IsDatabaseInUse(Path(file)));
+    EXPECT_FALSE(platform::FileExists(Path("glfdata1.mdb")));
+  }
+};
+
+TEST_F(NullFieldTest, EachTypeGetsItsValue) {
+  MakeTypes();
+  Exec("t.mdb", "INSERT INTO T (Id, Tx, M) VALUES (1, '', Null)");
+  Exec("t.mdb",
+       "INSERT INTO T (Id, I, L, C, S, D, Dt, Tx, M, B, Bt) VALUES "
+       "(2, 5, 5, 5, 5, 5, #01/02/2020#, 'x', 'y', True, 5)");
+  for (const char* field :
+       {"I", "L", "C", "S", "D", "Dt", "Tx", "M", "B", "Bt"})
+    corrections.FixNullField("t.mdb", "T", field, false, "dflt");
+  EXPECT_EQ(Rows("t.mdb", "SELECT * FROM T ORDER BY Id"),
+            (std::vector<std::string>{
+                "1|0|0|0|0|0|1970-01-01 00:00:00|dflt|dflt|NULL|NULL",
+                "2|5|5|5|5|5|2020-01-02 00:00:00|x|y|True|5"}));
+  // Every empty record met counts, the ones saved unchanged too.
+  EXPECT_EQ(form.run.NullFixCount, 10);
+  EXPECT_TRUE(ErrorLog().empty());
+  const auto ledger = Ledger();
+  ASSERT_EQ(ledger.size(), 8u);
+  EXPECT_EQ(ledger[0], "t.mdb\tT\tId=1\tI\tNULL\t0");
+  EXPECT_EQ(ledger[6], "t.mdb\tT\tId=1\tTx\t\tdflt");  // a zero-length text
+  ExpectReleased("t.mdb");
+}
+
+TEST_F(NullFieldTest, UniqueTextGetsItsOwnRandomIdentifier) {
+  Make(Kind::Gearloft);
+  Customers({Value(), Value("5555555"), Value(), Value()});
+  // The second draw is taken: drawn again under the primary index.
+  random.script = {DrawOf(1234567), DrawOf(5555555), DrawOf(2345678),
+                   DrawOf(3456789)};
+  corrections.FixNullField("gearloft.mdb", "customer", "custid", true, "?");
+  EXPECT_EQ(Rows("gearloft.mdb", "SELECT CustID, Name FROM Customer"),
+            (std::vector<std::string>{"1234567|N0", "5555555|N1", "2345678|N2",
+                                      "3456789|N3"}));
+  EXPECT_EQ(form.run.NullFixCount, 3);
+  EXPECT_EQ(Ledger(), (std::vector<std::string>{
+                          "gearloft.mdb\tcustomer\tCustID=1234567\tCustID\tNULL"
+                          "\t1234567",
+                          "gearloft.mdb\tcustomer\tCustID=2345678\tCustID\tNULL"
+                          "\t2345678",
+                          "gearloft.mdb\tcustomer\tCustID=3456789\tCustID\tNULL"
+                          "\t3456789"}));
+  EXPECT_TRUE(ErrorLog().empty());
+  ExpectReleased("gearloft.mdb");
+}
+
+TEST_F(NullFieldTest, UniqueTextGivesUpAfterManyCollisions) {
+  Make(Kind::Gearloft);
+  Customers({Value("5555555"), Value()});
+  random.script.assign(100, DrawOf(5555555));
+  corrections.FixNullField("gearloft.mdb", "customer", "custid", true, "?");
+  EXPECT_EQ(Rows("gearloft.mdb", "SELECT CustID FROM Customer"),
+            (std::vector<std::string>{"5555555", "NULL"}));
+  const auto log = ErrorLog();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0].rfind("Unable to perform null data correction for Table: "
+                         "customer Field: custid.  Error: The changes you "
+                         "requested to the table 'Customer' were not "
+                         "successful because they would create duplicate "
+                         "values",
+                         0),
+            0u)
+      << log[0];
+  EXPECT_TRUE(Ledger().empty());
+  ExpectReleased("gearloft.mdb");
+}
+
+TEST_F(NullFieldTest, UniqueNumbersAreConsecutiveAboveTheHighest) {
+  struct Case {
+    std::vector<Value> ids;
+    std::vector<std::string> after;
+  };
+  const Case cases[] = {
+      {{Value(41), Value(), Value(7), Value()}, {"41", "42", "7", "43"}},
+      {{Value(), Value()}, {"1", "2"}},  // all empty: from 1
+      {{}, {}},                          // no records: nothing to do
+  };
+  for (const Case& c : cases) {
+    Make(Kind::ShopData);
+    for (std::size_t i = 0; i < c.ids.size(); ++i)
+      Exec("shopdata.mdb",
+           "INSERT INTO Tasks (TaskID, TaskDescription) VALUES (?, ?)",
+           {c.ids[i], Value("T" + std::to_string(i))});
+    corrections.FixNullField("shopdata.mdb", "tasks", "TaskID", true, "?");
+    EXPECT_EQ(Rows("shopdata.mdb", "SELECT TaskID FROM Tasks"), c.after);
+    EXPECT_TRUE(ErrorLog().empty());
+    platform::DeleteFile(Path("shopdata.mdb"));
+  }
+}
+
+TEST_F(NullFieldTest, DeleteRemovesTheRecordAndKeepsItInTheLedger) {
+  Make(Kind::Gearloft);
+  Exec("gearloft.mdb",
+       "INSERT INTO History (AutoID, ServiceNo, LastMileage) VALUES "
+       "('A100001', Null, 1500)");
+  Exec("gearloft.mdb",
+       "INSERT INTO History (AutoID, ServiceNo) VALUES ('A100001', 3)");
+  corrections.FixNullField("gearloft.mdb", "history", "serviceno", false,
+                           "DELETE");
+  EXPECT_EQ(Rows("gearloft.mdb", "SELECT AutoID, ServiceNo FROM History"),
+            std::vector<std::string>{"A100001|3"});
+  EXPECT_EQ(form.run.NullFixCount, 1);
+  const std::string identity =
+      "AutoID=A100001\tServiceNo=NULL\tLastDate=NULL\tLastMileage=1500\t"
+      "OrderNumber=NULL\tDueDate=NULL\tDueMileage=NULL\tReminderDate=NULL";
+  EXPECT_EQ(Ledger(), std::vector<std::string>{
+                          "gearloft.mdb\thistory\t" + identity +
+                          "\tServiceNo\tNULL\t<deleted>\t" + identity});
+}
+
+TEST_F(NullFieldTest, TheWalkReadsTheEmptyRecordsPlusOne) {
+  Make(Kind::Gearloft);
+  std::vector<Value> ids;
+  for (int i = 0; i < 60; ++i)
+    ids.emplace_back(i % 20 == 3 ? Value()
+                                 : Value(std::to_string(2000000 + i)));
+  Customers(ids);
+  corrections.FixNullField("gearloft.mdb", "customer", "city", false, "?");
+  EXPECT_EQ(corrections.lastPass().recordsRead,
+            60);  // all empty: no "plus one"
+  corrections.FixNullField("gearloft.mdb", "customer", "custid", true, "?");
+  EXPECT_EQ(corrections.lastPass().emptyFound, 3);
+  EXPECT_EQ(corrections.lastPass().recordsRead, 4);
+  corrections.FixNullField("gearloft.mdb", "customer", "city", false, "?");
+  EXPECT_EQ(corrections.lastPass().emptyFound, 0);
+  EXPECT_EQ(corrections.lastPass().recordsRead, 1);
+  EXPECT_EQ(form.run.NullFixCount, 63);
+}
+
+TEST_F(NullFieldTest, FailuresWriteTheirLineAndEndOnlyTheirPass) {
+  MakeTypes();
+  Exec("t.mdb", "INSERT INTO T (Id, I) VALUES (1, 32767)");
+  Exec("t.mdb", "INSERT INTO T (Id, I) VALUES (2, Null)");
+  Exec("t.mdb", "INSERT INTO T (Id, Tx) VALUES (3, Null)");
+  struct Case {
+    std::string database, table, field;
+    bool unique;
+    std::string defaultText, error;
+  };
+  const Case cases[] = {
+      {"none.mdb", "T", "I", false, "0",
+       "Could not find file '" + Path("none.mdb") + "'."},
+      {"t.mdb", "Nope", "I", false, "0", "The table 'Nope' does not exist."},
+      {"t.mdb", "T", "Nope", false, "0", "Unknown field 'Nope' in table 'T'."},
+      // 32767 + 1 does not fit an Integer field.
+      {"t.mdb", "T", "I", true, "0", "The value '32768' is out of range"},
+      // Eleven characters do not fit the ten of Tx.
+      {"t.mdb", "T", "Tx", false, "eleven char",
+       "The field 'T.Tx' is too small"},
+  };
+  for (const Case& c : cases) {
+    corrections.FixNullField(c.database, c.table, c.field, c.unique,
+                             c.defaultText);
+    const auto log = ErrorLog();
+    ASSERT_FALSE(log.empty());
+    const std::string prefix =
+        "Unable to perform null data correction for "
+        "Table: " +
+        c.table + " Field: " + c.field + ".  Error: ";
+    EXPECT_EQ(log.back().rfind(prefix + c.error, 0), 0u) << log.back();
+    ExpectReleased("t.mdb");
+  }
+  EXPECT_EQ(ErrorLog().size(), std::size(cases));
+  {
+    repair::testing::Holder holder(Path("t.mdb"),
+                                   platform::DatabaseLock::Mode::Exclusive);
+    corrections.FixNullField("t.mdb", "T", "Tx", false, "?");
+  }
+  EXPECT_EQ(ErrorLog().back().rfind(
+                "Unable to perform null data correction for Table: T Field: "
+                "Tx.  Error: The database '",
+                0),
+            0u);
+  // Nothing outside the records being corrected changed.
+  EXPECT_EQ(
+      Rows("t.mdb", "SELECT Id, I, Tx FROM T ORDER BY Id"),
+      (std::vector<std::string>{"1|32767|NULL", "2|NULL|NULL", "3|NULL|NULL"}));
+  EXPECT_TRUE(Ledger().empty());
+}
+
+TEST_F(NullFieldTest, ManagementSetWritesItsInvoicesLineOnEveryRun) {
+  Make(Kind::MgmtData);
+  corrections.FixNullsMgmtData();
+  corrections.FixNullsMgmtData();
+  const std::string line =
+      "Unable to perform null data correction for Table: invoices Field: "
+      "HazWaste.  Error: Unknown field 'HazWaste' in table 'Invoices'.";
+  EXPECT_EQ(ErrorLog(), (std::vector<std::string>{line, line}));
+  ExpectReleased("mgmtdata.mdb");
+}
+
+}  // namespace
+}  // namespace glf::corrections::testing
