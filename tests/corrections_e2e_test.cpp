@@ -113,30 +113,51 @@ std::string Dump(const std::string& shop) {
 // The (table, field) pairs the correction sets visit, per database; the
 // management set's "invoices"/"HazWaste" names no field and is left out.
 const std::map<std::string, std::vector<std::string>> kVisited = {
-    {"gearloft.mdb",
-     {"customer.custid", "customer.name", "customer.city", "customer.state",
-      "customer.zipcode", "customer.source", "customer.Carfax",
-      "automobile.autoid", "automobile.autoyear", "automobile.automake",
-      "automobile.autolicplate", "automobile.AutoOptions", "employees.name",
-      "employees.address1", "employees.city", "employees.state",
-      "employees.zipcode", "employees.homephone", "employees.nickname",
-      "employees.idnumber", "employees.startdate", "employees.payrate",
-      "history.serviceno"}},
+    {"gearloft.mdb", {"customer.custid",         "customer.name",
+                      "customer.city",           "customer.state",
+                      "customer.zipcode",        "customer.source",
+                      "customer.Carfax",         "automobile.autoid",
+                      "automobile.autoyear",     "automobile.automake",
+                      "automobile.autolicplate", "automobile.AutoOptions",
+                      "employees.name",          "employees.address1",
+                      "employees.city",          "employees.state",
+                      "employees.zipcode",       "employees.homephone",
+                      "employees.nickname",      "employees.idnumber",
+                      "employees.startdate",     "employees.payrate",
+                      "history.serviceno"}},
     {"shopdata.mdb",
-     {"supplier.suppid",       "supplier.suppliername", "supplier.city",
-      "supplier.state",        "supplier.zip",          "supplier.phone",
-      "supplier.contact",      "inventory.InvPartNo",   "inventory.InvBrand",
-      "inventory.InvPartDesc", "inventory.InvCondition", "inventory.SuppID",
-      "inventory.InvLastCost", "inventory.InvPrice",    "inventory.InvStock",
-      "inventory.InvGroup",    "inventory.MatrixID",    "inventory.Cat",
-      "tasks.TaskID",          "tasks.TaskDescription", "category.name",
-      "category.cat",          "Cores.WDate",           "Cores.CoreID",
-      "Cores.CoreNumber",      "Cores.CoreDesc",        "Cores.CustID",
+     {"supplier.suppid",
+      "supplier.suppliername",
+      "supplier.city",
+      "supplier.state",
+      "supplier.zip",
+      "supplier.phone",
+      "supplier.contact",
+      "inventory.InvPartNo",
+      "inventory.InvBrand",
+      "inventory.InvPartDesc",
+      "inventory.InvCondition",
+      "inventory.SuppID",
+      "inventory.InvLastCost",
+      "inventory.InvPrice",
+      "inventory.InvStock",
+      "inventory.InvGroup",
+      "inventory.MatrixID",
+      "inventory.Cat",
+      "tasks.TaskID",
+      "tasks.TaskDescription",
+      "category.name",
+      "category.cat",
+      "Cores.WDate",
+      "Cores.CoreID",
+      "Cores.CoreNumber",
+      "Cores.CoreDesc",
+      "Cores.CustID",
       "Cores.SuppID"}},
     {"mgmtdata.mdb",
-     {"orders.PartsTax", "orders.LaborTax", "orders.WarPTax",
-      "orders.WarLTax", "orders.EmplID", "orders.NonTaxable", "orders.Misc2",
-      "orders.Misc1", "orders.Freight", "orders.Restock", "orders.Supplies",
+     {"orders.PartsTax", "orders.LaborTax", "orders.WarPTax", "orders.WarLTax",
+      "orders.EmplID", "orders.NonTaxable", "orders.Misc2", "orders.Misc1",
+      "orders.Freight", "orders.Restock", "orders.Supplies",
       "orders.Commission", "orders.WarSuppl", "orders.WarTotal",
       "orders.WarHaz", "orders.HazWaste", "orders.Total", "orders.ptaxrate",
       "orders.ltaxrate"}},
@@ -163,7 +184,7 @@ std::size_t Empties(const std::string& path, const std::string& pair) {
 
 // What the damage left for the corrections, or what they left behind.
 struct Findings {
-  std::size_t emptyFields = 0;      // in the visited pairs
+  std::size_t emptyFields = 0;       // in the visited pairs
   std::size_t recentWithoutDue = 0;  // restorable recent service records
   std::size_t duplicateDues = 0;     // due records beyond one per service
   std::size_t emptyPrices = 0;
@@ -194,16 +215,16 @@ Findings Inspect(const std::string& shop, double today, bool archives) {
   const std::string gearloft = shop + "gearloft.mdb";
   // Recent records without a due date whose vehicle and service have a
   // profile interval (multi-use, both intervals set).
-  for (const std::string& row : Rows(
-           gearloft,
-           "SELECT AutoID, ServiceNo FROM History WHERE LastDate > ? And "
-           "DueDate Is Null And AutoID Is Not Null And LastMileage Is Not "
-           "Null And ServiceNo <> 0",
-           {Value::Date(today - 124)})) {
+  for (const std::string& row :
+       Rows(gearloft,
+            "SELECT AutoID, ServiceNo FROM History WHERE LastDate > ? And "
+            "DueDate Is Null And AutoID Is Not Null And LastMileage Is Not "
+            "Null And ServiceNo <> 0",
+            {Value::Date(today - 124)})) {
     const auto bar = row.find('|');
-    const auto type = Rows(gearloft,
-                           "SELECT ProfileType FROM Automobile WHERE AutoID=?",
-                           {Value(row.substr(0, bar))});
+    const auto type =
+        Rows(gearloft, "SELECT ProfileType FROM Automobile WHERE AutoID=?",
+             {Value(row.substr(0, bar))});
     if (type.empty() || type[0] == "NULL" || type[0] == "X") continue;
     const auto profile = Rows(
         gearloft,
@@ -403,9 +424,9 @@ TEST(CorrectionsEndToEnd, AutomaticRunOfADamagedShop) {
   repairAll();
   ExpectCorrected(shop.Path(), damaged, false);
   const auto log = repair::testing::LogTexts(shop / "repair.log");
-  EXPECT_NE(std::find(log.begin(), log.end(),
-                      "gearloft.mdb repaired successfully"),
-            log.end());
+  EXPECT_NE(
+      std::find(log.begin(), log.end(), "gearloft.mdb repaired successfully"),
+      log.end());
   ExpectNothingMore(shop.Path(), repairAll);
 }
 
