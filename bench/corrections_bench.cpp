@@ -32,31 +32,14 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "shell/main_form.h"
+#include "silent_ui.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using glf::bench::SilentUi;
 using glf::corrections::Corrections;
 using glf::corrections::PassStats;
-
-// A Ui with nobody in front of it: every box answered OK.
-class SilentUi : public glf::shell::Ui {
- public:
-  glf::shell::MsgAnswer MessageBox(const std::string& text, glf::shell::MsgIcon,
-                                   glf::shell::MsgButtons,
-                                   const std::string&) override {
-    std::fprintf(stderr, "message: %s\n", text.c_str());
-    return glf::shell::MsgAnswer::OK;
-  }
-  void Beep() override {}
-  void SetWaitPointer(bool) override {}
-  void DoEvents() override {}
-  void ShowModal(glf::shell::ModalWindow&) override {}
-  void CloseModal(glf::shell::ModalWindow&) override {}
-  void EndProgram(int) override {}
-  void SetFocus(glf::shell::ControlId) override {}
-  void FormChanged() override {}
-};
 
 using Clock = std::chrono::steady_clock;
 

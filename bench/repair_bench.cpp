@@ -22,28 +22,12 @@
 #include "platform/files.h"
 #include "repair/install.h"
 #include "shell/main_form.h"
+#include "silent_ui.h"
 #include "tools/sample/sample.h"
 
 namespace {
 
-// A Ui with nobody in front of it: every box answered OK.
-class SilentUi : public glf::shell::Ui {
- public:
-  glf::shell::MsgAnswer MessageBox(const std::string& text, glf::shell::MsgIcon,
-                                   glf::shell::MsgButtons,
-                                   const std::string&) override {
-    std::fprintf(stderr, "message: %s\n", text.c_str());
-    return glf::shell::MsgAnswer::OK;
-  }
-  void Beep() override {}
-  void SetWaitPointer(bool) override {}
-  void DoEvents() override {}
-  void ShowModal(glf::shell::ModalWindow&) override {}
-  void CloseModal(glf::shell::ModalWindow&) override {}
-  void EndProgram(int) override {}
-  void SetFocus(glf::shell::ControlId) override {}
-  void FormChanged() override {}
-};
+using glf::bench::SilentUi;
 
 double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since)

@@ -20,6 +20,7 @@
 
 #include "corrections/install.h"
 #include "corrections/ledger.h"
+#include "corrections/test_support.h"
 #include "engine/engine.h"
 #include "platform/files.h"
 #include "repair/install.h"
@@ -75,22 +76,6 @@ void MakeShop(const std::string& folder, const std::string& damage) {
   ASSERT_EQ(std::system(command.c_str()), 0);
 }
 
-// Every row of a SELECT on the database at `path`, as query output text.
-std::vector<std::string> Rows(const std::string& path, const std::string& sql,
-                              const std::vector<Value>& params = {}) {
-  engine::DBEngine engine;
-  auto db = engine.OpenDatabase(path);
-  auto rs = db->OpenRecordset(sql, engine::RecordsetType::Snapshot, params);
-  std::vector<std::string> rows;
-  for (; !rs->Eof(); rs->MoveNext()) {
-    std::string row;
-    for (int i = 0; i < rs->FieldCount(); ++i)
-      row += (i ? "|" : "") + engine::QueryText(rs->Get(i));
-    rows.push_back(row);
-  }
-  return rows;
-}
-
 // Every row of every table of the four databases and the archives, sorted
 // per table.
 std::string Dump(const std::string& shop) {
@@ -101,7 +86,7 @@ std::string Dump(const std::string& shop) {
     std::vector<engine::TableDef> tables =
         engine.OpenDatabase(shop + file)->TableDefs();
     for (const engine::TableDef& t : tables) {
-      auto rows = Rows(shop + file, "SELECT * FROM [" + t.Name + "]");
+      auto rows = RowsOf(shop + file, "SELECT * FROM [" + t.Name + "]");
       std::sort(rows.begin(), rows.end());
       dump += std::string(file) + " " + t.Name + "\n";
       for (const auto& r : rows) dump += r + "\n";
@@ -216,17 +201,17 @@ Findings Inspect(const std::string& shop, double today, bool archives) {
   // Recent records without a due date whose vehicle and service have a
   // profile interval (multi-use, both intervals set).
   for (const std::string& row :
-       Rows(gearloft,
-            "SELECT AutoID, ServiceNo FROM History WHERE LastDate > ? And "
-            "DueDate Is Null And AutoID Is Not Null And LastMileage Is Not "
-            "Null And ServiceNo <> 0",
-            {Value::Date(today - 124)})) {
+       RowsOf(gearloft,
+              "SELECT AutoID, ServiceNo FROM History WHERE LastDate > ? And "
+              "DueDate Is Null And AutoID Is Not Null And LastMileage Is Not "
+              "Null And ServiceNo <> 0",
+              {Value::Date(today - 124)})) {
     const auto bar = row.find('|');
     const auto type =
-        Rows(gearloft, "SELECT ProfileType FROM Automobile WHERE AutoID=?",
-             {Value(row.substr(0, bar))});
+        RowsOf(gearloft, "SELECT ProfileType FROM Automobile WHERE AutoID=?",
+               {Value(row.substr(0, bar))});
     if (type.empty() || type[0] == "NULL" || type[0] == "X") continue;
-    const auto profile = Rows(
+    const auto profile = RowsOf(
         gearloft,
         "SELECT SingleUse, Mileage, Months FROM Profiles WHERE ProfileType=? "
         "And ServiceNo=?",
@@ -239,31 +224,33 @@ Findings Inspect(const std::string& shop, double today, bool archives) {
   }
   std::set<std::string> dues;
   for (const std::string& row :
-       Rows(gearloft,
-            "SELECT AutoID, ServiceNo FROM History WHERE DueDate Is Not Null "
-            "And AutoID Is Not Null"))
+       RowsOf(gearloft,
+              "SELECT AutoID, ServiceNo FROM History WHERE DueDate Is Not Null "
+              "And AutoID Is Not Null"))
     f.duplicateDues += !dues.insert(row).second;
-  f.emptyPrices = Rows(shop + "shopdata.mdb",
-                       "SELECT InvPartNo FROM Inventory WHERE InvPrice Is "
-                       "Null Or InvPriceW Is Null Or InvPriceC Is Null Or "
-                       "InvPriceS Is Null")
+  f.emptyPrices = RowsOf(shop + "shopdata.mdb",
+                         "SELECT InvPartNo FROM Inventory WHERE InvPrice Is "
+                         "Null Or InvPriceW Is Null Or InvPriceC Is Null Or "
+                         "InvPriceS Is Null")
                       .size();
   f.allocationsWithoutCustomer =
-      Rows(shop + "mgmtdata.mdb",
-           "SELECT PayID FROM Allocations WHERE CustID Is Null Or CustID = ''")
+      RowsOf(
+          shop + "mgmtdata.mdb",
+          "SELECT PayID FROM Allocations WHERE CustID Is Null Or CustID = ''")
           .size();
   f.receivablesWithoutId =
-      Rows(shop + "mgmtdata.mdb",
-           "SELECT OrderNumber FROM Payments WHERE Left(OrderNumber,2)='AR' "
-           "And Void=False And (PayID Is Null Or PayID <= 0)")
+      RowsOf(shop + "mgmtdata.mdb",
+             "SELECT OrderNumber FROM Payments WHERE Left(OrderNumber,2)='AR' "
+             "And Void=False And (PayID Is Null Or PayID <= 0)")
           .size();
-  f.tasksWithoutTech = Rows(shop + "w_orders.mdb",
-                            "SELECT OrderNumber FROM Tasks WHERE Tech Is Null "
-                            "Or Tech = ''")
-                           .size();
-  f.shortSources = Rows(gearloft,
-                        "SELECT Source FROM Customer WHERE Source Is Null Or "
-                        "Len(Trim(Source)) < 2")
+  f.tasksWithoutTech =
+      RowsOf(shop + "w_orders.mdb",
+             "SELECT OrderNumber FROM Tasks WHERE Tech Is Null "
+             "Or Tech = ''")
+          .size();
+  f.shortSources = RowsOf(gearloft,
+                          "SELECT Source FROM Customer WHERE Source Is Null Or "
+                          "Len(Trim(Source)) < 2")
                        .size();
   return f;
 }

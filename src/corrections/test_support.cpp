@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/files.h"
+#include "repair/test_support.h"
 #include "schema/builder.h"
 #include "schema/templates.h"
 
@@ -58,11 +59,11 @@ void CorrectionsTest::Exec(const std::string& name, const std::string& sql,
   db->Close();
 }
 
-std::vector<std::string> CorrectionsTest::Rows(const std::string& name,
-                                               const std::string& sql) {
+std::vector<std::string> RowsOf(const std::string& path, const std::string& sql,
+                                const std::vector<engine::Value>& params) {
   engine::DBEngine engine;
-  auto db = engine.OpenDatabase(Path(name));
-  auto rs = db->OpenRecordset(sql);
+  auto db = engine.OpenDatabase(path);
+  auto rs = db->OpenRecordset(sql, engine::RecordsetType::Snapshot, params);
   std::vector<std::string> rows;
   for (; !rs->Eof(); rs->MoveNext()) {
     std::string row;
@@ -70,32 +71,17 @@ std::vector<std::string> CorrectionsTest::Rows(const std::string& name,
       row += (i ? "|" : "") + engine::QueryText(rs->Get(i));
     rows.push_back(row);
   }
-  rs->Close();
-  db->Close();
   return rows;
 }
 
-namespace {
-
-std::vector<std::string> FileLines(const std::string& path) {
-  std::vector<std::string> lines;
-  if (!platform::FileExists(path)) return lines;
-  const std::string text = platform::ReadTextFile(path);
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find("\r\n", start);
-    if (end == std::string::npos) end = text.size();
-    lines.push_back(text.substr(start, end - start));
-    start = end + 2;
-  }
-  return lines;
+std::vector<std::string> CorrectionsTest::Rows(const std::string& name,
+                                               const std::string& sql) {
+  return RowsOf(Path(name), sql);
 }
-
-}  // namespace
 
 std::vector<std::string> CorrectionsTest::ErrorLog() const {
   std::vector<std::string> texts;
-  for (const std::string& line : FileLines(dir / "Errorlog.DAT")) {
+  for (const std::string& line : repair::testing::Lines(dir / "Errorlog.DAT")) {
     const auto colon = line.find(": ");
     texts.push_back(colon == std::string::npos ? line : line.substr(colon + 2));
   }
@@ -104,7 +90,7 @@ std::vector<std::string> CorrectionsTest::ErrorLog() const {
 
 std::vector<std::string> CorrectionsTest::Ledger() const {
   std::vector<std::string> lines;
-  for (const std::string& line : FileLines(dir / kLedgerName)) {
+  for (const std::string& line : repair::testing::Lines(dir / kLedgerName)) {
     const auto tab = line.find('\t');
     lines.push_back(tab == std::string::npos ? line : line.substr(tab + 1));
   }

@@ -40,6 +40,11 @@ class ScriptedRandom : public platform::Random {
   double next_ = 0;
 };
 
+// Every row of a SELECT on the database at `path`, its values as the query
+// output shows them, joined by '|'.
+std::vector<std::string> RowsOf(const std::string& path, const std::string& sql,
+                                const std::vector<engine::Value>& params = {});
+
 // The uniform number that makes the seven-digit draw `value`.
 double DrawOf(int value);
 
