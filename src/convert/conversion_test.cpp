@@ -98,9 +98,11 @@ TEST_F(ConvertTest, SixteenToThirtyTwoAndBack) {
   EXPECT_EQ(Column(Path("gearloft.mdb"),
                    "select Source from Customer order by CustID")[0],
             "7");
+  // Too long for the older field, the code was left empty; the repair's
+  // null-field correction then gave it the default "0".
   EXPECT_EQ(Column(Path("gearloft.mdb"),
                    "select Source from Customer order by CustID")[1],
-            "<Null>");
+            "0");
   EXPECT_EQ(Column(Path("gearloft.mdb"),
                    "select AutoMileage from Automobile where AutoID = '" +
                        firstAuto + "'"),
