@@ -6,6 +6,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libsqlite3-dev sqlite3
   libgtest-dev libgmock-dev
+  mdbtools-dev mdbtools  # libmdb for glfdb-jet-read; mdb-export for tests and bench
   qt6-base-dev libgl-dev qt6-qpa-plugins libxkbcommon-dev fonts-dejavu-core
 )
 missing=()

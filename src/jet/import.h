@@ -1,0 +1,62 @@
+// Importing a genuine Jet file into a new database of this engine: the same
+// tables, fields and indexes, the stored queries the engine can hold, and
+// every row the reader could read. The genuine file is only ever read.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "jet/reader.h"
+
+namespace glf::jet {
+
+struct TableReport {
+  std::string name;          // as the genuine file names it
+  std::string importedAs;    // the name in the new file ("" when not created)
+  std::int64_t read = 0;     // rows the reader delivered
+  std::int64_t written = 0;  // rows saved in the new file
+  // Rows of the genuine table that are not in the new file; -1 when the
+  // number is unknown (the table's definition could not be read).
+  std::int64_t lost = 0;
+  std::int64_t valuesLost = 0;     // values left Null in rows written
+  std::int64_t valuesChanged = 0;  // values stored with a change (noted)
+  std::vector<std::string> notes;
+};
+
+struct ImportReport {
+  int format = 32;  // 16 or 32: the new file's format
+  std::vector<TableReport> tables;
+  std::int64_t queriesRead = 0;
+  std::int64_t queriesKept = 0;
+  std::vector<std::string> queryNotes;
+  // True when every row and every value of every table was carried over
+  // unchanged (stored queries and indexes the engine cannot hold are only
+  // noted).
+  bool Complete() const;
+};
+
+struct ImportOptions {
+  ReadOptions read;
+  // 16 or 32; by default 32 (the header of a genuine file does not tell the
+  // 16-bit format apart from the 32-bit one).
+  std::optional<int> format;
+};
+
+// Raises glf::Error, before anything is written, when `src` cannot be
+// imported: "Could not find file '<src>'.", a database of this engine, a
+// file that is neither, an ACE file, an encrypted or password-protected
+// file ("... not supported."), or `dst` exists. Raises also when the reader
+// cannot read the file at all, or when writing the new file fails; then no
+// `dst` is left. Otherwise `dst` holds what could be read and the report
+// says, table by table, what could not.
+ImportReport ImportJetFile(const std::string& src, const std::string& dst,
+                           const ImportOptions& options = {});
+
+// The report as text, one line per table (tab-separated: name, "read", n,
+// "written", n, "lost", n or "unknown", then one field per note) and a last
+// line for the stored queries.
+std::string FormatImportReport(const ImportReport& report);
+
+}  // namespace glf::jet

@@ -1,0 +1,319 @@
+// Importing the genuine sample file (tests/data/jet/nwind.mdb) and damaged
+// copies of it made here: every table and row against libmdb's own export
+// tool, exact counts for what damage takes, clear errors for files that are
+// not to be imported, and the source never changed. Also run under the
+// sanitizers.
+#include "jet/import.h"
+
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <random>
+#include <set>
+
+#include "engine/engine.h"
+#include "jet/child.h"
+#include "platform/error.h"
+#include "platform/test_folder.h"
+
+namespace glf::jet {
+namespace {
+
+using platform::testing::TestFolder;
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteAll(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string Hex(const std::vector<std::uint8_t>& bytes) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string s;
+  for (std::uint8_t b : bytes) {
+    s += digits[b >> 4];
+    s += digits[b & 15];
+  }
+  return s;
+}
+
+// A text field as mdb-export -e writes it: quoted, quotes doubled, CR, LF,
+// tab and backslash escaped.
+std::string Quoted(const std::string& text) {
+  std::string s = "\"";
+  for (char c : text) {
+    if (c == '"')
+      s += "\"\"";
+    else if (c == '\r')
+      s += "\\r";
+    else if (c == '\n')
+      s += "\\n";
+    else if (c == '\t')
+      s += "\\t";
+    else if (c == '\\')
+      s += "\\\\";
+    else
+      s += c;
+  }
+  return s + "\"";
+}
+
+template <typename T>
+std::string General(T v, int precision) {
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general,
+                         precision);
+  return std::string(buf, r.ptr);
+}
+
+// One value of the new file as mdb-export writes the same value of the
+// genuine file (-e -b hex -T '%m/%d/%Y %H:%M:%S').
+std::string AsExported(const engine::Value& v, engine::FieldType t) {
+  using engine::FieldType;
+  if (v.IsNull()) return "";
+  switch (t) {
+    case FieldType::Boolean:
+      return v.AsBool() ? "1" : "0";
+    case FieldType::Currency: {
+      std::int64_t u = v.AsCurrencyUnits();
+      std::string sign = u < 0 ? "-" : "";
+      std::uint64_t a = u < 0 ? 0 - static_cast<std::uint64_t>(u) : u;
+      std::string frac = std::to_string(a % 10000);
+      return sign + std::to_string(a / 10000) + "." +
+             std::string(4 - frac.size(), '0') + frac;
+    }
+    case FieldType::Single:
+      return General(static_cast<float>(v.AsDouble()), 8);
+    case FieldType::Double:
+      return General(v.AsDouble(), 16);
+    case FieldType::DateTime:
+      return Quoted(engine::FormatDateTime(v.AsDate()));
+    case FieldType::Text:
+    case FieldType::Memo:
+      return Quoted(v.AsText());
+    case FieldType::LongBinary:
+      return Quoted(Hex(v.AsBinary()));
+    default:
+      return v.AsText();
+  }
+}
+
+// The rows of a table of the new file, each as one exported line.
+std::vector<std::string> EngineRows(engine::Database& db,
+                                    const std::string& table) {
+  engine::TableDef def = db.GetTableDef(table);
+  auto rs = db.OpenRecordset(table, engine::RecordsetType::Snapshot);
+  std::vector<std::string> rows;
+  for (; !rs->Eof(); rs->MoveNext()) {
+    std::string line;
+    for (int i = 0; i < rs->FieldCount(); ++i)
+      line += (i ? "," : "") + AsExported(rs->Get(i), def.Fields[i].Type);
+    rows.push_back(line);
+  }
+  return rows;
+}
+
+// mdb-export's lines for a table of a genuine file, header left out.
+std::vector<std::string> ExportedRows(const std::string& file,
+                                      const std::string& table) {
+  ChildProcess p(
+      "/usr/bin/mdb-export",
+      {"-H", "-e", "-b", "hex", "-T", "%m/%d/%Y %H:%M:%S", file, table},
+      {"LC_ALL=C"});
+  std::string text;
+  while (p.Read(&text, std::chrono::seconds(60)) ==
+         ChildProcess::ReadResult::kData) {
+  }
+  EXPECT_EQ(p.Wait(), "");
+  std::vector<std::string> rows;
+  std::size_t start = 0;
+  for (std::size_t nl; (nl = text.find('\n', start)) != std::string::npos;
+       start = nl + 1)
+    rows.push_back(text.substr(start, nl - start));
+  return rows;
+}
+
+// The sample file's tables and their rows as mdb-export gives them.
+const std::map<std::string, std::vector<std::string>>& Original() {
+  static const auto* rows = [] {
+    auto* m = new std::map<std::string, std::vector<std::string>>;
+    for (const char* t : {"Order Details", "Orders", "Products", "Shippers",
+                          "Categories", "Customers", "Employees", "Suppliers"})
+      (*m)[t] = ExportedRows(GLF_NWIND, t);
+    return m;
+  }();
+  return *rows;
+}
+
+TEST(JetImport, TheSampleFileImportsWithEveryTableAndRow) {
+  TestFolder dir;
+  const std::string src = dir / "nwind.mdb", dst = dir / "nwind-new.mdb";
+  const std::string original = ReadAll(GLF_NWIND);
+  WriteAll(src, original);
+  ImportReport report = ImportJetFile(src, dst);
+  EXPECT_EQ(ReadAll(src), original) << "the source was changed";
+  EXPECT_TRUE(report.Complete()) << FormatImportReport(report);
+  EXPECT_EQ(report.format, 32);
+  EXPECT_EQ(report.queriesRead, 22);
+
+  engine::DBEngine dbe;
+  auto db = dbe.OpenDatabase(dst);
+  ASSERT_EQ(report.tables.size(), Original().size());
+  for (const TableReport& t : report.tables) {
+    SCOPED_TRACE(t.name);
+    const auto& want = Original().at(t.name);
+    EXPECT_EQ(t.read, static_cast<std::int64_t>(want.size()));
+    EXPECT_EQ(t.written, t.read);
+    EXPECT_EQ(t.lost, 0);
+    std::vector<std::string> got = EngineRows(*db, t.name);
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < got.size(); ++i)
+      EXPECT_EQ(got[i], want[i]) << "row " << i;
+  }
+  bool primary = false;
+  for (const engine::IndexDef& x : db->GetTableDef("Orders").Indexes)
+    primary = primary || (x.Primary && x.Fields == "+OrderID");
+  EXPECT_TRUE(primary);
+  EXPECT_EQ(db->GetTableDef("Customers").Fields[1].Size, 40);
+}
+
+TEST(JetImport, FilesThatAreNotToBeImportedGiveOneClearError) {
+  TestFolder dir;
+  const std::string sample = ReadAll(GLF_NWIND);
+  std::string noHeader = sample;
+  std::fill(noHeader.begin(), noHeader.begin() + 0x80, '\0');
+  std::string ace = sample;
+  ace.replace(4, 15, "Standard ACE DB");
+  engine::DBEngine()
+      .CreateDatabase(dir / "ours.mdb", engine::kLocaleGeneral)
+      ->Close();
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"noheader.mdb", noHeader, "is neither a database of the older engine"},
+      {"notes.mdb", "Dear customer,\r\n", "is neither a database of the older"},
+      {"empty.mdb", "", "is neither a database of the older engine"},
+      {"ace.accdb", ace, "(.accdb): not supported."},
+      {"ours.mdb", "", "is already a database of this engine"},
+      {"missing.mdb", "", "Could not find file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string src = dir / c.name, dst = dir / "new.mdb";
+    if (std::string(c.name) != "ours.mdb" &&
+        std::string(c.name) != "missing.mdb")
+      WriteAll(src, c.bytes);
+    try {
+      ImportJetFile(src, dst);
+      ADD_FAILURE() << "no error";
+    } catch (const glf::Error& e) {
+      EXPECT_NE(e.Description().find(c.error), std::string::npos)
+          << e.Description();
+    }
+    EXPECT_FALSE(std::ifstream(dst).good()) << "a new file was left";
+  }
+  // A new file never replaces an existing one.
+  WriteAll(dir / "taken.mdb", "keep me");
+  WriteAll(dir / "nwind.mdb", sample);
+  EXPECT_THROW(ImportJetFile(dir / "nwind.mdb", dir / "taken.mdb"), glf::Error);
+  EXPECT_EQ(ReadAll(dir / "taken.mdb"), "keep me");
+}
+
+// A damaged copy of the sample file.
+struct Damage {
+  std::string name;
+  std::string bytes;
+};
+
+std::vector<Damage> DamagedCopies() {
+  const std::string sample = ReadAll(GLF_NWIND);
+  const std::size_t page = 2048, pages = sample.size() / page;
+  std::vector<Damage> out;
+  for (double at : {0.1, 0.35, 0.6, 0.9, 0.999}) {
+    std::size_t n = static_cast<std::size_t>(sample.size() * at);
+    out.push_back({"truncated at " + std::to_string(n), sample.substr(0, n)});
+  }
+  std::mt19937 gen(1995);
+  for (int round = 0; round < 4; ++round) {
+    std::string zeros = sample, noise = sample;
+    for (int k = 0; k < 6; ++k) {
+      std::size_t p = 3 + gen() % (pages - 3);
+      std::fill_n(zeros.begin() + p * page, page, '\0');
+      std::size_t q = 3 + gen() % (pages - 3);
+      for (std::size_t i = 0; i < page; ++i)
+        noise[q * page + i] = static_cast<char>(gen());
+    }
+    out.push_back({"zeroed pages " + std::to_string(round), zeros});
+    out.push_back({"random pages " + std::to_string(round), noise});
+  }
+  return out;
+}
+
+// Whatever the damage: the parent goes on, the damaged source stays as it
+// was, every table's rows in the new file are the ones counted as written,
+// and where the table's definition survived, written + lost is exactly the
+// number of rows the table had.
+TEST(JetImport, DamagedCopiesImportWhatCanBeReadWithExactCounts) {
+  ReadOptions read;
+  read.timeLimit = std::chrono::seconds(20);
+  int imported = 0;
+  for (const Damage& d : DamagedCopies()) {
+    SCOPED_TRACE(d.name);
+    TestFolder dir;
+    const std::string src = dir / "damaged.mdb", dst = dir / "rescued.mdb";
+    WriteAll(src, d.bytes);
+    ImportReport report;
+    try {
+      report = ImportJetFile(src, dst, {read, std::nullopt});
+    } catch (const glf::Error& e) {
+      // Only a file whose catalog is gone may fail as a whole.
+      EXPECT_NE(e.Description().find("cannot be read"), std::string::npos)
+          << e.Description();
+      EXPECT_EQ(ReadAll(src), d.bytes);
+      continue;
+    }
+    ++imported;
+    EXPECT_EQ(ReadAll(src), d.bytes) << "the source was changed";
+    engine::DBEngine dbe;
+    auto db = dbe.OpenDatabase(dst);
+    for (const TableReport& t : report.tables) {
+      SCOPED_TRACE(t.name);
+      EXPECT_LE(t.written, t.read);
+      if (t.importedAs.empty()) {
+        EXPECT_EQ(t.written, 0);
+        continue;
+      }
+      std::vector<std::string> rows = EngineRows(*db, t.importedAs);
+      EXPECT_EQ(static_cast<std::int64_t>(rows.size()), t.written);
+      auto original = Original().find(t.name);
+      ASSERT_NE(original, Original().end());
+      const auto total = static_cast<std::int64_t>(original->second.size());
+      bool countTrusted = true;
+      for (const std::string& n : t.notes)
+        if (n.find("row count") != std::string::npos ||
+            (n.find("counts ") != std::string::npos &&
+             n.find("counts " + std::to_string(total) + " row") ==
+                 std::string::npos))
+          countTrusted = false;
+      if (countTrusted) {
+        EXPECT_EQ(t.written + t.lost, std::max(total, t.read));
+      }
+      if (t.lost > 0 || t.valuesLost > 0 || t.valuesChanged > 0) {
+        EXPECT_FALSE(t.notes.empty());
+      }
+    }
+  }
+  EXPECT_GT(imported, 6);
+}
+
+}  // namespace
+}  // namespace glf::jet

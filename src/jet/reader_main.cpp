@@ -1,0 +1,247 @@
+// glfdb-jet-read FILE [--from UNIT] [--skip UNIT,...]
+//
+// Reads a genuine Jet file with libmdb and writes what it finds to standard
+// output as frames (stream.h): the table list, then each requested unit
+// (table definitions, stored queries, the rows of each table). It is the
+// only program that links libmdb, so that a crash or a hang of libmdb on a
+// damaged file ends this process and never the utility; the parent starts
+// it again after the unit that failed (--from, --skip).
+//
+// The file is opened read-only. The process runs in the "C" locale and
+// formats no numbers: values travel as their stored bits.
+#include <unistd.h>
+
+#include <charconv>
+#include <chrono>
+#include <clocale>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "jet/libmdb.h"
+#include "jet/libmdb_queries.h"
+#include "jet/libmdb_values.h"
+#include "jet/stream.h"
+
+namespace glf::jet {
+namespace {
+
+// Buffered frame output; flushed when full, at the end of each unit and at
+// least every tenth of a second while rows are read, so the parent sees
+// steady progress.
+class Output {
+ public:
+  void Send(FrameType type, const std::string& payload) {
+    AppendFrame(&buffer_, type, payload);
+    if (buffer_.size() >= (64u << 10)) Flush();
+  }
+  void SendRow(const std::string& payload) {
+    Send(FrameType::kRow, payload);
+    auto now = std::chrono::steady_clock::now();
+    if (now - last_ > std::chrono::milliseconds(100)) Flush();
+  }
+  void Flush() {
+    const char* p = buffer_.data();
+    std::size_t left = buffer_.size();
+    while (left > 0) {
+      ssize_t w = ::write(STDOUT_FILENO, p, left);
+      if (w < 0) {
+        if (errno == EINTR) continue;
+        _exit(5);  // the parent has gone
+      }
+      p += w;
+      left -= static_cast<std::size_t>(w);
+    }
+    buffer_.clear();
+    last_ = std::chrono::steady_clock::now();
+  }
+
+ private:
+  std::string buffer_;
+  std::chrono::steady_clock::time_point last_ =
+      std::chrono::steady_clock::now();
+};
+
+struct Args {
+  std::string file;
+  std::uint32_t from = 0;
+  std::set<std::uint32_t> skip;
+};
+
+bool ParseUnit(std::string_view s, std::uint32_t* out) {
+  auto r = std::from_chars(s.data(), s.data() + s.size(), *out);
+  return r.ec == std::errc() && r.ptr == s.data() + s.size();
+}
+
+bool ParseArgs(int argc, char** argv, Args* a) {
+  if (argc < 2) return false;
+  a->file = argv[1];
+  for (int i = 2; i < argc; i += 2) {
+    if (i + 1 >= argc) return false;
+    std::string_view opt = argv[i], val = argv[i + 1];
+    if (opt == "--from") {
+      if (!ParseUnit(val, &a->from)) return false;
+    } else if (opt == "--skip") {
+      while (!val.empty()) {
+        std::size_t comma = val.find(',');
+        std::uint32_t u;
+        if (!ParseUnit(val.substr(0, comma), &u)) return false;
+        a->skip.insert(u);
+        val = comma == std::string_view::npos ? "" : val.substr(comma + 1);
+      }
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+TableInfo DescribeTable(MdbHandle* mdb, MdbTableDef* t, std::uint32_t ordinal) {
+  TableInfo info;
+  info.ordinal = ordinal;
+  info.name = t->name;
+  info.declaredRows = t->num_rows;
+  const bool jet4 = mdb->f->jet_version != MDB_VER_JET3;
+  for (unsigned i = 0; i < t->num_cols; ++i) {
+    auto* col = static_cast<MdbColumn*>(g_ptr_array_index(t->columns, i));
+    ColumnInfo c;
+    c.name = col->name;
+    c.type = static_cast<std::uint8_t>(col->col_type);
+    c.size = static_cast<std::uint32_t>(col->col_size);
+    if (jet4 && col->col_type == MDB_TEXT) c.size /= 2;  // two bytes a char
+    if (col->is_fixed) c.flags |= kColumnFixed;
+    if (col->is_long_auto) c.flags |= kColumnAutoNumber;
+    const char* azl = mdb_col_get_prop(col, "AllowZeroLength");
+    if (azl && (std::strcmp(azl, "yes") == 0 || std::strcmp(azl, "1") == 0 ||
+                std::strcmp(azl, "True") == 0))
+      c.flags |= kColumnAllowZeroLength;
+    c.precision = static_cast<std::uint8_t>(col->col_prec);
+    c.scale = static_cast<std::uint8_t>(col->col_scale);
+    info.columns.push_back(std::move(c));
+  }
+  for (unsigned i = 0; t->indices && i < t->indices->len; ++i) {
+    auto* idx = static_cast<MdbIndex*>(g_ptr_array_index(t->indices, i));
+    IndexInfo x;
+    x.name = idx->name;
+    x.primary = idx->index_type == 1;
+    x.foreignKey = idx->index_type == 2;
+    x.unique = (idx->flags & MDB_IDX_UNIQUE) != 0;
+    bool ok = idx->num_keys <= MDB_MAX_IDX_COLS;
+    for (unsigned k = 0; ok && k < idx->num_keys; ++k) {
+      // key_col_num counts the table's columns from 1.
+      int n = idx->key_col_num[k];
+      if (n < 1 || n > static_cast<int>(t->num_cols)) {
+        ok = false;
+        break;
+      }
+      x.keys.push_back(IndexKey{static_cast<std::uint16_t>(n - 1),
+                                idx->key_col_order[k] == MDB_DESC});
+    }
+    if (ok) info.indexes.push_back(std::move(x));
+  }
+  return info;
+}
+
+void SendRows(MdbHandle* mdb, MdbTableDef* t, std::uint32_t unit, Output* out) {
+  mdb_rewind_table(t);
+  std::vector<MdbField> fields;
+  PayloadBuilder row;
+  std::uint64_t rows = 0;
+  while (mdb_fetch_row(t)) {
+    if (!CrackCurrentRow(t, &fields)) {
+      out->Send(FrameType::kNote,
+                EncodeText("a row libmdb returned could not be found again"));
+      continue;
+    }
+    row.Clear();
+    for (unsigned i = 0; i < t->num_cols; ++i) {
+      auto* col = static_cast<MdbColumn*>(g_ptr_array_index(t->columns, i));
+      AppendValue(mdb, col, fields[i], &row);
+    }
+    out->SendRow(row.bytes());
+    ++rows;
+  }
+  out->Send(FrameType::kUnitEnd, EncodeUnitEnd(unit, rows));
+}
+
+int Run(const Args& args) {
+  Output out;
+  MdbHandle* mdb = mdb_open(args.file.c_str(), MDB_NOFLAGS);
+  if (!mdb) {
+    out.Send(FrameType::kFatal, EncodeText("libmdb cannot open the file"));
+    out.Flush();
+    return 3;
+  }
+  if (!mdb_read_catalog(mdb, MDB_ANY)) {
+    out.Send(FrameType::kFatal,
+             EncodeText("the file's catalog of objects cannot be read"));
+    out.Flush();
+    return 4;
+  }
+  std::vector<MdbCatalogEntry*> tables;
+  HelloInfo hello;
+  hello.jetVersion = static_cast<std::uint8_t>(mdb->f->jet_version);
+  hello.codePage = mdb->f->code_page;
+  for (unsigned i = 0; i < mdb->num_catalog; ++i) {
+    auto* e = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i));
+    if (!mdb_is_user_table(e)) continue;
+    tables.push_back(e);
+    hello.tables.push_back(e->object_name);
+  }
+  out.Send(FrameType::kHello, EncodeHello(hello));
+  out.Flush();
+
+  const std::uint32_t n = static_cast<std::uint32_t>(tables.size());
+  for (std::uint32_t unit = args.from; unit <= 2 * n; ++unit) {
+    if (args.skip.count(unit)) continue;
+    out.Send(FrameType::kUnitBegin, EncodeUnit(unit));
+    out.Flush();
+    if (unit == n) {
+      std::uint64_t count = SendQueries(mdb, [&](const QueryInfo& q) {
+        out.Send(FrameType::kQuery, EncodeQuery(q));
+      });
+      out.Send(FrameType::kUnitEnd, EncodeUnitEnd(unit, count));
+      out.Flush();
+      continue;
+    }
+    const std::uint32_t ordinal = unit < n ? unit : unit - n - 1;
+    MdbTableDef* t = mdb_read_table(tables[ordinal]);
+    if (!t || !mdb_read_columns(t)) {
+      out.Send(FrameType::kNote,
+               EncodeText("the table's definition cannot be read"));
+      out.Send(FrameType::kUnitEnd, EncodeUnitEnd(unit, 0));
+      out.Flush();
+      if (t) mdb_free_tabledef(t);
+      continue;
+    }
+    if (unit < n) {
+      mdb_read_indices(t);
+      out.Send(FrameType::kTable, EncodeTable(DescribeTable(mdb, t, ordinal)));
+      out.Send(FrameType::kUnitEnd, EncodeUnitEnd(unit, 1));
+    } else {
+      SendRows(mdb, t, unit, &out);
+    }
+    out.Flush();
+    mdb_free_tabledef(t);
+  }
+  out.Send(FrameType::kDone, {});
+  out.Flush();
+  mdb_close(mdb);
+  return 0;
+}
+
+}  // namespace
+}  // namespace glf::jet
+
+int main(int argc, char** argv) {
+  std::setlocale(LC_ALL, "C");
+  glf::jet::Args args;
+  if (!glf::jet::ParseArgs(argc, argv, &args)) {
+    static const char usage[] =
+        "usage: glfdb-jet-read FILE [--from UNIT] [--skip UNIT,...]\n";
+    (void)!::write(STDERR_FILENO, usage, sizeof usage - 1);
+    return 2;
+  }
+  return glf::jet::Run(args);
+}
