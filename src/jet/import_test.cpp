@@ -310,6 +310,11 @@ TEST(JetImport, DamagedCopiesImportWhatCanBeReadWithExactCounts) {
       if (t.lost > 0 || t.valuesLost > 0 || t.valuesChanged > 0) {
         EXPECT_FALSE(t.notes.empty());
       }
+      // A reader stopped by the sanitizers is a fault of ours, not damage.
+      for (const std::string& n : t.notes) {
+        EXPECT_EQ(n.find("Sanitizer"), std::string::npos) << n;
+        EXPECT_EQ(n.find("ABORTING"), std::string::npos) << n;
+      }
     }
   }
   EXPECT_GT(imported, 6);
