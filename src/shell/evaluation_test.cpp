@@ -110,6 +110,35 @@ TEST_F(MainFormTest, AutomaticModeLogsInsteadOfMessagesThenRunsTheHook) {
   EXPECT_FALSE(form.form.cmdMileage.Visible);
 }
 
+#ifdef GLF_NWIND
+// A genuine Jet file under a database's name is told apart from damage.
+TEST_F(MainFormTest, GenuineJetFileIsReportedAsOneToConvert) {
+  BuildShop(dir.Path());
+  platform::DeleteFile(dir / "shopdata.mdb");
+  platform::CopyFile(GLF_NWIND, dir / "shopdata.mdb");
+  ui.Expect(
+      "ShopData.MDB is a database of the older engine.  Convert it with "
+      "Database from Jet.",
+      MsgIcon::Information);
+  Start("");
+  EXPECT_TRUE(form.form.optShopData.Value);
+}
+
+TEST_F(MainFormTest, GenuineJetFileIsLoggedAsOneToConvertInTheAutomaticRun) {
+  BuildShop(dir.Path());
+  platform::DeleteFile(dir / "gearloft.mdb");
+  platform::CopyFile(GLF_NWIND, dir / "gearloft.mdb");
+  form.hooks.AutoRepair = [] {};
+  Start("1111 /SQ");
+  EXPECT_TRUE(ui.messages.empty());
+  EXPECT_NE(
+      Read("repair.log")
+          .find(" Gearloft.MDB is a database of the older engine.  Convert "
+                "it with Database from Jet.\r\n"),
+      std::string::npos);
+}
+#endif
+
 TEST_F(MainFormTest, AutomaticRunFailureEndsOnlyTheRun) {
   BuildShop(dir.Path());
   int runs = 0;

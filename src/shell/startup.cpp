@@ -11,12 +11,16 @@
 //
 // First paint (once): automatic panel for a command line longer than four
 // characters; each database opened through its Data control in evaluation
-// order, failures reported (message box or activity log) and their options
-// selected; then the automatic run hook, or the structure-marker checks.
+// order, failures reported (message box or activity log; a genuine file of
+// the older engine in its own words) and their options selected; then the
+// automatic run hook, or the structure-marker checks.
 #include <cmath>
 #include <cstdint>
 
 #include "format/data_format.h"
+#if __has_include("jet/file_kind.h")
+#include "jet/file_kind.h"
+#endif
 #include "platform/files.h"
 #include "platform/process.h"
 #include "shell/guard.h"
@@ -213,11 +217,21 @@ void MainForm::EvaluateDatabase(Db db) {
   failed |= !Try([&] { control.DatabaseName.clear(); });
   if (!failed) return;
 
+  // A genuine file of the older engine under the database's name is not
+  // damaged: it is reported with the way to bring it in.
+  std::string message = info.evalMessage, logLine = info.evalLogLine;
+#if __has_include("jet/file_kind.h")
+  if (jet::IsGenuineJetFile(DataPath(info.file))) {
+    message = logLine = std::string(info.tag) +
+                        " is a database of the older engine.  Convert it "
+                        "with Database from Jet.";
+  }
+#endif
   if (AutomaticMode()) {
-    Try([&] { AutoLog(info.evalLogLine); });
+    Try([&] { AutoLog(logLine); });
   } else {
     Try([&] {
-      ui_.MessageBox(info.evalMessage, MsgIcon::Information, MsgButtons::OK,
+      ui_.MessageBox(message, MsgIcon::Information, MsgButtons::OK,
                      kDefaultTitle);
     });
   }
