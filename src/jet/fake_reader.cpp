@@ -8,6 +8,7 @@
 //   garbage-rows  sends bytes that are no frame after 3 rows of table 0
 //   bad-tag       sends a text value in table 0's Long column
 //   crash-def     aborts inside the definition of table 1
+//   crash-indexes aborts after the columns of table 0, before its indexes
 //   fatal         reports that the file cannot be opened
 //   silent        sends nothing at all, for ever
 //   crash-again   like crash-rows, and a restarted reader dies at once
@@ -106,6 +107,10 @@ int main(int argc, char** argv) {
       t.columns.push_back(
           ColumnInfo{"ID", static_cast<std::uint8_t>(JetType::kLong)});
       Send(FrameType::kTable, EncodeTable(t));
+      if (unit == 0 && mode == "crash-indexes") std::abort();
+      t.indexes.push_back(
+          IndexInfo{"PrimaryKey", true, true, false, {{0, false}}});
+      Send(FrameType::kIndexes, EncodeIndexes(t));
       items = 1;
     } else if (unit > 2) {
       const std::int64_t rows = unit == 3 ? 5 : 2;

@@ -119,6 +119,10 @@ class ImportSink : public JetSink {
     }
   }
 
+  void OnIndexes(const TableInfo& info) override {
+    tables_[info.ordinal].info.indexes = info.indexes;
+  }
+
   void OnQuery(const QueryInfo& q) override {
     ++report_.queriesRead;
     if (q.sql.empty()) {

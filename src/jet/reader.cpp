@@ -135,7 +135,8 @@ class Session {
       return;
     }
     sink_.OnUnitEnd(failed, failure);
-    if (failed < n_) skip_.insert(n_ + 1 + failed);  // no rows without it
+    // No rows without the table's columns (its indexes are not needed).
+    if (failed < n_ && !defs_[failed]) skip_.insert(n_ + 1 + failed);
     next_ = failed + 1;
     if (Expected(next_) > LastUnit()) finished_ = true;
   }
@@ -172,6 +173,7 @@ class Session {
         current_ = u;
         rowsHere_ = 0;
         tableHere_ = false;
+        indexesHere_ = false;
         if (IsRowsUnit(u) && defs_[TableOf(u)]) sink_.OnRowsBegin(TableOf(u));
         return {};
       }
@@ -184,6 +186,14 @@ class Session {
         tableHere_ = true;
         defs_[t.ordinal] = t;
         sink_.OnTable(t);
+        return {};
+      }
+      case FrameType::kIndexes: {
+        if (!current_ || *current_ >= n_ || !tableHere_ || indexesHere_ ||
+            !DecodeIndexes(f.payload, &*defs_[*current_]))
+          return garbage;
+        indexesHere_ = true;
+        sink_.OnIndexes(*defs_[*current_]);
         return {};
       }
       case FrameType::kQuery: {
@@ -251,6 +261,7 @@ class Session {
   std::optional<std::uint32_t> current_;
   std::uint64_t rowsHere_ = 0;
   bool tableHere_ = false;
+  bool indexesHere_ = false;
   std::vector<RowValue> row_;
 };
 

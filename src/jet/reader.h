@@ -24,7 +24,9 @@ class JetSink {
  public:
   virtual ~JetSink() = default;
   virtual void OnHello(const HelloInfo& hello) = 0;
+  // A table's columns; OnIndexes follows when its indexes could be read.
   virtual void OnTable(const TableInfo& table) = 0;
+  virtual void OnIndexes(const TableInfo& table) = 0;
   virtual void OnQuery(const QueryInfo& query) = 0;
   virtual void OnRowsBegin(std::uint32_t table) = 0;
   virtual void OnRow(std::uint32_t table, const std::vector<RowValue>& row) = 0;

@@ -120,6 +120,11 @@ TableInfo DescribeTable(MdbHandle* mdb, MdbTableDef* t, std::uint32_t ordinal) {
     c.scale = static_cast<std::uint8_t>(col->col_scale);
     info.columns.push_back(std::move(c));
   }
+  return info;
+}
+
+// The indexes of a table whose columns DescribeTable gave.
+void AddIndexes(MdbTableDef* t, TableInfo* info) {
   for (unsigned i = 0; t->indices && i < t->indices->len; ++i) {
     auto* idx = static_cast<MdbIndex*>(g_ptr_array_index(t->indices, i));
     IndexInfo x;
@@ -138,9 +143,8 @@ TableInfo DescribeTable(MdbHandle* mdb, MdbTableDef* t, std::uint32_t ordinal) {
       x.keys.push_back(IndexKey{static_cast<std::uint16_t>(n - 1),
                                 idx->key_col_order[k] == MDB_DESC});
     }
-    if (ok) info.indexes.push_back(std::move(x));
+    if (ok) info->indexes.push_back(std::move(x));
   }
-  return info;
 }
 
 void SendRows(MdbHandle* mdb, MdbTableDef* t, std::uint32_t unit, Output* out) {
@@ -216,8 +220,13 @@ int Run(const Args& args) {
       continue;
     }
     if (unit < n) {
+      // The columns go first: indexes libmdb cannot read cost only them.
+      TableInfo info = DescribeTable(mdb, t, ordinal);
+      out.Send(FrameType::kTable, EncodeTable(info));
+      out.Flush();
       mdb_read_indices(t);
-      out.Send(FrameType::kTable, EncodeTable(DescribeTable(mdb, t, ordinal)));
+      AddIndexes(t, &info);
+      out.Send(FrameType::kIndexes, EncodeIndexes(info));
       out.Send(FrameType::kUnitEnd, EncodeUnitEnd(unit, 1));
     } else {
       SendRows(mdb, t, unit, &out);

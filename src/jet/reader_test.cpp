@@ -17,6 +17,7 @@ namespace {
 struct RecordingSink : JetSink {
   void OnHello(const HelloInfo& h) override { tables = h.tables; }
   void OnTable(const TableInfo& t) override { defined.push_back(t.name); }
+  void OnIndexes(const TableInfo& t) override { indexed.push_back(t.name); }
   void OnQuery(const QueryInfo&) override {}
   void OnRowsBegin(std::uint32_t) override {}
   void OnRow(std::uint32_t table, const std::vector<RowValue>& row) override {
@@ -28,7 +29,7 @@ struct RecordingSink : JetSink {
   void OnUnitEnd(std::uint32_t unit, const std::string& failure) override {
     ended[unit] = failure;
   }
-  std::vector<std::string> tables, defined, notes;
+  std::vector<std::string> tables, defined, indexed, notes;
   std::map<std::uint32_t, std::vector<std::int64_t>> rows;
   std::map<std::uint32_t, std::string> ended;  // unit -> failure
 };
@@ -45,6 +46,7 @@ TEST(JetReader, ReadsEveryUnitOfAHealthyStream) {
   ReadJetFile("fine", Fake(), s);
   EXPECT_EQ(s.tables, (std::vector<std::string>{"First", "Second"}));
   EXPECT_EQ(s.defined, (std::vector<std::string>{"First", "Second"}));
+  EXPECT_EQ(s.indexed, (std::vector<std::string>{"First", "Second"}));
   EXPECT_EQ(s.rows[0], (std::vector<std::int64_t>{300, 301, 302, 303, 304}));
   EXPECT_EQ(s.rows[1], (std::vector<std::int64_t>{400, 401}));
   ASSERT_EQ(s.ended.size(), 5u);
@@ -85,6 +87,16 @@ TEST(JetReader, ATableWhoseDefinitionFailsIsNotAskedForItsRows) {
   EXPECT_EQ(s.rows[0].size(), 5u);
   EXPECT_EQ(s.rows.count(1), 0u);
   EXPECT_EQ(s.ended.count(4), 0u);
+}
+
+TEST(JetReader, IndexesThatCannotBeReadCostOnlyTheIndexes) {
+  RecordingSink s;
+  ReadJetFile("crash-indexes", Fake(), s);
+  EXPECT_EQ(s.defined, (std::vector<std::string>{"First", "Second"}));
+  EXPECT_EQ(s.indexed, (std::vector<std::string>{"Second"}));
+  EXPECT_NE(s.ended[0].find("SIGABRT"), std::string::npos);
+  EXPECT_EQ(s.rows[0].size(), 5u);
+  EXPECT_EQ(s.notes.back(), "started as: crash-indexes --from 1");
 }
 
 TEST(JetReader, AReaderThatNeverListsTheTablesIsAnError) {

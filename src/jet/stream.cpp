@@ -123,6 +123,12 @@ std::string EncodeTable(const TableInfo& t) {
     b.U8(c.precision);
     b.U8(c.scale);
   }
+  return b.bytes();
+}
+
+std::string EncodeIndexes(const TableInfo& t) {
+  PayloadBuilder b;
+  b.U32(t.ordinal);
   b.U16(static_cast<std::uint16_t>(t.indexes.size()));
   for (const IndexInfo& x : t.indexes) {
     b.Str(x.name);
@@ -222,6 +228,7 @@ std::optional<Frame> FrameSplitter::Next() {
     case FrameType::kHello:
     case FrameType::kUnitBegin:
     case FrameType::kTable:
+    case FrameType::kIndexes:
     case FrameType::kQuery:
     case FrameType::kRow:
     case FrameType::kNote:
@@ -277,10 +284,17 @@ bool DecodeTable(const std::string& payload, TableInfo* out) {
     col.scale = c.U8();
     if (!c.ok()) return false;
   }
+  out->indexes.clear();
+  return c.AtEnd();
+}
+
+bool DecodeIndexes(const std::string& payload, TableInfo* t) {
+  Cursor c(payload);
+  if (c.U32() != t->ordinal) return false;
   std::uint16_t idx = c.U16();
   if (!c.ok()) return false;
-  out->indexes.assign(idx, IndexInfo{});
-  for (IndexInfo& x : out->indexes) {
+  std::vector<IndexInfo> indexes(idx);
+  for (IndexInfo& x : indexes) {
     x.name = c.Str(kMaxNameBytes);
     std::uint8_t kind = c.U8();
     x.primary = (kind & 1) != 0;
@@ -292,10 +306,12 @@ bool DecodeTable(const std::string& payload, TableInfo* out) {
     for (IndexKey& k : x.keys) {
       k.column = c.U16();
       k.descending = c.U8() != 0;
-      if (!c.ok() || k.column >= cols) return false;
+      if (!c.ok() || k.column >= t->columns.size()) return false;
     }
   }
-  return c.AtEnd();
+  if (!c.AtEnd()) return false;
+  t->indexes = std::move(indexes);
+  return true;
 }
 
 bool DecodeQuery(const std::string& payload, QueryInfo* out) {

@@ -9,7 +9,9 @@
 //   Hello      the file's Jet version and code page, and the user tables'
 //              names in catalog order (table i is the i-th name);
 //   then the units it was asked for, each between UnitBegin and UnitEnd:
-//     units 0 .. n-1      the definition of table i (one Table frame);
+//     units 0 .. n-1      the definition of table i: a Table frame (its
+//                         columns), then an Indexes frame (its indexes) when
+//                         libmdb could read them;
 //     unit  n             the stored queries (Query frames);
 //     units n+1 .. 2n     the rows of table i (Row frames);
 //   Note frames inside a unit say what the child noticed (a memo shorter
@@ -34,6 +36,7 @@ enum class FrameType : std::uint8_t {
   kHello = 'H',
   kUnitBegin = 'U',
   kTable = 'T',
+  kIndexes = 'I',
   kQuery = 'Q',
   kRow = 'R',
   kNote = 'N',
@@ -115,7 +118,7 @@ struct TableInfo {
   std::string name;
   std::uint32_t declaredRows = 0;  // the row count the definition holds
   std::vector<ColumnInfo> columns;
-  std::vector<IndexInfo> indexes;
+  std::vector<IndexInfo> indexes;  // sent in their own frame
 };
 
 struct QueryInfo {
@@ -162,7 +165,8 @@ class PayloadBuilder {
 void AppendFrame(std::string* out, FrameType type, const std::string& payload);
 
 std::string EncodeHello(const HelloInfo& h);
-std::string EncodeTable(const TableInfo& t);
+std::string EncodeTable(const TableInfo& t);  // without its indexes
+std::string EncodeIndexes(const TableInfo& t);
 std::string EncodeQuery(const QueryInfo& q);
 std::string EncodeUnit(std::uint32_t unit);
 std::string EncodeUnitEnd(std::uint32_t unit, std::uint64_t items);
@@ -196,6 +200,9 @@ class FrameSplitter {
 // formed record of its kind.
 bool DecodeHello(const std::string& payload, HelloInfo* out);
 bool DecodeTable(const std::string& payload, TableInfo* out);
+// The indexes of table `t` (already decoded): its ordinal must match and
+// every key must name one of its columns.
+bool DecodeIndexes(const std::string& payload, TableInfo* t);
 bool DecodeQuery(const std::string& payload, QueryInfo* out);
 bool DecodeUnit(const std::string& payload, std::uint32_t* unit);
 bool DecodeUnitEnd(const std::string& payload, std::uint32_t* unit,

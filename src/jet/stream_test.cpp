@@ -61,6 +61,8 @@ TEST(JetStream, RecordsReadBackAsWritten) {
 
   TableInfo t2;
   ASSERT_TRUE(DecodeTable(EncodeTable(SampleTable()), &t2));
+  EXPECT_TRUE(t2.indexes.empty());
+  ASSERT_TRUE(DecodeIndexes(EncodeIndexes(SampleTable()), &t2));
   EXPECT_EQ(t2.name, "Order Details");
   EXPECT_EQ(t2.declaredRows, 2155u);
   ASSERT_EQ(t2.columns.size(), 3u);
@@ -120,6 +122,7 @@ TEST(JetStream, AnUnknownTypeOrAnOversizedLengthBreaksTheStream) {
 TEST(JetStream, DamagedPayloadsAreRefusedSafely) {
   std::mt19937 gen(14);
   const std::string table = EncodeTable(SampleTable());
+  const std::string indexes = EncodeIndexes(SampleTable());
   const std::string row = RowPayload(SampleRow());
   TableInfo t;
   std::vector<RowValue> r;
@@ -127,13 +130,20 @@ TEST(JetStream, DamagedPayloadsAreRefusedSafely) {
     EXPECT_FALSE(DecodeRow(row.substr(0, n), 8, &r)) << n;
   for (std::size_t n = 0; n < table.size(); ++n)
     EXPECT_FALSE(DecodeTable(table.substr(0, n), &t)) << n;
+  ASSERT_TRUE(DecodeTable(table, &t));
+  for (std::size_t n = 0; n < indexes.size(); ++n)
+    EXPECT_FALSE(DecodeIndexes(indexes.substr(0, n), &t)) << n;
+  const TableInfo columns = t;
   for (int i = 0; i < 5000; ++i) {
-    std::string a = table, b = row;
+    std::string a = table, b = row, c = indexes;
     for (int k = 0; k < 3; ++k) {
       a[gen() % a.size()] = static_cast<char>(gen());
       b[gen() % b.size()] = static_cast<char>(gen());
+      c[gen() % c.size()] = static_cast<char>(gen());
     }
-    if (DecodeTable(a, &t)) {
+    (void)DecodeTable(a, &t);
+    t = columns;
+    if (DecodeIndexes(c, &t)) {
       for (const IndexInfo& x : t.indexes)
         for (const IndexKey& key : x.keys) {
           EXPECT_LT(key.column, t.columns.size());
