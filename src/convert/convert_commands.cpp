@@ -2,12 +2,13 @@
 // load. Launcher steps:
 //   1. nothing at list position 0;
 //   2. the four Data controls closed;
-//   3. frmMakeCopy32 (positions 2, 3) or frmMakeCopy16 (position 1) shown
-//      modally;
+//   3. frmMakeCopy32 (positions 2, 3), frmMakeCopy16 (position 1) or, for
+//      the entry "Database from Jet", the Jet run shown modally;
 //   4. a structure update's title emptied once its conversion has ended;
 //   5. the data format recorded when Go converted databases: the list's
 //      choice (SaveDatabaseFormat) when every database has the new format,
-//      else one digit per database;
+//      else (and always after the Jet run, which the list's choice does not
+//      name) one digit per database;
 //   6. the caller's follow-up, when Go was pressed;
 //   7. "Do you wish to close the database utility?" (Yes ends the program).
 #include "convert/convert_commands.h"
@@ -17,6 +18,10 @@
 #include "convert/database_swap.h"
 #include "convert/make_copy16.h"
 #include "convert/make_copy32.h"
+#if __has_include("jet/import.h")
+#include "convert/make_copy_jet.h"
+#define GLF_FROM_JET 1
+#endif
 #include "format/data_format.h"
 #include "shell/guard.h"
 
@@ -44,8 +49,17 @@ void ConvertCommands::Launch(const std::function<void()>& afterConversion) {
     Try([&] { control->Close(); });
   }
 
+  // "Database from Jet" comes after the other entries: its position
+  // depends on whether "Database is 32" is listed, so its text decides.
+  const bool fromJet = f.form.List1.Text() == "Database from Jet";
   std::unique_ptr<ConversionWindow> window;
-  if (position == 2 || position == 3) {
+  if (fromJet) {
+#ifdef GLF_FROM_JET
+    window = std::make_unique<FrmMakeCopyJet>(*this);
+#else
+    return;
+#endif
+  } else if (position == 2 || position == 3) {
     window = std::make_unique<FrmMakeCopy32>(*this);
   } else if (position == 1) {
     window = std::make_unique<FrmMakeCopy16>(*this);
@@ -60,7 +74,7 @@ void ConvertCommands::Launch(const std::function<void()>& afterConversion) {
   if (window->GoPressed()) {
     const std::string code = window->RecordedCode();
     if (!code.empty()) {
-      if (code == std::string(4, window->TargetDigit())) {
+      if (code == std::string(4, window->TargetDigit()) && !fromJet) {
         Try([&] { f.SaveDatabaseFormat(); });
       } else {
         f.run.FormatCode = code;

@@ -265,9 +265,9 @@ void MainWindowTest::LayoutMatchesTheDesign() {
   QVERIFY(h.Get("txtOther")->isHidden());
   QVERIFY(!h.Get("List1")->isEnabled());
   const QStringList entries = {"Don't Convert", "Database to 16",
-                               "Database to 32"};
-  QCOMPARE(h.Get<QComboBox>("List1")->count(), 3);
-  for (int i = 0; i < 3; ++i) {
+                               "Database to 32", "Database from Jet"};
+  QCOMPARE(h.Get<QComboBox>("List1")->count(), 4);
+  for (int i = 0; i < 4; ++i) {
     QCOMPARE(h.Get<QComboBox>("List1")->itemText(i), entries[i]);
   }
   QCOMPARE(h.Get<QComboBox>("List1")->currentIndex(), 0);
@@ -517,7 +517,8 @@ void MainWindowTest::ConversionListWith32BitData() {
   Harness h("", "1111");
   auto* list = h.Get<QComboBox>("List1");
   const QStringList entries = {"Don't Convert", "Database to 16",
-                               "Database is 32", "Database to 32"};
+                               "Database is 32", "Database to 32",
+                               "Database from Jet"};
   QCOMPARE(list->count(), entries.size());
   for (int i = 0; i < entries.size(); ++i) {
     QCOMPARE(list->itemText(i), entries[i]);

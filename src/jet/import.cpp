@@ -62,8 +62,9 @@ std::string Plural(std::int64_t n, const char* one, const char* many) {
 
 class ImportSink : public JetSink {
  public:
-  ImportSink(engine::Database& db, engine::DBEngine& dbe, ImportReport& report)
-      : db_(db), dbe_(dbe), report_(report) {}
+  ImportSink(engine::Database& db, engine::DBEngine& dbe, ImportReport& report,
+             const std::function<void(const std::string&)>& progress)
+      : db_(db), dbe_(dbe), report_(report), progress_(progress) {}
 
   void OnHello(const HelloInfo& hello) override {
     tables_.resize(hello.tables.size());
@@ -141,14 +142,15 @@ class ImportSink : public JetSink {
   void OnRowsBegin(std::uint32_t table) override {
     Table& t = tables_[table];
     t.rowsBegun = true;
+    if (progress_) progress_(t.report.name);
     if (t.report.importedAs.empty()) return;
     dbe_.BeginTrans();
-    t.rs = db_.OpenRecordset(t.report.importedAs);
+    t.rs = db_.OpenTable(t.report.importedAs);
   }
 
   void OnRow(std::uint32_t table, const std::vector<RowValue>& row) override {
     Table& t = tables_[table];
-    ++t.report.read;
+    if (++t.report.read % 500 == 0 && progress_) progress_(t.report.name);
     if (!t.rs) return;
     t.rs->AddNew();
     for (std::size_t c = 0; c < row.size(); ++c) {
@@ -320,6 +322,7 @@ class ImportSink : public JetSink {
   engine::Database& db_;
   engine::DBEngine& dbe_;
   ImportReport& report_;
+  const std::function<void(const std::string&)>& progress_;
   std::vector<Table> tables_;
   std::set<std::string> usedNames_;
 };
@@ -374,7 +377,7 @@ ImportReport ImportJetFile(const std::string& source, const std::string& dst,
     // One transaction over the whole file: the new file is synced to disk
     // once, at the end, instead of after every table and index.
     dbe.BeginTrans();
-    ImportSink sink(*db, dbe, report);
+    ImportSink sink(*db, dbe, report, options.progress);
     ReadJetFile(src, options.read, sink);
     sink.Finish(platform::FileSize(src));
     dbe.CommitTrans();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,6 +43,9 @@ struct ImportOptions {
   // 16 or 32; by default 32 (the header of a genuine file does not tell the
   // 16-bit format apart from the 32-bit one).
   std::optional<int> format;
+  // Called before each table's rows and after every 500th row (a window
+  // turns its message loop here); may raise to end the import.
+  std::function<void(const std::string& table)> progress;
 };
 
 // Raises glf::Error, before anything is written, when `src` cannot be

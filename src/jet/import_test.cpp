@@ -108,7 +108,7 @@ std::string AsExported(const engine::Value& v, engine::FieldType t) {
 std::vector<std::string> EngineRows(engine::Database& db,
                                     const std::string& table) {
   engine::TableDef def = db.GetTableDef(table);
-  auto rs = db.OpenRecordset(table, engine::RecordsetType::Snapshot);
+  auto rs = db.OpenTable(table, engine::RecordsetType::Snapshot);
   std::vector<std::string> rows;
   for (; !rs->Eof(); rs->MoveNext()) {
     std::string line;

@@ -1,36 +1,81 @@
 // The glfdb verb import-jet: a genuine Jet file into a new database of this
-// engine, with one line per table saying what was read, written and lost.
+// engine, with one line per table saying what was read, written and lost;
+// with --kind, into the product's current structure of that kind through
+// the record copier, whose lines follow.
 #include <ostream>
 
 #include "jet/import.h"
+#include "platform/files.h"
 #include "tools/verbs.h"
+#if __has_include("convert/record_copier.h")
+#include "jet/import_kind.h"
+#define GLF_JET_KIND 1
+#endif
 
 namespace glf::jet {
 namespace {
 
 int ImportJet(const std::vector<std::string>& args, std::ostream& out,
               std::ostream& err) {
-  if (args.size() != 2 && args.size() != 4)
+  if (args.size() < 2 || args.size() % 2 != 0)
     throw tools::UsageError("bad arguments");
   ImportOptions options;
-  if (args.size() == 4) {
-    if (args[2] != "--format")
-      throw tools::UsageError("unknown option " + args[2]);
-    if (args[3] != "16" && args[3] != "32")
-      throw tools::UsageError("the format is 16 or 32");
-    options.format = args[3] == "16" ? 16 : 32;
+  std::string kindName, templatePath;
+  for (std::size_t i = 2; i < args.size(); i += 2) {
+    const std::string& value = args[i + 1];
+    if (args[i] == "--format") {
+      if (value != "16" && value != "32")
+        throw tools::UsageError("the format is 16 or 32");
+      options.format = value == "16" ? 16 : 32;
+    } else if (args[i] == "--kind") {
+      kindName = value;
+    } else if (args[i] == "--template") {
+      templatePath = value;
+    } else {
+      throw tools::UsageError("unknown option " + args[i]);
+    }
   }
-  ImportReport report = ImportJetFile(args[0], args[1], options);
-  out << "format\t" << report.format << '\n' << FormatImportReport(report);
+  if (kindName.empty()) {
+    if (!templatePath.empty())
+      throw tools::UsageError("--template goes with --kind");
+    ImportReport report = ImportJetFile(args[0], args[1], options);
+    out << "format\t" << report.format << '\n' << FormatImportReport(report);
+    if (report.Complete()) return 0;
+    err << "Not every row and value could be carried over unchanged (see the "
+           "notes above); '"
+        << args[1] << "' holds everything that could be read.\n";
+    return 1;
+  }
+#ifdef GLF_JET_KIND
+  schema::Kind kind;
+  if (!schema::ParseKind(kindName, &kind))
+    throw tools::UsageError(
+        "the kind is gearloft, mgmtdata, shopdata or "
+        "w_orders");
+  if (options.format == 16)
+    throw tools::UsageError("--kind makes a 32-bit file");
+  KindImportReport report =
+      ImportJetFileAs(args[0], args[1], kind, templatePath, options);
+  out << "format\t32\n" << FormatImportReport(report.import);
+  const std::string label = platform::FileNameOf(args[0]);
+  for (const std::string& line : report.copy.InformationLines(label))
+    out << "copy\t" << line << '\n';
+  for (const std::string& line : report.copy.FailureLines(label))
+    out << "copy\t" << line << '\n';
   if (report.Complete()) return 0;
-  err << "Not every row and value could be carried over unchanged (see the "
-         "notes above); '"
-      << args[1] << "' holds everything that could be read.\n";
+  err << "Not every row could be carried over (see the lines above); '"
+      << args[1] << "' holds everything that could be.\n";
   return 1;
+#else
+  throw tools::UsageError("--kind is not available in this build");
+#endif
 }
 
-const tools::VerbRegistration kImportJet{"import-jet",
-                                         "SRC DST [--format 16|32]", ImportJet};
+const tools::VerbRegistration kImportJet{
+    "import-jet",
+    "SRC DST [--format 16|32] [--kind gearloft|mgmtdata|shopdata|w_orders "
+    "[--template FILE]]",
+    ImportJet};
 
 }  // namespace
 }  // namespace glf::jet

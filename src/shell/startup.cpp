@@ -5,9 +5,10 @@
 // folder as started; TEST switch (data and working folder "C:\Gearloft\",
 // else the executable's folder); then, each step guarded: the areas' load
 // hooks (work a killed run left half done); start "ChkData.exe 1111" hidden;
-// pause 1 s; DATAVERSION; data-format code; random seed; conversion list;
-// automatic panel with "Checking databases ..." when the command line has 5+
-// characters and DATAVERSION <= 3.95; List1 disabled; mixed-platform warning.
+// pause 1 s; DATAVERSION; data-format code; random seed; conversion list
+// ("Database from Jet" last); automatic panel with "Checking databases ..."
+// when the command line has 5+ characters and DATAVERSION <= 3.95; List1
+// disabled; mixed-platform warning.
 //
 // First paint (once): automatic panel for a command line longer than four
 // characters; each database opened through its Data control in evaluation
@@ -147,6 +148,11 @@ void MainForm::LoadSteps(const std::string& commandLine,
     }
     List1_Click();
   });
+#if __has_include("jet/file_kind.h")
+  // Genuine Jet files brought in: after the other entries, whose positions
+  // stay as they are.
+  Try([&] { form.List1.AddItem("Database from Jet"); });
+#endif
 
   Try([&] {
     if (run.CommandLine.size() >= 5 &&

@@ -1,0 +1,36 @@
+// Importing a genuine Jet file into the product's current structure of one
+// kind of database (gearloft, mgmtdata, shopdata, w_orders): the file is
+// imported as it is into a scratch file first (import.h), then the record
+// copier of the conversions carries its rows into a copy of the 32-bit
+// template of that kind, by table and field name, with the same rules,
+// counts and loss report as a conversion.
+#pragma once
+
+#include <string>
+
+#include "convert/record_copier.h"
+#include "jet/import.h"
+#include "schema/schema.h"
+
+namespace glf::jet {
+
+struct KindImportReport {
+  ImportReport import;       // genuine file -> scratch file
+  convert::CopyReport copy;  // scratch file -> the template's structure
+  // Every row of the genuine file reached the new file (values the new
+  // structure cannot hold are information, as in a conversion).
+  bool Complete() const { return import.Complete() && !copy.Failed(); }
+};
+
+// Writes `dst` (which must not exist) from the template of `kind`: the file
+// `templatePath`, or when that is empty the shipped template made from the
+// schema. The template's sample rows are deleted before the rows of `src`
+// are copied in. The scratch file ("<dst>.import") is removed in every case;
+// on a failure that raises, `dst` is removed too. Raises glf::Error as
+// ImportJetFile does, and when the template cannot be copied or emptied.
+KindImportReport ImportJetFileAs(const std::string& src, const std::string& dst,
+                                 schema::Kind kind,
+                                 const std::string& templatePath = "",
+                                 const ImportOptions& options = {});
+
+}  // namespace glf::jet
