@@ -33,6 +33,8 @@ gui="$build/src/gui/glfdbm"
 
 install_utility() {  # into the data folder $1
   cp "$cli" "$1/"
+  # The reader of genuine Jet files runs beside the utility.
+  cp "$build/src/jet/glfdb-jet-read" "$1/"
   if [ -x "$gui" ]; then cp "$gui" "$1/"; fi
 }
 
