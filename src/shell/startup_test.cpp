@@ -172,7 +172,7 @@ TEST_F(MainFormTest,
             "Gearloft");
   EXPECT_EQ(form.run.WorkingFolder, platform::CurrentFolder());
   EXPECT_NE(form.run.WorkingFolder, dir.Path());
-  EXPECT_EQ(form.form.List1.ListCount(), 4);  // Version.dat read there
+  EXPECT_EQ(form.form.List1.Text(), "Database is 32");  // Version.dat there
 }
 
 TEST_F(MainFormTest, PrivateLabelInTheTestFolderOnlyDoesNotCount) {
@@ -193,7 +193,9 @@ TEST_F(MainFormTest, MissingTestFolderIsReportedNotFatal) {
   form.Form_Load("TEST", dir.Path());
   ::unsetenv("GLFDBM_DRIVE_C");
   EXPECT_EQ(form.run.WorkingFolder, dir.Path());
-  EXPECT_EQ(form.form.List1.ListCount(), 3);  // start-up went on
+  EXPECT_EQ(form.form.List1.Items,  // start-up went on
+            (std::vector<std::string>{"Don't Convert", "Database to 16",
+                                      "Database to 32", "Database from Jet"}));
   EXPECT_FALSE(form.form.List1.Enabled);
 }
 
