@@ -263,8 +263,8 @@ std::vector<Damage> DamagedCopies() {
 // and where the table's definition survived, written + lost is exactly the
 // number of rows the table had.
 TEST(JetImport, DamagedCopiesImportWhatCanBeReadWithExactCounts) {
-  ReadOptions read;
-  read.timeLimit = std::chrono::seconds(20);
+  ImportOptions options;
+  options.read.timeLimit = std::chrono::seconds(20);
   int imported = 0;
   for (const Damage& d : DamagedCopies()) {
     SCOPED_TRACE(d.name);
@@ -273,7 +273,7 @@ TEST(JetImport, DamagedCopiesImportWhatCanBeReadWithExactCounts) {
     WriteAll(src, d.bytes);
     ImportReport report;
     try {
-      report = ImportJetFile(src, dst, {read, std::nullopt});
+      report = ImportJetFile(src, dst, options);
     } catch (const glf::Error& e) {
       // Only a file whose catalog is gone may fail as a whole.
       EXPECT_NE(e.Description().find("cannot be read"), std::string::npos)
