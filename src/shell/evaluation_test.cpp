@@ -128,7 +128,7 @@ TEST_F(MainFormTest, GenuineJetFileIsLoggedAsOneToConvertInTheAutomaticRun) {
   BuildShop(dir.Path());
   platform::DeleteFile(dir / "gearloft.mdb");
   platform::CopyFile(GLF_NWIND, dir / "gearloft.mdb");
-  form.hooks.AutoRepair = [] {};
+  form.hooks.AutoRepair = [] { return AutoRunOutcome::Failed; };
   Start("1111 /SQ");
   EXPECT_TRUE(ui.messages.empty());
   EXPECT_NE(
