@@ -152,8 +152,7 @@ TEST(CliTest, AutomaticModeStatusLinesFollowTheDataVersion) {
   }
 }
 
-#if __has_include("repair/install.h")
-// With the automatic run built in: a run that ends in its success message
+// The automatic run: a run that ends in its success message
 // restarts the main application and exits 0; one that cannot start it stops
 // before its end and exits 1.
 TEST(CliTest, AutomaticRunExitStatus) {
@@ -174,7 +173,6 @@ TEST(CliTest, AutomaticRunExitStatus) {
     EXPECT_EQ(r.status, mainApplication ? 0 : 1) << r.err;
   }
 }
-#endif
 
 TEST(CliTest, UsageErrorsExitWithTwo) {
   for (const std::vector<std::string>& args :

@@ -84,12 +84,6 @@ int Run(const glf::cli::Options& options) {
   }
 
   if (form.AutomaticMode()) {
-    if (!form.hooks.AutoRepair) {
-      std::fprintf(stderr,
-                   "glfdbm-cli: the automatic repair run is not available in "
-                   "this build\n");
-      return 1;
-    }
     if (form.autoRun == glf::shell::AutoRunOutcome::Failed) {
       // Ended in its failure message.
       ExplainFailure(form);
@@ -112,11 +106,6 @@ int Run(const glf::cli::Options& options) {
   if (!options.repairName.empty() || !options.resetName.empty()) {
     const bool repair = !options.repairName.empty();
     const std::string& name = repair ? options.repairName : options.resetName;
-    if (!(repair ? form.hooks.cmdRepair_Click : form.hooks.ResetQueryDefs)) {
-      std::fprintf(stderr, "glfdbm-cli: %s is not available in this build\n",
-                   repair ? "the repair command" : "the stored query reset");
-      return 1;
-    }
     SelectDatabase(form, name);
     if (repair) {
       form.cmdRepair_Click();

@@ -18,10 +18,7 @@
 #include "convert/database_swap.h"
 #include "convert/make_copy16.h"
 #include "convert/make_copy32.h"
-#if __has_include("jet/import.h")
 #include "convert/make_copy_jet.h"
-#define GLF_FROM_JET 1
-#endif
 #include "format/data_format.h"
 #include "shell/guard.h"
 
@@ -54,11 +51,7 @@ void ConvertCommands::Launch(const std::function<void()>& afterConversion) {
   const bool fromJet = f.form.List1.Text() == "Database from Jet";
   std::unique_ptr<ConversionWindow> window;
   if (fromJet) {
-#ifdef GLF_FROM_JET
     window = std::make_unique<FrmMakeCopyJet>(*this);
-#else
-    return;
-#endif
   } else if (position == 2 || position == 3) {
     window = std::make_unique<FrmMakeCopy32>(*this);
   } else if (position == 1) {

@@ -435,18 +435,20 @@ void MainWindowTest::EscF1ReturnAndCloseBox() {
   QVERIFY(h.Open());
   h.messages.clear();
 
-  // F1 and Return reach the core from the controls (no help or repair in
-  // this build: each says so).
+  // F1 and Return reach the core's commands from the controls.
+  int helpRuns = 0;
+  int repairRuns = 0;
+  h.form.hooks.Help = [&] { ++helpRuns; };
+  h.form.hooks.cmdRepair_Click = [&] { ++repairRuns; };
   h.Key(Qt::Key_F1);
-  QCOMPARE(h.messages.size(), std::size_t{1});
-  QCOMPARE(h.messages[0].text, std::string("Help is not available in this "
-                                           "build."));
+  QCOMPARE(helpRuns, 1);
+  QCOMPARE(repairRuns, 0);
   h.form.FocusControl(ControlId::cmdRepair);
   QCOMPARE(h.Focused(), h.Get("cmdRepair"));
   h.Key(Qt::Key_Return);
-  QCOMPARE(h.messages.size(), std::size_t{2});
-  QCOMPARE(h.messages[1].text,
-           std::string("Repair and Compact is not available in this build."));
+  QCOMPARE(repairRuns, 1);
+  QCOMPARE(helpRuns, 1);
+  QVERIFY(h.messages.empty());
 
   // While Close is disabled (a repair works) Esc and the close box do
   // nothing.

@@ -7,10 +7,7 @@
 #include "jet/import.h"
 #include "platform/files.h"
 #include "tools/verbs.h"
-#if __has_include("convert/record_copier.h")
 #include "jet/import_kind.h"
-#define GLF_JET_KIND 1
-#endif
 
 namespace glf::jet {
 namespace {
@@ -46,7 +43,6 @@ int ImportJet(const std::vector<std::string>& args, std::ostream& out,
         << args[1] << "' holds everything that could be read.\n";
     return 1;
   }
-#ifdef GLF_JET_KIND
   schema::Kind kind;
   if (!schema::ParseKind(kindName, &kind))
     throw tools::UsageError(
@@ -66,9 +62,6 @@ int ImportJet(const std::vector<std::string>& args, std::ostream& out,
   err << "Not every row could be carried over (see the lines above); '"
       << args[1] << "' holds everything that could be.\n";
   return 1;
-#else
-  throw tools::UsageError("--kind is not available in this build");
-#endif
 }
 
 const tools::VerbRegistration kImportJet{

@@ -110,7 +110,6 @@ TEST_F(MainFormTest, AutomaticModeLogsInsteadOfMessagesThenRunsTheHook) {
   EXPECT_FALSE(form.form.cmdMileage.Visible);
 }
 
-#ifdef GLF_NWIND
 // A genuine Jet file under a database's name is told apart from damage.
 TEST_F(MainFormTest, GenuineJetFileIsReportedAsOneToConvert) {
   BuildShop(dir.Path());
@@ -137,7 +136,6 @@ TEST_F(MainFormTest, GenuineJetFileIsLoggedAsOneToConvertInTheAutomaticRun) {
                 "it with Database from Jet.\r\n"),
       std::string::npos);
 }
-#endif
 
 TEST_F(MainFormTest, AutomaticRunFailureEndsOnlyTheRun) {
   BuildShop(dir.Path());

@@ -180,10 +180,12 @@ TEST_F(MainFormTest, EscInTheAutomaticRunEndsWithFailureStatus) {
   EXPECT_EQ(ui.exitStatus, 1);
 }
 
-TEST_F(MainFormTest, MissingHookIsReported) {
-  ui.Expect("Repair and Compact is not available in this build.",
-            MsgIcon::Exclamation);
+// A command left without its hook is a fault of the program: reported as
+// an error of that command, never a silent success.
+TEST_F(MainFormTest, MissingHookIsAnError) {
+  ui.Expect("Repair and Compact has no command installed.", MsgIcon::Critical);
   form.cmdRepair_Click();
+  EXPECT_TRUE(form.lastCommand.failed);
   EXPECT_EQ(ui.beeps, 1);
 }
 

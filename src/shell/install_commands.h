@@ -8,38 +8,20 @@
 
 #include "shell/main_form.h"
 
-#if __has_include("corrections/install.h")
-#include "corrections/install.h"
-#define GLF_HAVE_CORRECTIONS 1
-#endif
-#if __has_include("repair/install.h")
-#include "repair/install.h"
-#define GLF_HAVE_REPAIR 1
-#endif
-#if __has_include("convert/install.h")
 #include "convert/install.h"
-#define GLF_HAVE_CONVERT 1
-#endif
-#if __has_include("help/install.h")
+#include "corrections/install.h"
 #include "help/install.h"
-#define GLF_HAVE_HELP 1
-#endif
+#include "repair/install.h"
 
 namespace glf::shell {
 
-inline void InstallCommands([[maybe_unused]] MainForm& form) {
-#ifdef GLF_HAVE_CORRECTIONS
+// Fills every hook of the main window. The corrections install into the
+// repair area's hooks, so they come before it.
+inline void InstallCommands(MainForm& form) {
   glf::corrections::Install(form);
-#endif
-#ifdef GLF_HAVE_REPAIR
   glf::repair::Install(form);
-#endif
-#ifdef GLF_HAVE_CONVERT
   glf::convert::Install(form);
-#endif
-#ifdef GLF_HAVE_HELP
   glf::help::Install(form);
-#endif
 }
 
 }  // namespace glf::shell

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <stdexcept>
 
 #include "format/data_format.h"
 #include "platform/files.h"
@@ -188,14 +189,10 @@ void MainForm::RunHook(const std::function<void()>& hook,
                        const std::string& what) {
   lastCommand = {};
   Boundary([&] {
-    if (!hook) {
-      lastCommand.Fail(what + " is not available in this build.");
-      ui_.Beep();
-      ui_.MessageBox(what + " is not available in this build.",
-                     MsgIcon::Exclamation, MsgButtons::OK, kDefaultTitle);
-      return;
-    }
     try {
+      // The front ends fill every hook before the window opens; one left
+      // empty is a fault of the program, reported like any other error.
+      if (!hook) throw std::logic_error(what + " has no command installed.");
       hook();
     } catch (const std::exception& e) {
       lastCommand.Fail(e.what());

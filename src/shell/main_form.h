@@ -35,7 +35,7 @@ struct ProgramEnded {
 
 // How the automatic repair run ended (MainForm::autoRun).
 enum class AutoRunOutcome {
-  NotRun,   // not in automatic mode, or no automatic run in this build
+  NotRun,   // not in automatic mode, or no automatic run installed
   Failed,   // it ended in its failure message; Command1 (Exit) is enabled
   Stopped,  // a step of its own failed (autoRunError says which); Exit stays
             // disabled
@@ -56,8 +56,9 @@ struct CommandOutcome {
   }
 };
 
-// Commands that later parts of the utility fill in. A button whose hook is
-// empty beeps and says the command is not available in this build.
+// Commands that the areas above the shell fill in (shell/install_commands.h
+// installs them all). A button whose hook is empty reports it as an error;
+// the shell's own tests set only the hooks they use.
 //
 // An area that fills hooks provides `void <area>::Install(shell::MainForm&)`
 // in "<area>/install.h"; the front ends call it before Form_Load.

@@ -19,9 +19,7 @@
 #include <cstdint>
 
 #include "format/data_format.h"
-#if __has_include("jet/file_kind.h")
 #include "jet/file_kind.h"
-#endif
 #include "platform/files.h"
 #include "platform/process.h"
 #include "shell/guard.h"
@@ -148,11 +146,9 @@ void MainForm::LoadSteps(const std::string& commandLine,
     }
     List1_Click();
   });
-#if __has_include("jet/file_kind.h")
   // Genuine Jet files brought in: after the other entries, whose positions
   // stay as they are.
   Try([&] { form.List1.AddItem("Database from Jet"); });
-#endif
 
   Try([&] {
     if (run.CommandLine.size() >= 5 &&
@@ -226,13 +222,11 @@ void MainForm::EvaluateDatabase(Db db) {
   // A genuine file of the older engine under the database's name is not
   // damaged: it is reported with the way to bring it in.
   std::string message = info.evalMessage, logLine = info.evalLogLine;
-#if __has_include("jet/file_kind.h")
   if (jet::IsGenuineJetFile(DataPath(info.file))) {
     message = logLine = std::string(info.tag) +
                         " is a database of the older engine.  Convert it "
                         "with Database from Jet.";
   }
-#endif
   if (AutomaticMode()) {
     Try([&] { AutoLog(logLine); });
   } else {
