@@ -4,8 +4,9 @@
 // codes normalised.
 //
 // One Corrections object serves one main window for one run of corrections
-// (a correction chain); the routines keep no state between runs but the
-// ledger's "failure already reported" mark. Every routine:
+// (a correction chain); the routines keep no state between runs (the
+// ledger's "failure already reported" mark is the run state's, per repair
+// command). Every routine:
 //   * opens the databases it needs and closes them before it returns
 //     (`Data1`, the main window's general-purpose Data control, is left
 //     released after every null-field pass);

@@ -88,8 +88,8 @@ void Ledger::Append(const std::string& lines) noexcept {
     platform::AppendTextFile(form_.WorkPath(kLedgerName), lines,
                              platform::Links::Refuse);
   } catch (const std::exception& e) {
-    if (failed_) return;
-    failed_ = true;
+    if (form_.run.LedgerFailureReported) return;
+    form_.run.LedgerFailureReported = true;
     form_.WriteErrorLog(std::string("Unable to write the change ledger ") +
                         kLedgerName + ": " + e.what());
   }

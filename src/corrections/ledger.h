@@ -23,9 +23,9 @@
 //
 // The file is never opened through a symbolic link: a link under its name
 // counts as a ledger that cannot be written.
-// A ledger that cannot be written never stops a correction: the first
-// failure of a Ledger object is reported once in the error log, later ones
-// are silent.
+// A ledger that cannot be written never stops a correction: its first
+// failure in a repair command is reported in the error log (the run state's
+// LedgerFailureReported), later ones are silent.
 #pragma once
 
 #include <cstdint>
@@ -53,15 +53,14 @@ class Ledger {
   explicit Ledger(shell::MainForm& form) : form_(form) {}
 
   // Appends complete lines (each ending in CR LF). Never raises; the first
-  // failure writes "Unable to write the change ledger repair-changes.log: "
-  // and the description to the error log.
+  // failure of a repair command writes "Unable to write the change ledger
+  // repair-changes.log: " and the description to the error log.
   void Append(const std::string& lines) noexcept;
   // The time stamp of a line made now.
   std::string Stamp() const;
 
  private:
   shell::MainForm& form_;
-  bool failed_ = false;
 };
 
 // The saves of one correction pass on one table. Grouped (the default), an

@@ -6,9 +6,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+
+#include "corrections/install.h"
 #include "corrections/test_support.h"
 #include "platform/files.h"
 #include "platform/test_folder.h"
+#include "repair/install.h"
 
 namespace glf::corrections::testing {
 namespace {
@@ -106,6 +110,39 @@ TEST_F(LedgerTest, UnwritableLedgerIsReportedOnceAndChangesGoOn) {
       log[0].rfind("Unable to write the change ledger repair-changes.log: ", 0),
       0u)
       << log[0];
+}
+
+// Within one repair command the ledger's failure is reported once, however
+// many correction runs meet it (an archive pass runs one per archive); the
+// next repair command reports it again.
+TEST_F(LedgerTest, UnwritableLedgerIsReportedOncePerRepairCommand) {
+  ASSERT_EQ(::mkdir(Path(kLedgerName).c_str(), 0700), 0);
+  Install(form);
+  repair::Install(form);
+  for (const char* name : {"a.arc", "b.arc"}) Make(schema::Kind::WOrders, name);
+  auto archivePass = [&] {
+    for (const char* name : {"a.arc", "b.arc"})
+      Exec(name, "INSERT INTO Tasks (OrderNumber) VALUES ('1001')");
+    ui.Expect("Repair and compacting complete on all 2 archive files.",
+              shell::MsgIcon::Information);
+    form.Option_Click(shell::ControlId::optOther);
+    form.txtOther_Change("*.arc");
+    form.cmdRepair_Click();
+    ui.Verify();
+  };
+  archivePass();
+  auto unwritable = [&] {
+    const auto log = ErrorLog();
+    return std::count_if(log.begin(), log.end(), [](const std::string& l) {
+      return l.rfind("Unable to write the change ledger repair-changes.log: ",
+                     0) == 0;
+    });
+  };
+  EXPECT_EQ(unwritable(), 1);
+  EXPECT_EQ(Rows("b.arc", "SELECT TaskDescription FROM Tasks"),
+            std::vector<std::string>{"?"});
+  archivePass();
+  EXPECT_EQ(unwritable(), 2);
 }
 
 // A link planted under the ledger's name, to a file outside or to nothing,

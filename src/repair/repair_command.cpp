@@ -91,6 +91,7 @@ void RepairCommands::cmdRepair_Click() {
   shell::RunState& run = form_.run;
   shell::Ui& ui = form_.ui();
   run.NullFixCount = 0;
+  run.LedgerFailureReported = false;
   run.ArchivePass = false;
   repairFailed_ = false;
   CloseButtonGuard closeGuard(form_);

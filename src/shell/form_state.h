@@ -135,6 +135,10 @@ struct RunState {
   // Corrections of the current repair command; 64-bit, so no shop can
   // overflow it.
   std::int64_t NullFixCount = 0;
+  // Set when the change ledger of the corrections could not be written and
+  // that was reported in the error log; cleared with NullFixCount, so a
+  // ledger that cannot be written is reported once per repair command.
+  bool LedgerFailureReported = false;
 
   std::string UpdateTitle;              // structure update under way
   std::vector<std::string> TableNames;  // tables of the file being built
