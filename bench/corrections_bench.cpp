@@ -1,7 +1,7 @@
 // The data corrections on sample shops, against plain SQLite reads and the
 // compaction.
 //
-//   corrections_bench HEALTHY_SHOP DAMAGED_SHOP [nulls|walks|chains]
+//   corrections_bench HEALTHY_SHOP DAMAGED_SHOP [nulls|walks|chains|scaling]
 //
 // Both are sample shop folders made by "glfdb sample DIR --customers N"
 // (DAMAGED_SHOP with "--damage nulls,history,prices,ids,sources"); the
@@ -14,7 +14,12 @@
 //      the same rows in the same order on the same file (all of the columns
 //      the routine reads), best of three, and their ratio;
 //   3. per database of the healthy copy: the whole correction chain that a
-//      repair runs for it beside the engine's compaction of the file.
+//      repair runs for it beside the engine's compaction of the file;
+//   4. the null-field pass against the number of empty records: on copies
+//      of the healthy shop's customer database, a field without an index
+//      (City) and one with an index (Name) emptied in 0, 10, 100, 1,000 and
+//      10,000 records (spread over the table), each pass timed.
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -54,13 +59,24 @@ double TimeMs(const std::function<void()>& f) {
   return Ms(start);
 }
 
+// Copies a file, replacing `to`, and puts the copy on disk: otherwise the
+// first pass that syncs the database would pay for writing the whole copy.
+void CopyFile(const std::string& from, const std::string& to) {
+  fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+  const int fd = ::open(to.c_str(), O_RDONLY);
+  if (fd < 0 || ::fsync(fd) != 0) {
+    std::fprintf(stderr, "cannot sync %s\n", to.c_str());
+    std::exit(1);
+  }
+  ::close(fd);
+}
+
 // Copies the four databases of `from` into `to` (created), replacing them.
 void CopyShop(const std::string& from, const std::string& to) {
   fs::create_directories(to);
   for (const char* name :
-       {"gearloft.mdb", "mgmtdata.mdb", "shopdata.mdb", "w_orders.mdb"}) {
-    fs::copy_file(from + name, to + name, fs::copy_options::overwrite_existing);
-  }
+       {"gearloft.mdb", "mgmtdata.mdb", "shopdata.mdb", "w_orders.mdb"})
+    CopyFile(from + name, to + name);
 }
 
 sqlite3* OpenSqlite(const std::string& path) {
@@ -282,18 +298,68 @@ void Chains(const std::string& folder) {
   }
 }
 
+// Sets `field` of every (rows / count)-th customer to Null, `count` records
+// in all, with SQLite directly on the copy.
+void EmptyCustomers(const std::string& path, const std::string& field,
+                    long long count, long long rows) {
+  sqlite3* db = nullptr;
+  sqlite3_open(path.c_str(), &db);
+  sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+  const long long step = std::max(1LL, rows / std::max(1LL, count));
+  const std::string sql = "UPDATE Customer SET \"" + field +
+                          "\" = NULL WHERE rowid IN (SELECT rowid FROM "
+                          "Customer WHERE rowid % " +
+                          std::to_string(step) + " = 0 LIMIT " +
+                          std::to_string(count) + ")";
+  char* error = nullptr;
+  if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+    std::fprintf(stderr, "%s: %s\n", sql.c_str(), error);
+    std::exit(1);
+  }
+  sqlite3_close(db);
+}
+
+void Scaling(const std::string& healthy, const std::string& folder) {
+  std::printf(
+      "\n4. Null-field pass against the empty records (customer database)\n");
+  std::printf("%-16s %10s %7s %7s %9s\n", "field", "rows", "empty", "read",
+              "ms");
+  const long long rows = CountRows(healthy + "gearloft.mdb", "Customer");
+  for (const char* field : {"City", "Name"}) {
+    for (long long count : {0LL, 10LL, 100LL, 1000LL, 10000LL}) {
+      if (count > rows) continue;
+      fs::create_directories(folder);
+      CopyFile(healthy + "gearloft.mdb", folder + "gearloft.mdb");
+      EmptyCustomers(folder + "gearloft.mdb", field, count, rows);
+      Form f(folder);
+      Corrections c(f.form);
+      const double ms = TimeMs(
+          [&] { c.FixNullField("gearloft.mdb", "customer", field, false, "?"); });
+      std::printf("%-16s %10lld %7lld %7lld %9.1f\n",
+                  (std::string(field) +
+                   (std::string(field) == "Name" ? " (index)" : ""))
+                      .c_str(),
+                  rows, static_cast<long long>(c.lastPass().emptyFound),
+                  static_cast<long long>(c.lastPass().recordsRead), ms);
+    }
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 3 && argc != 4) {
     std::fprintf(stderr,
                  "usage: corrections_bench HEALTHY_SHOP DAMAGED_SHOP "
-                 "[nulls|walks|chains]\n");
+                 "[nulls|walks|chains|scaling]\n");
     return 2;
   }
   const std::string only = argc == 4 ? argv[3] : "";
   auto folder = [](std::string s) { return s.back() == '/' ? s : s + "/"; };
-  const std::string healthy = folder(argv[1]), damaged = folder(argv[2]);
+  // The benchmark changes its working folder: the shops' paths are made
+  // absolute first.
+  const std::string healthy = folder(fs::absolute(argv[1]).string()),
+                    damaged = folder(fs::absolute(argv[2]).string());
   const std::string scratch =
       (fs::temp_directory_path() /
        ("corrections-bench-" + std::to_string(::getpid())))
@@ -306,9 +372,10 @@ int main(int argc, char** argv) {
     CopyShop(damaged, scratch + "damaged/");
     NullPasses(scratch + "damaged/");
   }
-  if (only.empty() || only != "nulls") CopyShop(healthy, scratch + "healthy/");
+  if (only.empty() || only == "walks" || only == "chains") CopyShop(healthy, scratch + "healthy/");
   if (only.empty() || only == "walks") Walkers(scratch + "healthy/");
   if (only.empty() || only == "chains") Chains(scratch + "healthy/");
+  if (only.empty() || only == "scaling") Scaling(healthy, scratch + "scaling/");
   fs::remove_all(scratch);
   return 0;
 }
