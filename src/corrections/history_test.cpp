@@ -99,6 +99,19 @@ TEST_F(HistoryTest, RepairRecommGivesRecentRecordsTheirDueDateBack) {
   EXPECT_EQ(Ledger().size(), 4u);
 }
 
+// A profile type is data too: a quote in it finds its profile row.
+TEST_F(HistoryTest, RepairRecommTakesAQuoteInTheProfileTypeAsData) {
+  Vehicle("Q1", Value("'"));
+  Exec("gearloft.mdb",
+       "INSERT INTO Profiles (ProfileType, ServiceNo, Mileage, Months, "
+       "SingleUse) VALUES (?, 5, 1000, 2, False)",
+       {Value("'")});
+  History(Value("Q1"), Value(5), DaysAgo(10), Value(500));
+  corrections.RepairRecomm();
+  EXPECT_EQ(Due(), std::vector<std::string>{
+                       engine::QueryText(DaysAgo(-50)) + "|1500"});
+}
+
 TEST_F(HistoryTest, RepairRecommWithoutDatabaseIsSilent) {
   platform::DeleteFile(Path("gearloft.mdb"));
   corrections.RepairRecomm();

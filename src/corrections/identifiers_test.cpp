@@ -182,5 +182,35 @@ TEST_F(PaymentsTest, ClearTechNullTakesTheServiceRecordsEmployee) {
   EXPECT_EQ(Ledger().size(), 2u);
 }
 
+// A service record that cannot be compared with the task (here the work
+// orders of an older file have no EstHours to compare with a service
+// without a description) is no match: the walk goes on to the next one.
+TEST_F(PaymentsTest, ClearTechNullTakesAFailedComparisonForNoMatch) {
+  {
+    engine::DBEngine engine;
+    auto db = engine.CreateDatabase(Path("old.arc"), engine::kLocaleGeneral);
+    engine::TableDef tasks;
+    tasks.Name = "Tasks";
+    tasks.Fields.Append({"OrderNumber", engine::FieldType::Text, 9});
+    tasks.Fields.Append({"TaskDescription", engine::FieldType::Text, 40});
+    tasks.Fields.Append({"Tech", engine::FieldType::Text, 12});
+    db->AppendTableDef(tasks);
+    db->Execute(
+        "INSERT INTO Tasks (OrderNumber, TaskDescription) VALUES ('1001', "
+        "'Brakes')");
+    db->Close();
+  }
+  for (auto [description, employee] :
+       {std::pair<Value, const char*>{Value(), "E1"}, {Value("Brakes"), "E2"}})
+    Exec("mgmtdata.mdb",
+         "INSERT INTO Services (OrderNumber, Description, EstHours, EmplID) "
+         "VALUES ('1001', ?, 1, ?)",
+         {description, Value(employee)});
+  corrections.ClearTechNull("old.arc");
+  EXPECT_EQ(Rows("old.arc", "SELECT Tech FROM Tasks"),
+            std::vector<std::string>{"~E2"});
+  EXPECT_EQ(form.run.NullFixCount, 1);
+}
+
 }  // namespace
 }  // namespace glf::corrections::testing

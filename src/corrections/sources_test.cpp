@@ -66,6 +66,28 @@ TEST_F(SourcesTest, VerifySourceFieldPadsEveryShortCodeAndTrimsAll) {
   EXPECT_EQ(Ledger().size(), 6u);
 }
 
+// Counts past the 16-bit range (32,767) on a large shop: the null-field
+// count of the repair command and a routine's count line.
+TEST_F(SourcesTest, CountsGoPastTheSixteenBitRange) {
+  constexpr int kCustomers = 33000;
+  Make(Kind::Gearloft);
+  {
+    engine::DBEngine engine;
+    auto db = engine.OpenDatabase(Path("gearloft.mdb"));
+    engine.BeginTrans();
+    for (int i = 0; i < kCustomers; ++i)
+      db->Execute("INSERT INTO Customer (CustID, Name) VALUES (?, 'N')",
+                  {Value(std::to_string(1000000 + i))});
+    engine.CommitTrans();
+    db->Close();
+  }
+  corrections.FixNullField("gearloft.mdb", "customer", "city", false, "?");
+  EXPECT_EQ(form.run.NullFixCount, kCustomers);
+  VerifySources(form);
+  EXPECT_EQ(ErrorLog(), std::vector<std::string>{
+                            "33000 source records repaired successfully."});
+}
+
 TEST_F(SourcesTest, VerifySourcesNeedsTheMarketingSourceStructure) {
   // The older structure has no table "Ver" (and one-character codes).
   Make(Kind::Gearloft, "", schema::Structure::Jet16);
