@@ -177,7 +177,7 @@ void Corrections::ClearTechNull(const std::string& database) {
     detail::OpenDb orders(form_, path);
     detail::OpenDb mgmt(form_, form_.WorkPath("mgmtdata.mdb"));
     auto tasks = orders->OpenRecordset("Select * from Tasks order by Tech");
-    Changes changes(form_, ledger_, path, "Tasks",
+    Changes changes(form_, ledger_, path, orders->GetTableDef("Tasks").Name,
                     IdentityFields(*orders, "Tasks"));
     for (; !tasks->Eof(); tasks->MoveNext()) {
       const Value tech = tasks->Get("Tech");

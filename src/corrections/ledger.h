@@ -4,7 +4,7 @@
 //
 //   time stamp "yyyy-mm-dd hh:nn:ss"
 //   database file name (the file's own name, without its folder)
-//   table
+//   table, as the database spells its name
 //   the row's identity, one column per field "name=value": the primary-key
 //     fields or, for a table without a primary key, every field but Memo
 //     and Long Binary ones; for a changed row as it is after the change, for

@@ -101,7 +101,9 @@ void Corrections::FixNullField(const std::string& database,
     const int index = rs.FieldIndex(field);
     const std::string name = rs.Field(index).Name;
     const FieldType type = rs.Field(index).Type;
-    Changes changes(form_, ledger_, path, table,
+    // The ledger names the table as the database spells it.
+    Changes changes(form_, ledger_, path,
+                    data.database()->GetTableDef(table).Name,
                     IdentityFields(*data.database(), table));
     for (; !rs.Eof(); rs.MoveNext()) {
       ++lastPass_.recordsRead;

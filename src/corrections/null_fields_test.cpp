@@ -87,11 +87,11 @@ TEST_F(NullFieldTest, UniqueTextGetsItsOwnRandomIdentifier) {
                                       "3456789|N3"}));
   EXPECT_EQ(form.run.NullFixCount, 3);
   EXPECT_EQ(Ledger(), (std::vector<std::string>{
-                          "gearloft.mdb\tcustomer\tCustID=1234567\tCustID\tNULL"
+                          "gearloft.mdb\tCustomer\tCustID=1234567\tCustID\tNULL"
                           "\t1234567",
-                          "gearloft.mdb\tcustomer\tCustID=2345678\tCustID\tNULL"
+                          "gearloft.mdb\tCustomer\tCustID=2345678\tCustID\tNULL"
                           "\t2345678",
-                          "gearloft.mdb\tcustomer\tCustID=3456789\tCustID\tNULL"
+                          "gearloft.mdb\tCustomer\tCustID=3456789\tCustID\tNULL"
                           "\t3456789"}));
   EXPECT_TRUE(ErrorLog().empty());
   ExpectReleased("gearloft.mdb");
@@ -157,7 +157,7 @@ TEST_F(NullFieldTest, DeleteRemovesTheRecordAndKeepsItInTheLedger) {
       "AutoID=A100001\tServiceNo=NULL\tLastDate=NULL\tLastMileage=1500\t"
       "OrderNumber=NULL\tDueDate=NULL\tDueMileage=NULL\tReminderDate=NULL";
   EXPECT_EQ(Ledger(), std::vector<std::string>{
-                          "gearloft.mdb\thistory\t" + identity +
+                          "gearloft.mdb\tHistory\t" + identity +
                           "\tServiceNo\tNULL\t<deleted>\t" + identity});
 }
 
