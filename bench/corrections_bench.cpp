@@ -31,6 +31,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "corrections/corrections.h"
 #include "engine/engine.h"
@@ -259,33 +260,34 @@ void Chains(const std::string& folder) {
   std::printf(
       "\n3. Correction chain of each database (healthy) beside its "
       "compaction\n");
-  std::printf("%-14s %12s %14s\n", "database", "chain ms", "compaction ms");
+  std::printf("%-14s %-20s %10s %14s\n", "database", "routine", "ms",
+              "compaction ms");
   Form f(folder);
+  struct Step {
+    const char* name;
+    std::function<void(Corrections&)> run;
+  };
   struct Chain {
     const char* database;
-    std::function<void(Corrections&)> run;
+    std::vector<Step> steps;
   };
   const Chain chains[] = {
       {"gearloft.mdb",
-       [](Corrections& c) {
-         c.RepairRecomm();
-         c.FixNullsGearloft();
-         c.CheckRecomm();
-         c.VerifySources();
-       }},
+       {{"RepairRecomm", [](Corrections& c) { c.RepairRecomm(); }},
+        {"FixNullsGearloft", [](Corrections& c) { c.FixNullsGearloft(); }},
+        {"CheckRecomm", [](Corrections& c) { c.CheckRecomm(); }},
+        {"VerifySources", [](Corrections& c) { c.VerifySources(); }}}},
       {"shopdata.mdb",
-       [](Corrections& c) {
-         c.ResolveNullPrices();
-         c.FixNullsShopData();
-       }},
+       {{"ResolveNullPrices", [](Corrections& c) { c.ResolveNullPrices(); }},
+        {"FixNullsShopData", [](Corrections& c) { c.FixNullsShopData(); }}}},
       {"w_orders.mdb",
-       [](Corrections& c) { c.FixNullsWOrders("w_Orders.mdb"); }},
+       {{"FixNullsWOrders",
+         [](Corrections& c) { c.FixNullsWOrders("w_Orders.mdb"); }}}},
       {"mgmtdata.mdb",
-       [](Corrections& c) {
-         c.FixNullsMgmtData();
-         c.ResolveAllocCustIDs();
-         c.ResolvePayIDs();
-       }},
+       {{"FixNullsMgmtData", [](Corrections& c) { c.FixNullsMgmtData(); }},
+        {"ResolveAllocCustIDs",
+         [](Corrections& c) { c.ResolveAllocCustIDs(); }},
+        {"ResolvePayIDs", [](Corrections& c) { c.ResolvePayIDs(); }}}},
   };
   for (const Chain& ch : chains) {
     const std::string temp = folder + "GLF-TEMP.MDB";
@@ -293,8 +295,14 @@ void Chains(const std::string& folder) {
         [&] { f.form.engine().CompactDatabase(folder + ch.database, temp); });
     fs::remove(temp);
     Corrections c(f.form);
-    const double chain = TimeMs([&] { ch.run(c); });
-    std::printf("%-14s %12.1f %14.1f\n", ch.database, chain, compaction);
+    double chain = 0;
+    for (const Step& step : ch.steps) {
+      const double ms = TimeMs([&] { step.run(c); });
+      chain += ms;
+      std::printf("%-14s %-20s %10.1f\n", ch.database, step.name, ms);
+    }
+    std::printf("%-14s %-20s %10.1f %14.1f\n", ch.database, "whole chain",
+                chain, compaction);
   }
 }
 

@@ -1,10 +1,9 @@
 // Service history after a repair of the customer database.
 //
-// RepairRecomm walks the history records of the last 124 days in due-date
-// order (records without a due date first) and, for each one without a due
-// date, looks up the vehicle's profile type and the profile row of its
-// service, then writes due date and due mileage from the intervals; it stops
-// at the first record that has a due date.
+// RepairRecomm walks the history records of the last 124 days that have no
+// due date and, for each, looks up the vehicle's profile type and the
+// profile row of its service, then writes due date and due mileage from the
+// intervals.
 //
 // CheckRecomm walks all history records by vehicle, service and latest due
 // date first, and deletes every due record that follows another of the same
@@ -60,8 +59,13 @@ void Corrections::RepairRecomm() {
     const platform::LocalDateTime now = form_.clock().Now();
     const double today =
         std::floor(platform::ToDateSerial({now.year, now.month, now.day}));
+    // The records without a due date come first in due-date order and the
+    // walk ends at the first record with one: so only those are selected
+    // (in table order, the order of equal due dates). Selecting all recent
+    // records in due-date order would make the engine look through every
+    // record with a due date for the first recent one.
     auto rs = db->OpenRecordset(
-        "select * from History where LastDate> ? order by DueDate",
+        "select * from History where LastDate> ? and DueDate Is Null",
         engine::RecordsetType::Dynaset, {Value::Date(today - kRecentDays)});
     Changes changes(form_, ledger_, path, "History",
                     IdentityFields(*db, "History"));
