@@ -68,7 +68,7 @@ void Corrections::RepairRecomm() {
         "select * from History where LastDate> ? and DueDate Is Null",
         engine::RecordsetType::Dynaset, {Value::Date(today - kRecentDays)});
     Changes changes(form_, ledger_, path, "History",
-                    IdentityFields(*db, "History"));
+                    IdentityFields(*db, "History"), &count);
     for (; !rs->Eof(); rs->MoveNext()) {
       try {
         const Value due = rs->Get("DueDate");
@@ -100,7 +100,6 @@ void Corrections::RepairRecomm() {
         rs->Set("DueDate", Value::Date(lastDate.AsDate() + months * 30));
         rs->Set("DueMileage", Value(lastMileage + mileage));
         changes.Update(*rs, {{"DueDate", due}, {"DueMileage", dueMileage}});
-        ++count;
       } catch (const glf::Error&) {
         // A failed step skips this record; the pass goes on.
       }
@@ -122,7 +121,7 @@ void Corrections::CheckRecomm() {
     auto rs = db->OpenRecordset(
         "select * from History order by AutoID,ServiceNo,DueDate Desc");
     Changes changes(form_, ledger_, path, "History",
-                    IdentityFields(*db, "History"));
+                    IdentityFields(*db, "History"), &count);
     form_.DoEvents();
     const int dueAt = rs->FieldIndex("DueDate");
     const int vehicleAt = rs->FieldIndex("AutoID");
@@ -136,7 +135,6 @@ void Corrections::CheckRecomm() {
       if (!rs->Get(dueAt).IsEmpty() && vehicle == previousVehicle &&
           rs->Get(serviceAt).AsInt() == previousService) {
         changes.Delete(*rs, "DueDate");
-        ++count;
       } else {
         previousVehicle = vehicle;
         previousService = rs->Get(serviceAt).AsInt();

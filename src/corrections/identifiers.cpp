@@ -29,7 +29,8 @@ void Corrections::ResolveNullPrices() {
             {"InvPartNo", "InvPrice", "InvPriceW", "InvPriceC", "InvPriceS"},
             identity) +
         " from Inventory");
-    Changes changes(form_, ledger_, path, "Inventory", std::move(identity));
+    Changes changes(form_, ledger_, path, "Inventory", std::move(identity),
+                    &count);
     const int priceAt = rs->FieldIndex("InvPrice");
     const char* const kLevels[] = {"InvPriceW", "InvPriceC", "InvPriceS"};
     int levelAt[3];
@@ -39,7 +40,7 @@ void Corrections::ResolveNullPrices() {
       if (listPrice.IsEmpty()) {
         rs->Edit();
         rs->Set(priceAt, Value(1));
-        changes.Update(*rs, {{"InvPrice", listPrice}});
+        changes.Update(*rs, {{"InvPrice", listPrice}}, false);  // not counted
       }
       std::vector<std::pair<std::string, Value>> filled;
       for (int i = 0; i < 3; ++i) {
@@ -53,7 +54,6 @@ void Corrections::ResolveNullPrices() {
       for (int i = 0; i < 3; ++i)
         if (rs->Get(levelAt[i]).IsEmpty()) rs->Set(levelAt[i], price);
       changes.Update(*rs, filled);
-      ++count;
     }
     changes.Commit();
   } catch (const std::exception& e) {
@@ -78,7 +78,7 @@ void Corrections::ResolveAllocCustIDs() {
     // The payment lookups hold a second connection to the same file: every
     // save is committed at once, so no long transaction waits on it.
     Changes changes(form_, ledger_, path, "Allocations",
-                    IdentityFields(*db, "Allocations"), false);
+                    IdentityFields(*db, "Allocations"), &count, false);
     for (; !rs->Eof(); rs->MoveNext()) {
       const Value custId = rs->Get("CustID");
       if (!custId.IsEmpty() && detail::CharCount(custId.AsText()) == 7) break;
@@ -96,7 +96,6 @@ void Corrections::ResolveAllocCustIDs() {
         rs->Edit();
         rs->Set("CustID", payments->Get("CustID"));
         changes.Update(*rs, {{"CustID", custId}});
-        ++count;
         break;
       }
     }
@@ -127,7 +126,7 @@ void Corrections::ResolvePayIDs() {
     }
     auto rs = db->OpenRecordset(receivable);
     Changes changes(form_, ledger_, path, "Payments",
-                    IdentityFields(*db, "Payments"));
+                    IdentityFields(*db, "Payments"), &count);
     for (; !rs->Eof(); rs->MoveNext()) {
       form_.DoEvents();
       const Value payId = rs->Get("PayID");
@@ -135,7 +134,6 @@ void Corrections::ResolvePayIDs() {
       rs->Edit();
       rs->Set("PayID", Value(static_cast<long long>(next)));
       changes.Update(*rs, {{"PayID", payId}});
-      ++count;
       ++next;
     }
     changes.Commit();
@@ -177,8 +175,9 @@ void Corrections::ClearTechNull(const std::string& database) {
     detail::OpenDb orders(form_, path);
     detail::OpenDb mgmt(form_, form_.WorkPath("mgmtdata.mdb"));
     auto tasks = orders->OpenRecordset("Select * from Tasks order by Tech");
+    // Each task filled adds 1 to NullFixCount once it is committed.
     Changes changes(form_, ledger_, path, orders->GetTableDef("Tasks").Name,
-                    IdentityFields(*orders, "Tasks"));
+                    IdentityFields(*orders, "Tasks"), &form_.run.NullFixCount);
     for (; !tasks->Eof(); tasks->MoveNext()) {
       const Value tech = tasks->Get("Tech");
       if (!tech.IsEmpty()) break;
@@ -192,7 +191,6 @@ void Corrections::ClearTechNull(const std::string& database) {
           tasks->Edit();
           tasks->Set("Tech", Value("~" + services->Get("EmplID").AsText()));
           changes.Update(*tasks, {{"Tech", tech}});
-          ++form_.run.NullFixCount;
           break;
         }
       } catch (const glf::Error&) {

@@ -105,12 +105,13 @@ std::string Ledger::Stamp() const {
 
 Changes::Changes(shell::MainForm& form, Ledger& ledger, const std::string& path,
                  std::string table, std::vector<std::string> identity,
-                 bool grouped)
+                 std::int64_t* counted, bool grouped)
     : form_(form),
       ledger_(ledger),
       path_(path),
       table_(std::move(table)),
       identity_(std::move(identity)),
+      counted_(counted),
       grouped_(grouped) {
   // The walk itself runs inside the group's transaction too: its reads then
   // take the database's read lock once, not once per record.
@@ -131,9 +132,13 @@ void Changes::Begin() {
   open_ = true;
 }
 
-void Changes::Saved() {
+void Changes::Saved(bool count) {
   ++saves_;
+  if (count) ++pendingCount_;
   if (!grouped_) {
+    // The save was its own transaction: it is committed.
+    if (counted_) *counted_ += pendingCount_;
+    pendingCount_ = 0;
     ledger_.Append(pending_);
     pending_.clear();
     return;
@@ -152,9 +157,12 @@ void Changes::Commit() {
       form_.engine().CommitTrans();
     } catch (...) {
       pending_.clear();
+      pendingCount_ = 0;
       throw;
     }
   }
+  if (counted_) *counted_ += pendingCount_;
+  pendingCount_ = 0;
   ledger_.Append(pending_);
   pending_.clear();
 }
@@ -174,7 +182,8 @@ std::string Changes::Identity(engine::Recordset& rs) const {
 }
 
 void Changes::Update(engine::Recordset& rs,
-                     const std::vector<std::pair<std::string, Value>>& before) {
+                     const std::vector<std::pair<std::string, Value>>& before,
+                     bool count) {
   Begin();
   rs.Update();
   std::string lines;
@@ -185,7 +194,7 @@ void Changes::Update(engine::Recordset& rs,
              LedgerText(old) + "\t" + LedgerText(now) + "\r\n";
   }
   pending_ += lines;
-  Saved();
+  Saved(count);
 }
 
 void Changes::Delete(engine::Recordset& rs, const std::string& field) {
@@ -196,7 +205,7 @@ void Changes::Delete(engine::Recordset& rs, const std::string& field) {
   Begin();
   rs.Delete();
   pending_ += line + "\r\n";
-  Saved();
+  Saved(true);
 }
 
 }  // namespace glf::corrections

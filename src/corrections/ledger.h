@@ -72,16 +72,20 @@ class Ledger {
 // dropped. Ungrouped, every save is its own transaction and its line is
 // appended at once: for a pass whose database has a second connection open
 // that a long transaction could block.
+//
+// A routine's count of changes is kept here too (`counted`, optional): a
+// counted save adds 1 to it only once it is committed, so a group that is
+// rolled back is never reported as changed.
 class Changes {
  public:
   static constexpr int kGroup = 500;
 
   // `path` is the database's path; `identity` names the fields that
   // identify a row, and the record sets given to Update and Delete must
-  // hold them.
+  // hold them; `counted`, when given, receives the committed counted saves.
   Changes(shell::MainForm& form, Ledger& ledger, const std::string& path,
           std::string table, std::vector<std::string> identity,
-          bool grouped = true);
+          std::int64_t* counted = nullptr, bool grouped = true);
   // Commits what is pending; errors are dropped (call Commit to see them).
   ~Changes();
   Changes(const Changes&) = delete;
@@ -89,12 +93,14 @@ class Changes {
 
   // Saves the row being edited in `rs` (Recordset::Update) and queues a line
   // for each field of `before` (name and value before the edit) whose value
-  // the save changed. Raises the save's error (nothing queued).
+  // the save changed; a `count`ed save adds to the count once committed.
+  // Raises the save's error (nothing queued).
   void Update(engine::Recordset& rs,
-              const std::vector<std::pair<std::string, engine::Value>>& before);
+              const std::vector<std::pair<std::string, engine::Value>>& before,
+              bool count = true);
   // Deletes the current row of `rs` and queues its line: `field` (whose
   // emptiness was the reason) with its old value, then every field of the
-  // record set. Raises the delete's error (nothing queued).
+  // record set; counted. Raises the delete's error (nothing queued).
   void Delete(engine::Recordset& rs, const std::string& field);
   // Commits the open group and appends its lines. Raises the commit's
   // error (the group is then rolled back and its lines dropped).
@@ -105,7 +111,7 @@ class Changes {
 
  private:
   void Begin();
-  void Saved();
+  void Saved(bool count);
   std::string Identity(engine::Recordset& rs) const;
   std::string Start();
 
@@ -115,10 +121,12 @@ class Changes {
   std::string database_;  // escaped file name, once known
   std::string table_;
   std::vector<std::string> identity_;
+  std::int64_t* counted_;
   bool grouped_;
   bool open_ = false;  // an engine transaction of ours is open
   int inGroup_ = 0;
   std::int64_t saves_ = 0;
+  std::int64_t pendingCount_ = 0;  // counted saves not yet committed
   std::string pending_;
 };
 

@@ -33,7 +33,8 @@ void Corrections::VerifySources() {
     detail::OpenDb db(form_, path);
     std::vector<std::string> identity = IdentityFields(*db, "Customer");
     auto rs = db->OpenRecordset(SourceSelect(identity));
-    Changes changes(form_, ledger_, path, "Customer", std::move(identity));
+    Changes changes(form_, ledger_, path, "Customer", std::move(identity),
+                    &count);
     form_.DoEvents();
     const int sourceAt = rs->FieldIndex("Source");
     for (; !rs->Eof(); rs->MoveNext()) {
@@ -52,7 +53,6 @@ void Corrections::VerifySources() {
       rs->Edit();
       rs->Set(sourceAt, code);
       changes.Update(*rs, {{"Source", source}});
-      ++count;
     }
     changes.Commit();
   } catch (const std::exception& e) {
@@ -70,7 +70,8 @@ void Corrections::VerifySourceField() {
     detail::OpenDb db(form_, path);
     std::vector<std::string> identity = IdentityFields(*db, "Customer");
     auto rs = db->OpenRecordset(SourceSelect(identity));
-    Changes changes(form_, ledger_, path, "Customer", std::move(identity));
+    Changes changes(form_, ledger_, path, "Customer", std::move(identity),
+                    &count);
     const int sourceAt = rs->FieldIndex("Source");
     for (; !rs->Eof(); rs->MoveNext()) {
       const Value source = rs->Get(sourceAt);
@@ -87,8 +88,7 @@ void Corrections::VerifySourceField() {
         continue;
       rs->Edit();
       rs->Set(sourceAt, code);
-      changes.Update(*rs, {{"Source", source}});
-      if (padded) ++count;
+      changes.Update(*rs, {{"Source", source}}, padded);
     }
     changes.Commit();
   } catch (const std::exception& e) {

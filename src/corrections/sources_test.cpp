@@ -88,6 +88,27 @@ TEST_F(SourcesTest, CountsGoPastTheSixteenBitRange) {
                             "33000 source records repaired successfully."});
 }
 
+// Saves whose commit fails (another connection reading the database keeps
+// it from committing) are rolled back: no count line, no ledger line.
+TEST_F(SourcesTest, RolledBackSavesAreNotCounted) {
+  Make(Kind::Gearloft);
+  Customers({Value("5"), Value(), Value("7")});
+  engine::DBEngine other;
+  auto db = other.OpenDatabase(Path("gearloft.mdb"));
+  other.BeginTrans();
+  auto rs = db->OpenRecordset("SELECT Source FROM Customer");
+  ASSERT_FALSE(rs->Eof());
+  VerifySources(form);
+  other.Rollback();
+  rs->Close();
+  db->Close();
+  const auto log = ErrorLog();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0].rfind("VerifySources ", 0), 0u) << log[0];
+  EXPECT_EQ(Codes(), (std::vector<std::string>{"5", "NULL", "7"}));
+  EXPECT_TRUE(Ledger().empty());
+}
+
 TEST_F(SourcesTest, VerifySourcesNeedsTheMarketingSourceStructure) {
   // The older structure has no table "Ver" (and one-character codes).
   Make(Kind::Gearloft, "", schema::Structure::Jet16);
