@@ -341,8 +341,9 @@ void Scaling(const std::string& healthy, const std::string& folder) {
       EmptyCustomers(folder + "gearloft.mdb", field, count, rows);
       Form f(folder);
       Corrections c(f.form);
-      const double ms = TimeMs(
-          [&] { c.FixNullField("gearloft.mdb", "customer", field, false, "?"); });
+      const double ms = TimeMs([&] {
+        c.FixNullField("gearloft.mdb", "customer", field, false, "?");
+      });
       std::printf("%-16s %10lld %7lld %7lld %9.1f\n",
                   (std::string(field) +
                    (std::string(field) == "Name" ? " (index)" : ""))
@@ -380,7 +381,8 @@ int main(int argc, char** argv) {
     CopyShop(damaged, scratch + "damaged/");
     NullPasses(scratch + "damaged/");
   }
-  if (only.empty() || only == "walks" || only == "chains") CopyShop(healthy, scratch + "healthy/");
+  if (only.empty() || only == "walks" || only == "chains")
+    CopyShop(healthy, scratch + "healthy/");
   if (only.empty() || only == "walks") Walkers(scratch + "healthy/");
   if (only.empty() || only == "chains") Chains(scratch + "healthy/");
   if (only.empty() || only == "scaling") Scaling(healthy, scratch + "scaling/");

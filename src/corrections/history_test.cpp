@@ -108,8 +108,8 @@ TEST_F(HistoryTest, RepairRecommTakesAQuoteInTheProfileTypeAsData) {
        {Value("'")});
   History(Value("Q1"), Value(5), DaysAgo(10), Value(500));
   corrections.RepairRecomm();
-  EXPECT_EQ(Due(), std::vector<std::string>{
-                       engine::QueryText(DaysAgo(-50)) + "|1500"});
+  EXPECT_EQ(Due(), std::vector<std::string>{engine::QueryText(DaysAgo(-50)) +
+                                            "|1500"});
 }
 
 TEST_F(HistoryTest, RepairRecommWithoutDatabaseIsSilent) {
