@@ -13,7 +13,8 @@
 //   * writes its count line and its failure line through WriteErrorLog and
 //     every change it makes to the ledger (ledger.h);
 //   * never raises, except ProgramEnded from a turn of the message loop.
-// Counters are 64-bit. Database names are used as given: a bare name is a
+// Counters are 64-bit; a routine counts a change once it is committed
+// (FixNullField counts every empty record it meets). Database names are used as given: a bare name is a
 // file in the working folder, a name with a leading '/' a path.
 #pragma once
 
