@@ -4,9 +4,10 @@
 // installation folder; let every area that provides commands install its
 // hooks; run the load handler and the first paint (evaluation and, in
 // automatic mode, the automatic run); then --press-f1 (F1 once), --repair /
-// --reset-queries; the exit status says how it ended (0 normal, 1 failed
-// automatic run, abort, or a --repair / --reset-queries with a failed step,
-// 2 usage error). A failure is also named on the error stream, with a note
+// --reset-queries / --convert / --update; the exit status says how it ended
+// (0 normal, 1 failed automatic run, abort, a --repair / --reset-queries with
+// a failed step or a conversion that ended with its failure line, 2 usage
+// error). A failure is also named on the error stream, with a note
 // when the data folder is read-only or an error-log entry was lost.
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 
 #include "cli/console_ui.h"
 #include "cli/options.h"
+#include "convert/convert_commands.h"
 #include "platform/clock.h"
 #include "platform/error.h"
 #include "platform/files.h"
@@ -44,6 +46,50 @@ void ReportLostErrorLog(const MainForm& form) {
     std::fprintf(stderr, "glfdbm-cli: the error log could not be written: %s\n",
                  form.errorLogLost.c_str());
   }
+}
+
+// --convert / --update: selects the conversion list's entry (the list first
+// enabled as the right click on its label does) and presses Convert, or
+// presses a structure-update button. The conversion window's questions are
+// answered like every other; with "archives" its status panel is clicked
+// first. Returns the exit status: 1 when the run ended with its failure line
+// or the program was aborted.
+int RunConversion(MainForm& form, const glf::cli::Options& options) {
+  glf::convert::ConvertCommands& commands = glf::convert::CommandsOf(form);
+  if (!options.convert.empty()) {
+    const std::string entry =
+        options.convert == "16" ? glf::convert::kTo16 : glf::convert::kTo32;
+    const auto& items = form.form.List1.Items;
+    int index = -1;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      if (items[i] == entry) index = static_cast<int>(i);
+    }
+    if (index < 0) {
+      std::fprintf(stderr, "glfdbm-cli: the conversion list has no entry %s\n",
+                   entry.c_str());
+      return 1;
+    }
+    commands.unattended.archives = options.convert == "archives";
+    form.Label7_MouseUp(glf::shell::MouseButton::Right);
+    form.List1_Select(index);
+    form.cmdConvert_Click();
+  } else {
+    const bool mileage = options.update == "mileage";
+    if (!(mileage ? form.form.cmdMileage : form.form.cmdSource).Visible) {
+      std::fprintf(stderr,
+                   "glfdbm-cli: the %s update is not offered: the databases "
+                   "already have its structure\n",
+                   mileage ? "7-digit mileage" : "marketing sources");
+      return 1;
+    }
+    if (mileage) {
+      form.cmdMileage_Click();
+    } else {
+      form.cmdSource_Click();
+    }
+  }
+  if (form.Ended() && form.ExitStatus() != 0) return form.ExitStatus();
+  return commands.LastConversionFailed() ? 1 : 0;
 }
 
 // Selects the option of `name` (Other with the name in txtOther).
@@ -90,7 +136,8 @@ int Run(const glf::cli::Options& options) {
       ReportLostErrorLog(form);
       return 1;
     }
-    if (options.repairName.empty() && options.resetName.empty()) {
+    if (options.repairName.empty() && options.resetName.empty() &&
+        options.convert.empty() && options.update.empty()) {
       std::fprintf(stderr,
                    "glfdbm-cli: the automatic run stopped before it "
                    "finished%s%s\n",
@@ -102,6 +149,12 @@ int Run(const glf::cli::Options& options) {
     }
   }
 
+  if (!options.convert.empty() || !options.update.empty()) {
+    const int status = RunConversion(form, options);
+    ui.FlushStatus();
+    ReportLostErrorLog(form);
+    return status;
+  }
   bool failed = false;
   if (!options.repairName.empty() || !options.resetName.empty()) {
     const bool repair = !options.repairName.empty();

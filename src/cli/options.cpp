@@ -18,7 +18,10 @@ std::string Lower(std::string s) {
 const char* UsageText() {
   return "usage: glfdbm-cli [--data DIR] [--yes | --no] [--no-pause] "
          "[--press-f1]\n"
-         "                  [--repair NAME | --reset-queries NAME] [WORD ...]\n"
+         "                  [--repair NAME | --reset-queries NAME |\n"
+         "                   --convert 32|16|archives | --update "
+         "mileage|sources]\n"
+         "                  [WORD ...]\n"
          "  WORD ...              the utility's command line (repair mask and\n"
          "                        switches, e.g. 1111 /SQ)\n"
          "  --data DIR            DIR is the data folder and the working "
@@ -27,7 +30,15 @@ const char* UsageText() {
          "  --no-pause            do not wait in pauses\n"
          "  --press-f1            press F1 once after start-up (the help)\n"
          "  --repair NAME         repair and compact NAME after start-up\n"
-         "  --reset-queries NAME  reset the stored queries of NAME\n";
+         "  --reset-queries NAME  reset the stored queries of NAME\n"
+         "  --convert 32|16       convert the databases to the 32-bit or the\n"
+         "                        16-bit format (the conversion list's entry,\n"
+         "                        Convert, then Go)\n"
+         "  --convert archives    convert every archive file to 32-bit (the\n"
+         "                        status panel's question answered first)\n"
+         "  --update mileage|sources\n"
+         "                        press the 7-digit mileage or the marketing\n"
+         "                        sources structure-update button\n";
 }
 
 bool ParseOptions(const std::vector<std::string>& args, Options* options,
@@ -67,6 +78,19 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options,
       if (!value(&options->repairName)) return false;
     } else if (a == "--reset-queries") {
       if (!value(&options->resetName)) return false;
+    } else if (a == "--convert") {
+      if (!value(&options->convert)) return false;
+      if (options->convert != "32" && options->convert != "16" &&
+          options->convert != "archives") {
+        *error = "--convert is 32, 16 or archives";
+        return false;
+      }
+    } else if (a == "--update") {
+      if (!value(&options->update)) return false;
+      if (options->update != "mileage" && options->update != "sources") {
+        *error = "--update is mileage or sources";
+        return false;
+      }
     } else if (a == "--help") {
       options->help = true;
     } else {
@@ -74,8 +98,12 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options,
       return false;
     }
   }
-  if (!options->repairName.empty() && !options->resetName.empty()) {
-    *error = "--repair and --reset-queries exclude each other";
+  const int actions = !options->repairName.empty() +
+                      !options->resetName.empty() + !options->convert.empty() +
+                      !options->update.empty();
+  if (actions > 1) {
+    *error =
+        "--repair, --reset-queries, --convert and --update exclude each other";
     return false;
   }
   for (std::size_t i = 0; i < words.size(); ++i) {

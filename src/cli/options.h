@@ -1,6 +1,7 @@
 // The console front end's command line:
 //   glfdbm-cli [--data DIR] [--yes | --no] [--no-pause] [--press-f1]
-//              [--repair NAME | --reset-queries NAME] [WORD ...]
+//              [--repair NAME | --reset-queries NAME | --convert 32|16|archives
+//               | --update mileage|sources] [WORD ...]
 // The WORDs joined by single blanks are the utility's own command line.
 #pragma once
 
@@ -20,14 +21,17 @@ struct Options {
   bool pressF1 = false;    // --press-f1: F1 once after start-up
   std::string repairName;  // --repair NAME
   std::string resetName;   // --reset-queries NAME
+  std::string convert;     // --convert 32|16|archives
+  std::string update;      // --update mileage|sources
   std::string commandLine;
   bool help = false;
 };
 
 // Parses argv[1..]. Returns false with a message in *error on a usage error
-// (unknown option, missing value, --yes with --no, --repair with
-// --reset-queries). "--" ends the options; a word that does not start with
-// "--" is a WORD (so "/SQ" and "TEST" are words).
+// (unknown option, missing or unknown value, --yes with --no, more than one
+// of --repair, --reset-queries, --convert, --update). "--" ends the options;
+// a word that does not start with "--" is a WORD (so "/SQ" and "TEST" are
+// words).
 bool ParseOptions(const std::vector<std::string>& args, Options* options,
                   std::string* error);
 

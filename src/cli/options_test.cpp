@@ -59,6 +59,21 @@ TEST(OptionsTest, WordsFormTheCommandLine) {
   }
 }
 
+TEST(OptionsTest, ConvertAndUpdate) {
+  for (const char* to : {"32", "16", "archives"}) {
+    Options o;
+    std::string error;
+    ASSERT_TRUE(ParseOptions({"--convert", to, "--yes"}, &o, &error)) << error;
+    EXPECT_EQ(o.convert, to);
+  }
+  for (const char* which : {"mileage", "sources"}) {
+    Options o;
+    std::string error;
+    ASSERT_TRUE(ParseOptions({"--update", which}, &o, &error)) << error;
+    EXPECT_EQ(o.update, which);
+  }
+}
+
 TEST(OptionsTest, UsageErrors) {
   const std::vector<std::vector<std::string>> bad = {
       {"--data"},
@@ -66,6 +81,11 @@ TEST(OptionsTest, UsageErrors) {
       {"--repair", "a.mdb", "--reset-queries", "b.mdb"},
       {"--frobnicate"},
       {"--repair", ""},
+      {"--convert", "64"},
+      {"--convert"},
+      {"--update", "colours"},
+      {"--convert", "32", "--update", "mileage"},
+      {"--convert", "16", "--repair", "gearloft.mdb"},
   };
   for (const auto& args : bad) {
     Options o;

@@ -59,6 +59,13 @@ void ConvertCommands::Launch(const std::function<void()>& afterConversion) {
   } else {
     return;
   }
+  lastFailed_ = false;
+  struct NoteOutcome {
+    ConvertCommands& c;
+    ConversionWindow& w;
+    // Also when the program ends inside the window.
+    ~NoteOutcome() { c.lastFailed_ = w.GoPressed() && w.ConversionFailed(); }
+  } note{*this, *window};
   Try([&] { f.ui().ShowModal(*window); });
   // A structure update ends with its conversion: a later conversion in the
   // same run handles every database again.

@@ -40,6 +40,10 @@ class ConvertCommands {
   void cmdConvert_Click();
   void Launch(const std::function<void()>& afterConversion);
 
+  // True when the last conversion window's run (Go) ended with its failure
+  // line: a database or archive that did not convert or repair cleanly.
+  bool LastConversionFailed() const { return lastFailed_; }
+
   // Completes or undoes a database swap a killed conversion left half done
   // (its note in the data folder). Run at load; never raises.
   void RecoverInterruptedConversion();
@@ -61,6 +65,9 @@ class ConvertCommands {
   shell::MainForm& form;
   // The structure-update commands, whose conversion this launcher runs.
   format::StructureUpdates updates;
+
+ private:
+  bool lastFailed_ = false;
 };
 
 }  // namespace glf::convert
