@@ -32,26 +32,6 @@ constexpr int kFormHeight = 6105;
 // The automatic panel's height; its width comes from the form state.
 constexpr int kAutoPanelHeight = 5715;
 
-QFont WindowFont(double points, bool bold) {
-  static const bool substituted = [] {
-    // The window's design font, with the nearest faces this machine has.
-    QFont::insertSubstitutions(
-        QStringLiteral("MS Sans Serif"),
-        {QStringLiteral("Microsoft Sans Serif"),
-         QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
-         QStringLiteral("DejaVu Sans Condensed"),
-         QStringLiteral("DejaVu Sans")});
-    return true;
-  }();
-  (void)substituted;
-  QFont font(QStringLiteral("MS Sans Serif"));
-  font.setPointSizeF(points);
-  font.setBold(bold);
-  return font;
-}
-
-const QColor kFaceGrey(192, 192, 192);
-const QColor kDarkGrey(128, 128, 128);
 const QColor kBlue(0, 0, 255);
 
 void SetTextColor(QWidget* widget, const QColor& color) {
@@ -134,18 +114,7 @@ void MainWindow::Build() {
                  Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                  Qt::MSWindowsFixedSizeDialogHint);
   setFixedSize(Px(kFormWidth), Px(kFormHeight));
-  setFont(WindowFont(8.25, true));
-  QPalette palette = this->palette();
-  palette.setColor(QPalette::Window, kFaceGrey);
-  palette.setColor(QPalette::Button, kFaceGrey);
-  for (auto group : {QPalette::Active, QPalette::Inactive}) {
-    palette.setColor(group, QPalette::WindowText, Qt::black);
-    palette.setColor(group, QPalette::ButtonText, Qt::black);
-  }
-  palette.setColor(QPalette::Disabled, QPalette::WindowText, kDarkGrey);
-  palette.setColor(QPalette::Disabled, QPalette::ButtonText, kDarkGrey);
-  setPalette(palette);
-  setAutoFillBackground(true);
+  ApplyWindowLook(this);
 
   BuildDatabasePanel();
   BuildButtons();

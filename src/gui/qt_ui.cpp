@@ -182,9 +182,9 @@ std::unique_ptr<QDialog> QtUi::GenericDialog(shell::ModalWindow& window,
 
 void QtUi::ShowModal(shell::ModalWindow& window) {
   QWidget* parent = ParentWidget();
-  std::unique_ptr<QDialog> dialog = dialogFactory_
-                                        ? dialogFactory_(window, parent)
-                                        : GenericDialog(window, parent);
+  std::unique_ptr<QDialog> dialog;
+  if (dialogFactory_) dialog = dialogFactory_(window, parent);
+  if (!dialog) dialog = GenericDialog(window, parent);
   dialog->setWindowModality(Qt::ApplicationModal);
   open_[&window] = OpenWindow{dialog.get(), false};
   try {
@@ -226,6 +226,11 @@ void QtUi::SetFocus(shell::ControlId control) {
 
 void QtUi::FormChanged() {
   if (window_) window_->Render();
+  for (auto& [window, open] : open_) {
+    if (auto* dialog = dynamic_cast<ModalDialog*>(open.dialog.data())) {
+      dialog->Render();
+    }
+  }
 }
 
 }  // namespace glf::gui

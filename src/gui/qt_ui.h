@@ -8,6 +8,7 @@
 // makes EndProgram only record the end.
 #pragma once
 
+#include <QDialog>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -17,11 +18,17 @@
 
 #include "shell/ui.h"
 
-class QDialog;
-
 namespace glf::gui {
 
 class MainWindow;
+
+// A dialog that renders a modal window's form state: while it is shown the
+// Qt Ui calls Render on every form change.
+class ModalDialog : public QDialog {
+ public:
+  using QDialog::QDialog;
+  virtual void Render() = 0;
+};
 
 class QtUi : public shell::Ui {
  public:
@@ -32,9 +39,9 @@ class QtUi : public shell::Ui {
     std::string title;
   };
   using Answerer = std::function<shell::MsgAnswer(const Message&)>;
-  // Builds the dialog that shows a modal window of the core. Without one, a
-  // generic dialog is used: the window's caption and a Go button that does
-  // the window's work.
+  // Builds the dialog that shows a modal window of the core. Without one,
+  // or when it gives none for a window, a generic dialog is used: the
+  // window's caption and a Go button that does the window's work.
   using DialogFactory = std::function<std::unique_ptr<QDialog>(
       shell::ModalWindow& window, QWidget* parent)>;
 

@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPalette>
 #include <QStyleOptionButton>
 #include <algorithm>
 
@@ -65,6 +66,39 @@ void WrapButton::paintEvent(QPaintEvent*) {
     focus.rect = rect().adjusted(4, 4, -4, -4);
     style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
   }
+}
+
+QFont WindowFont(double points, bool bold) {
+  static const bool substituted = [] {
+    // The window's design font, with the nearest faces this machine has.
+    QFont::insertSubstitutions(
+        QStringLiteral("MS Sans Serif"),
+        {QStringLiteral("Microsoft Sans Serif"),
+         QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
+         QStringLiteral("DejaVu Sans Condensed"),
+         QStringLiteral("DejaVu Sans")});
+    return true;
+  }();
+  (void)substituted;
+  QFont font(QStringLiteral("MS Sans Serif"));
+  font.setPointSizeF(points);
+  font.setBold(bold);
+  return font;
+}
+
+void ApplyWindowLook(QWidget* window) {
+  window->setFont(WindowFont(8.25, true));
+  QPalette palette = window->palette();
+  palette.setColor(QPalette::Window, kFaceGrey);
+  palette.setColor(QPalette::Button, kFaceGrey);
+  for (auto group : {QPalette::Active, QPalette::Inactive}) {
+    palette.setColor(group, QPalette::WindowText, Qt::black);
+    palette.setColor(group, QPalette::ButtonText, Qt::black);
+  }
+  palette.setColor(QPalette::Disabled, QPalette::WindowText, kDarkGrey);
+  palette.setColor(QPalette::Disabled, QPalette::ButtonText, kDarkGrey);
+  window->setPalette(palette);
+  window->setAutoFillBackground(true);
 }
 
 Panel3D::Panel3D(QWidget* parent) : QFrame(parent) {

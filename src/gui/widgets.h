@@ -4,6 +4,8 @@
 // helpers convert the window's twips (15 to a pixel) into pixels.
 #pragma once
 
+#include <QColor>
+#include <QFont>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
@@ -22,6 +24,16 @@ constexpr int Px(int twips) {
 inline QRect TwipRect(int left, int top, int width, int height) {
   return QRect(Px(left), Px(top), Px(width), Px(height));
 }
+
+// The windows' design font ("MS Sans Serif", or the nearest face this
+// machine has) at `points`.
+QFont WindowFont(double points, bool bold);
+// The face colours of the windows' era.
+inline const QColor kFaceGrey(192, 192, 192);
+inline const QColor kDarkGrey(128, 128, 128);
+// Gives a top-level window that look: grey face, black text (dark grey when
+// disabled), the design font in bold 8.25 point.
+void ApplyWindowLook(QWidget* window);
 
 // A caption written with access-key ampersands ("&Close", "tasks && more")
 // as a label shows it: "&&" becomes one "&", a single "&" disappears.
