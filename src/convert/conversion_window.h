@@ -44,11 +44,11 @@ struct ConversionWindowState {
   bool Visible = true;
   int Left = 0;
   int Top = 0;
-  int Width = 4935;
-  int Height = 2475;
+  int Width = 4935;  // the client area
+  int Height = 1740;
   shell::Button cmdGo{"&Go"};
   shell::Button cmdExit{"E&xit"};
-  shell::Panel status{"", 4455, true, 0};  // Pan32 / Pan16
+  shell::Panel status{"", 4695, true, 0};  // Pan32 / Pan16
 };
 
 // One database (or archive) to convert: its file, where its rows come from,

@@ -99,8 +99,7 @@ std::vector<std::string> CopyReport::FailureLines(
     lines.push_back(label + ", table " + t.table + ": " + line + ".");
   }
   if (!complete) {
-    lines.push_back(label + ": the copy did not complete (" + error +
-                    "); the old file stays in use.");
+    lines.push_back(label + ": the copy did not complete (" + error + ").");
   }
   return lines;
 }

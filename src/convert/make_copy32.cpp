@@ -32,7 +32,11 @@ constexpr const char* kUpdatePrefix = "Update database structure";
 }  // namespace
 
 FrmMakeCopy32::FrmMakeCopy32(ConvertCommands& commands)
-    : ConversionWindow(commands, "Convert to 32 bit database") {}
+    : ConversionWindow(commands, "Convert to 32 bit database") {
+  // A structure update's title is the caption from the start.
+  if (!commands.form.run.UpdateTitle.empty())
+    state.Caption = commands.form.run.UpdateTitle;
+}
 
 bool FrmMakeCopy32::StructureUpdate() const {
   return commands_.form.run.UpdateTitle.substr(0, 25) == kUpdatePrefix;

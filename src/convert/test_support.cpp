@@ -16,12 +16,14 @@ using shell::MsgIcon;
 const char* const kFiles[4] = {"gearloft.mdb", "mgmtdata.mdb", "shopdata.mdb",
                                "w_orders.mdb"};
 
-void ConvertTest::MakeShop(bool format32, bool oldStructure, int customers) {
+void ConvertTest::MakeShop(bool format32, bool oldStructure, int customers,
+                           const std::vector<std::string>& damage) {
   sample::SampleOptions o;
   o.folder = dir.Path();
   o.format32 = format32;
   o.oldStructure = oldStructure;
   o.customers = customers;
+  o.damage = damage;
   o.today = 45471;
   engine::DBEngine engine;
   sample::BuildSample(engine, o);

@@ -27,8 +27,10 @@ extern const char* const kFiles[4];
 class ConvertTest : public ::testing::Test,
                     public shell::testing::MainFormHarness {
  protected:
-  // A sample shop (`customers` customers) in the test folder.
-  void MakeShop(bool format32, bool oldStructure = false, int customers = 12);
+  // A sample shop (`customers` customers, with the sample's `damage`
+  // words) in the test folder.
+  void MakeShop(bool format32, bool oldStructure = false, int customers = 12,
+                const std::vector<std::string>& damage = {});
   // Installs the corrections and the conversion area (with the repair area
   // it drives), loads and paints the window.
   void StartUtility();

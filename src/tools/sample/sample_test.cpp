@@ -224,7 +224,8 @@ TEST(SampleBuild, OldStructureFolders) {
     const char* version;  // of each database
     const char* code;     // in Version.dat
   };
-  for (const Case& c : {Case{false, "2.0", "0000"}, Case{true, "3.0", "1111"}}) {
+  for (const Case& c :
+       {Case{false, "2.0", "0000"}, Case{true, "3.0", "1111"}}) {
     SCOPED_TRACE(c.code);
     TestFolder f;
     engine::DBEngine e;
@@ -286,8 +287,7 @@ TEST(SampleArgs, Parsing) {
   EXPECT_EQ(ParseSampleArgs({"x/"}, 100).today, 100);
   EXPECT_TRUE(ParseSampleArgs({"x/"}, 100).format32);
   EXPECT_FALSE(ParseSampleArgs({"x/"}, 100).oldStructure);
-  EXPECT_TRUE(
-      ParseSampleArgs({"x/", "--structure", "old"}, 100).oldStructure);
+  EXPECT_TRUE(ParseSampleArgs({"x/", "--structure", "old"}, 100).oldStructure);
 
   const std::vector<std::vector<std::string>> bad = {
       {},

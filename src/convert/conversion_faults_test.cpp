@@ -1,0 +1,361 @@
+// Conversions that meet faults, through the launcher on sample shops: a
+// work file the builder cannot make, an old file that cannot be moved, a
+// failed repair, a missing or damaged template, a damaged old database,
+// archives outside the working folder, a window closed without Go; and the
+// structure-update commands' two branches.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "convert/make_copy32.h"
+#include "convert/test_support.h"
+#include "corrections/install.h"
+#include "engine/engine.h"
+#include "platform/files.h"
+#include "tools/sample/sample.h"
+
+namespace glf::convert::testing {
+namespace {
+
+using shell::MsgAnswer;
+using shell::MsgIcon;
+
+const char* const kFileAccessError = "There has been a file access error.";
+const char* const kFailureLine =
+    "A database has not converted correctly it is better to restore from "
+    "backup than to continue";
+
+TEST_F(ConvertTest, WorkFileTheBuilderCannotMakeLeavesTheDatabase) {
+  MakeShop(true);
+  // A folder where the management database's work file would go.
+  ASSERT_EQ(::mkdir(Path("DBF2_16.mdb").c_str(), 0700), 0);
+  StartUtility();
+  Choose("Database to 16");
+  ExpectLoad16();
+  ui.Expect(kFileAccessError, MsgIcon::Exclamation);
+  ExpectConverted();
+  ExpectCloseQuestion();
+  form.cmdConvert_Click();
+
+  EXPECT_EQ(VersionOf(Path("gearloft.mdb")), "2.0");
+  EXPECT_EQ(VersionOf(Path("mgmtdata.mdb")), "3.0");
+  EXPECT_EQ(VersionOf(Path("shopdata.mdb")), "2.0");
+  EXPECT_TRUE(
+      Logged("MgmtData.mdb stays as it was: its new file could not be made."));
+  // A file error of the conversion makes the run end with its failure line,
+  // and the record says which database has which format.
+  EXPECT_TRUE(Logged(kFailureLine));
+  EXPECT_FALSE(Logged("Gearloft.mdb repaired successfully"));
+  EXPECT_EQ(VersionCode(), "0100");
+  EXPECT_EQ(form.run.FormatCode, "0100");
+  EXPECT_EQ(StampedCopies(dir.Path()).size(), 3u);
+}
+
+TEST_F(ConvertTest, OldFileThatCannotBeMovedStaysUnderItsName) {
+  MakeShop(false);
+  StartUtility();
+  // The rows come from a copy; the database itself is held by another
+  // program when its turn to move comes.
+  platform::CopyFile(Path("gearloft.mdb"), Path("source.mdb"));
+  FrmMakeCopy32 window(commands());
+  window.BeginDatabaseRun();
+  repair::testing::Holder holder(Path("gearloft.mdb"),
+                                 platform::DatabaseLock::Mode::Shared);
+  ui.Expect(kFileAccessError, MsgIcon::Exclamation);
+  EXPECT_FALSE(window.ConvertDatabase(1, Path("source.mdb")));
+  EXPECT_TRUE(window.ConversionFailed());
+  EXPECT_EQ(VersionOf(Path("gearloft.mdb")), "2.0");
+  // The copy made aside is complete; the work file is gone.
+  const auto stamped = StampedCopies(dir.Path());
+  ASSERT_EQ(stamped.size(), 1u);
+  EXPECT_EQ(TableCounts(Path(stamped[0])), TableCounts(Path("gearloft.mdb")));
+  EXPECT_FALSE(platform::FileExists(Path("DBF1_32.mdb")));
+  EXPECT_NE(Log().back().find("Gearloft.mdb stays as it was: it could not be "
+                              "moved to " +
+                              stamped[0]),
+            std::string::npos)
+      << Log().back();
+  EXPECT_EQ(window.RecordedCode(), "0000");
+}
+
+TEST_F(ConvertTest, FailedRepairEndsTheRunWithTheFailureLine) {
+  MakeShop(false);
+  StartUtility();
+  // The first compaction loses its compacted copy before the swap.
+  bool once = false;
+  repair::CommandsOf(form).onSwapStep = [&](repair::SwapStep step) {
+    if (step == repair::SwapStep::Compacted && !once) {
+      once = true;
+      platform::DeleteFile(Path("GLF-TEMP.MDB"));
+    }
+  };
+  Choose("Database to 32");
+  ExpectLoad32();
+  ExpectConverted();
+  ExpectCloseQuestion();
+  form.cmdConvert_Click();
+  for (const char* file : kFiles) EXPECT_EQ(VersionOf(Path(file)), "3.0");
+  EXPECT_TRUE(Logged(kFailureLine));
+  EXPECT_FALSE(Logged("MgmtData.mdb repaired successfully"));
+  EXPECT_EQ(VersionCode(), "1111");
+  EXPECT_TRUE(commands().LastConversionFailed());
+}
+
+// A template that is missing or is not a database: the copier shows the
+// error, then its abort message, and the program ends; the databases
+// converted before stay converted and the record says so.
+TEST_F(ConvertTest, MissingOrDamagedTemplateAborts) {
+  for (bool missing : {true, false}) {
+    SCOPED_TRACE(missing ? "missing" : "damaged");
+    // A fresh window on a fresh shop for each case.
+    shell::testing::MainFormHarness h;
+    {
+      sample::SampleOptions s;
+      s.folder = h.dir.Path();
+      s.format32 = false;
+      s.customers = 8;
+      s.today = 45471;
+      engine::DBEngine engine;
+      sample::BuildSample(engine, s);
+    }
+    if (missing) {
+      platform::DeleteFile(h.dir / "ShopData.db");
+    } else {
+      platform::WriteTextFile(h.dir / "ShopData.db", "not a database");
+    }
+    corrections::Install(h.form);
+    Install(h.form);
+    h.form.noPause = true;
+    h.Start("");
+    h.form.List1_Select(2);
+    h.ui.Expect(
+        "Please make a backup before converting the data.  This is required "
+        "to protect your data.",
+        MsgIcon::Exclamation);
+    h.ui.Expect("Did you make a backup of your data?", MsgIcon::Question,
+                MsgAnswer::Yes);
+    h.ui.Expect("Click GO on the next window to start the conversion utility.",
+                MsgIcon::Information);
+    // The template copy fails, then the copier cannot open the work file
+    // (nor clear its sample rows) and aborts.
+    h.ui.Expect(kFileAccessError, MsgIcon::Exclamation);
+    h.ui.ExpectContaining("DBF3_32.mdb", MsgIcon::None);
+    h.ui.ExpectContaining("DBF3_32.mdb", MsgIcon::None);
+    h.ui.ExpectContaining(
+        "An error occurred attempting to create the new "
+        "archive file: " +
+            h.dir / "DBF3_32.mdb" + ".  Program aborted.  Error: ",
+        MsgIcon::Critical);
+    h.form.cmdConvert_Click();
+    h.ui.Verify();
+    EXPECT_TRUE(h.ui.ended);
+    EXPECT_EQ(h.ui.exitStatus, 1);
+    EXPECT_EQ(VersionOf(h.dir / "gearloft.mdb"), "3.0");
+    EXPECT_EQ(VersionOf(h.dir / "mgmtdata.mdb"), "3.0");
+    EXPECT_EQ(VersionOf(h.dir / "shopdata.mdb"), "2.0");
+    EXPECT_EQ(VersionOf(h.dir / "w_orders.mdb"), "2.0");
+    std::string code;
+    for (const auto& line : repair::testing::Lines(h.dir / "Version.dat"))
+      if (line.rfind("DatabaseString=", 0) == 0) code = line.substr(15);
+    EXPECT_EQ(code, "1100");
+  }
+}
+
+TEST_F(ConvertTest, DamagedOldDatabaseIsCopiedAsFarAsItReads) {
+  MakeShop(false, false, 300, {"corrupt:w_orders.mdb"});
+  StartUtility();
+  // The evaluation may find the damage and say so; the questions that
+  // matter are answered.
+  ui.AllowUnexpected(true);
+  ui.Expect("Did you make a backup of your data?", MsgIcon::Question,
+            MsgAnswer::Yes);
+  ExpectCloseQuestion();
+  Choose("Database to 32");
+  form.cmdConvert_Click();
+  EXPECT_FALSE(ui.ended);
+  EXPECT_EQ(VersionOf(Path("w_orders.mdb")), "3.0");
+  bool reported = false;
+  for (const std::string& line : Log())
+    reported |= line.rfind("W_Orders.mdb, table ", 0) == 0 &&
+                line.find("could not be read") != std::string::npos;
+  EXPECT_TRUE(reported);
+  EXPECT_TRUE(Logged(kFailureLine));
+  // The damaged old file is kept under its time-stamped name.
+  bool kept = false;
+  for (const auto& name : StampedCopies(dir.Path()))
+    kept |= name.substr(10) == "W_Orders.mdb";
+  EXPECT_TRUE(kept);
+}
+
+TEST_F(ConvertTest, ArchivesAreFoundConvertedAndRepairedInTheDataFolder) {
+  // The shop lives in a folder of its own; the utility runs from another.
+  const std::string shop = dir / "shop/";
+  {
+    sample::SampleOptions o;
+    o.folder = shop;
+    o.format32 = false;
+    o.customers = 8;
+    o.today = 45471;
+    engine::DBEngine engine;
+    sample::BuildSample(engine, o);
+  }
+  platform::RenameFile(shop + "Arch2020.arc", shop + " Old Orders.ARC");
+  corrections::Install(form);
+  Install(form);
+  form.noPause = true;
+  form.Form_Load("", shop);
+  form.Form_Paint();
+  ASSERT_NE(form.run.WorkingFolder, form.run.DataFolder);
+
+  commands().unattended.archives = true;
+  Choose("Database to 32");
+  ExpectLoad32();
+  ui.Expect("Do you want to convert all archive files to 32 bit?",
+            MsgIcon::Question, MsgAnswer::Yes);
+  ui.Expect(
+      "Data conversion complete.  A database repair will be performed on all "
+      "archive databases.",
+      MsgIcon::Question, MsgAnswer::No);
+  ui.Expect("Process complete.", MsgIcon::Information);
+  ExpectCloseQuestion();
+  form.cmdConvert_Click();
+  ui.Verify();
+
+  for (const char* name : {" Old Orders.ARC", "Arch2021.arc"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(VersionOf(shop + name), "3.0");
+    EXPECT_TRUE(Logged(std::string(name) + " repaired successfully"));
+  }
+  EXPECT_EQ(platform::FindFiles(shop, "Other.BAK").size(), 1u);
+  EXPECT_EQ(
+      std::count(form.form.lstAuto.Items.begin(), form.form.lstAuto.Items.end(),
+                 std::string("Checking databases ...")),
+      2);
+  EXPECT_EQ(form.form.panAuto.Width, 7455);
+  // The databases and their record are left alone.
+  EXPECT_EQ(VersionOf(shop + "gearloft.mdb"), "2.0");
+  EXPECT_EQ(form.run.FormatCode, "0000");
+}
+
+TEST_F(ConvertTest, WindowClosedWithoutGoConvertsAndRecordsNothing) {
+  MakeShop(false);
+  StartUtility();
+  commands().unattended.pressGo = false;
+  const std::string before = Read("Version.dat");
+  Choose("Database to 32");
+  ExpectLoad32();
+  ExpectCloseQuestion();
+  form.cmdConvert_Click();
+  EXPECT_EQ(Read("Version.dat"), before);
+  EXPECT_EQ(VersionOf(Path("gearloft.mdb")), "2.0");
+  EXPECT_TRUE(form.form.panMessage.Caption.empty());
+}
+
+TEST_F(ConvertTest, NoToTheBackupQuestionEndsTheProgram) {
+  MakeShop(false);
+  StartUtility();
+  Choose("Database to 16");
+  ui.Expect(
+      "Please make a backup before converting the data.  This is required to "
+      "protect your data.",
+      MsgIcon::Exclamation);
+  ui.Expect("Did you make a backup of your data???", MsgIcon::Question,
+            MsgAnswer::No);
+  ui.Expect("Make a backup then restart the database repair utility.",
+            MsgIcon::Information);
+  form.cmdConvert_Click();
+  EXPECT_TRUE(ui.ended);
+  EXPECT_EQ(ui.messages.back().title, "Make a backup");
+  EXPECT_EQ(VersionOf(Path("gearloft.mdb")), "2.0");
+}
+
+// Data not recorded as 32-bit: either button sends the user to the
+// ordinary conversion, and the sources are not touched (the 16-bit field
+// cannot hold the padded codes).
+TEST_F(ConvertTest, StructureUpdateOfSixteenBitDataAsksForTheConversion) {
+  MakeShop(false);
+  StartUtility();
+  ASSERT_TRUE(form.form.cmdMileage.Visible);
+  ASSERT_TRUE(form.form.cmdSource.Visible);
+  int verified = 0;
+  commands().updates.VerifySourceField = [&] { ++verified; };
+  for (bool mileage : {true, false}) {
+    ui.Expect(
+        "To update the structure of your databases, convert them to 32-bit. "
+        "Click the Convert Databases button to begin.",
+        MsgIcon::Information);
+    if (mileage) {
+      form.cmdMileage_Click();
+    } else {
+      form.cmdSource_Click();
+    }
+  }
+  EXPECT_FALSE(form.form.cmdMileage.Visible);
+  EXPECT_FALSE(form.form.cmdSource.Visible);
+  EXPECT_EQ(form.form.List1.Text(), "Database to 32");
+  EXPECT_TRUE(form.form.List1.Enabled);
+  EXPECT_TRUE(form.form.cmdConvert.Visible);
+  EXPECT_EQ(verified, 0);
+  EXPECT_TRUE(form.run.UpdateTitle.empty());
+}
+
+TEST_F(ConvertTest, StructureUpdatesOfThirtyTwoBitData) {
+  MakeShop(true, true);
+  StartUtility();
+  ASSERT_EQ(form.form.List1.Text(), "Database is 32");
+  const std::string shopdata = Read("shopdata.mdb");
+  std::size_t verifiedAt = 0;
+  commands().updates.VerifySourceField = [&] {
+    verifiedAt = ui.messages.size();
+  };
+
+  // No: nothing happens, the sources are not verified.
+  ui.Expect(
+      "Do you want to update the database structure for additional "
+      "Marketing Sources?",
+      MsgIcon::Question, MsgAnswer::No);
+  form.cmdSource_Click();
+  EXPECT_TRUE(form.form.cmdSource.Visible);
+  EXPECT_EQ(verifiedAt, 0u);
+
+  ui.Expect("Do you want to update the database structure for 7-digit mileage?",
+            MsgIcon::Question, MsgAnswer::Yes);
+  ExpectLoad32();
+  ExpectConverted();
+  ExpectCloseQuestion();
+  form.cmdMileage_Click();
+  ui.Verify();
+  EXPECT_EQ(ui.modalCaptions.back(),
+            "Update database structure for 7-digit mileage");
+  EXPECT_FALSE(form.form.cmdMileage.Visible);
+  EXPECT_TRUE(form.run.UpdateTitle.empty());  // for the next conversion
+  EXPECT_TRUE(HasTable(Path("gearloft.mdb"), "Ver"));
+  EXPECT_TRUE(HasTable(Path("w_orders.mdb"), "Ver"));
+  EXPECT_EQ(Read("shopdata.mdb"), shopdata);
+  EXPECT_EQ(StampedCopies(dir.Path()).size(), 2u);
+  EXPECT_TRUE(Logged("W_Orders.mdb repaired successfully"));
+  EXPECT_FALSE(Logged("ShopData.mdb repaired successfully"));
+  EXPECT_EQ(VersionCode(), "1111");
+
+  // Yes to the sources: the sources are verified after the conversion,
+  // before the closing question.
+  ui.Expect(
+      "Do you want to update the database structure for additional "
+      "Marketing Sources?",
+      MsgIcon::Question, MsgAnswer::Yes);
+  ExpectLoad32();
+  ExpectConverted();
+  ExpectCloseQuestion();
+  form.cmdSource_Click();
+  ASSERT_GT(verifiedAt, 0u);
+  EXPECT_EQ(ui.messages[verifiedAt - 1].text,
+            "A database repair will be performed on all databases when the "
+            "conversion is completed.");
+  EXPECT_EQ(ui.messages.back().text,
+            "Do you wish to close the database utility?");
+  EXPECT_EQ(StampedCopies(dir.Path()).size(), 4u);
+}
+
+}  // namespace
+}  // namespace glf::convert::testing

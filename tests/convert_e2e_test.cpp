@@ -1,0 +1,352 @@
+// The conversions end to end: glfdbm-cli --convert / --update on generated
+// sample shops, as a shop user runs them from a console, with the faults a
+// shop meets: the program killed at any moment, a disk that fills up, a
+// folder it may not write, a database another program holds.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <random>
+#include <thread>
+
+#include "convert/database_swap.h"
+#include "convert/test_support.h"
+#include "platform/files.h"
+#include "platform/lockfile.h"
+#include "platform/test_folder.h"
+#include "run_program.h"
+#include "tools/sample/sample.h"
+
+namespace glf::convert::testing {
+namespace {
+
+using glf::testing::RunLimits;
+using glf::testing::RunProgram;
+using glf::testing::RunResult;
+using platform::testing::TestFolder;
+
+// The databases as the logs name them, in mask order.
+const char* const kLabels[4] = {"Gearloft.mdb", "MgmtData.mdb", "ShopData.mdb",
+                                "W_Orders.mdb"};
+
+RunResult Cli(const std::string& folder, std::vector<std::string> args,
+              const RunLimits& limits = {}) {
+  args.insert(args.begin(), {"--data", folder, "--no-pause"});
+  return RunProgram(GLF_CLI_PATH, args, limits);
+}
+
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+std::vector<std::string> LogOf(const std::string& folder) {
+  return repair::testing::LogTexts(folder + "repair.log");
+}
+
+bool InLog(const std::string& folder, const std::string& line) {
+  const auto log = LogOf(folder);
+  return std::find(log.begin(), log.end(), line) != log.end();
+}
+
+std::string RecordedCode(const std::string& folder) {
+  for (const auto& line : repair::testing::Lines(folder + "Version.dat"))
+    if (line.rfind("DatabaseString=", 0) == 0) return line.substr(15);
+  return "";
+}
+
+// A shop built once per test program; each test copies it.
+std::string ShopFolder(bool format32, bool oldStructure, int customers = 40) {
+  static TestFolder root;
+  const std::string folder =
+      root / (std::string(format32 ? "s32" : "s16") +
+              (oldStructure ? "old" : "") + std::to_string(customers) + "/");
+  if (!platform::FolderExists(folder)) {
+    sample::SampleOptions o;
+    o.folder = folder;
+    o.format32 = format32;
+    o.oldStructure = oldStructure;
+    o.customers = customers;
+    o.today = 45471;
+    engine::DBEngine engine;
+    sample::BuildSample(engine, o);
+  }
+  return folder;
+}
+
+void CopyShop(const std::string& from, const std::string& to) {
+  for (const std::string& name : platform::FindFiles(from, "*"))
+    platform::CopyFile(from + name, to + name);
+}
+
+// Every database of the set is whole: the old file under its name, or the
+// new one under its name with the old one under a time-stamped name; the
+// data-format record says which; no swap is left half done.
+void ExpectNoDatabaseLost(const std::string& folder, const Counts& before,
+                          const std::string& oldVersion) {
+  std::string digits;
+  for (int k = 0; k < 4; ++k) {
+    SCOPED_TRACE(kFiles[k]);
+    const std::string version = VersionOf(folder + kFiles[k]);
+    ASSERT_FALSE(version.empty()) << "no database under its name";
+    std::vector<std::string> stamped;
+    for (const std::string& name : StampedCopies(folder))
+      if (name.substr(10) == kLabels[k]) stamped.push_back(name);
+    if (version == oldVersion) {
+      digits += oldVersion == "3.0" ? '1' : '0';
+    } else {
+      ASSERT_EQ(stamped.size(), 1u) << "converted without its old file";
+      EXPECT_EQ(VersionOf(folder + stamped[0]), oldVersion);
+      digits += version == "3.0" ? '1' : '0';
+    }
+    for (const auto& [table, rows] : TableCounts(folder + kFiles[k])) {
+      const auto old = before.at(kFiles[k]).find(table);
+      if (old != before.at(kFiles[k]).end()) {
+        EXPECT_EQ(rows, old->second) << table;
+      }
+    }
+  }
+  EXPECT_EQ(RecordedCode(folder), digits);
+  EXPECT_FALSE(platform::FileExists(folder + kConvertNote));
+  EXPECT_FALSE(platform::FileExists(folder + kConvertCopy));
+}
+
+TEST(ConvertEndToEnd, SixteenToThirtyTwoAndBackTwice) {
+  TestFolder shop;
+  CopyShop(ShopFolder(false, false), shop.Path());
+  const Counts before = ShopCounts(shop.Path());
+  const auto names = Column(shop / "gearloft.mdb",
+                            "select Name from Customer order by CustID");
+  const auto orders = Column(shop / "w_orders.mdb",
+                             "select Total from Orders order by OrderNumber");
+
+  RunResult r = Cli(shop.Path(), {"--convert", "32", "--yes"});
+  EXPECT_EQ(r.status, 0) << r.output;
+  for (const char* part :
+       {"[exclamation] Please make a backup before converting the data.",
+        "[question] Did you make a backup of your data? -> yes",
+        "status: Converting Gearloft to 32 bit ... ",
+        "status: Converting Customer table to 32 bit ... ",
+        "status: File Clean Up.", "status: Data conversion complete.",
+        "status: Checking databases ...",
+        "status: W_Orders.mdb repaired successfully",
+        "[question] Do you wish to close the database utility? -> yes"}) {
+    EXPECT_TRUE(Contains(r.output, part)) << part << "\n" << r.output;
+  }
+  for (const char* file : kFiles) EXPECT_EQ(VersionOf(shop / file), "3.0");
+  EXPECT_EQ(RecordedCode(shop.Path()), "1111");
+  ExpectNoDatabaseLost(shop.Path(), before, "2.0");
+
+  // A 7-digit mileage only the 32-bit structure holds.
+  Execute(
+      shop / "w_orders.mdb",
+      "update Orders set Mileage = '2345678' where OrderNumber = '" +
+          Column(shop / "w_orders.mdb", "select OrderNumber from Orders")[0] +
+          "'");
+  r = Cli(shop.Path(), {"--convert", "16", "--yes"});
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_TRUE(Contains(r.output, "status: Converting Orders table to 16 bit"));
+  for (const char* file : kFiles) EXPECT_EQ(VersionOf(shop / file), "2.0");
+  EXPECT_EQ(RecordedCode(shop.Path()), "0000");
+  EXPECT_TRUE(InLog(shop.Path(),
+                    "W_Orders.mdb, table Orders: values the new fields cannot "
+                    "hold (too long or out of range) left empty: Mileage 1 "
+                    "value."));
+
+  r = Cli(shop.Path(), {"--convert", "32", "--yes"});
+  EXPECT_EQ(r.status, 0) << r.output;
+  for (const char* file : kFiles) EXPECT_EQ(VersionOf(shop / file), "3.0");
+  EXPECT_EQ(StampedCopies(shop.Path()).size(), 12u);
+  EXPECT_TRUE(FilesLike(shop.Path(), "DBF*.*").empty());
+  const Counts after = ShopCounts(shop.Path());
+  for (const auto& [file, tables] : before)
+    for (const auto& [table, rows] : tables)
+      EXPECT_EQ(after.at(file).at(table), rows) << file << " " << table;
+  EXPECT_EQ(Column(shop / "gearloft.mdb",
+                   "select Name from Customer order by CustID"),
+            names);
+  EXPECT_EQ(Column(shop / "w_orders.mdb",
+                   "select Total from Orders order by OrderNumber"),
+            orders);
+}
+
+TEST(ConvertEndToEnd, ArchivesWithBlanksAndCapitals) {
+  TestFolder shop;
+  CopyShop(ShopFolder(false, false), shop.Path());
+  platform::RenameFile(shop / "Arch2021.arc", shop / "OLD ORDERS 2021.ARC");
+  const auto rows = TableCounts(shop / "OLD ORDERS 2021.ARC");
+
+  const RunResult r = Cli(shop.Path(), {"--convert", "archives", "--yes"});
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_TRUE(Contains(
+      r.output,
+      "[question] Do you want to convert all archive files to 32 bit? -> yes"));
+  EXPECT_TRUE(Contains(r.output, "status: Arc file 32 bit conversion"));
+  EXPECT_TRUE(Contains(r.output, "[information] Process complete."));
+  for (const char* name : {"Arch2020.arc", "OLD ORDERS 2021.ARC"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(VersionOf(shop / name), "3.0");
+    EXPECT_TRUE(HasTable(shop / name, "Ver"));
+    EXPECT_TRUE(InLog(shop.Path(),
+                      std::string("Beginning repair of ") + name + " ..."));
+    EXPECT_TRUE(
+        InLog(shop.Path(), std::string(name) + " repaired successfully"));
+  }
+  EXPECT_EQ(TableCounts(shop / "OLD ORDERS 2021.ARC").at("Orders"),
+            rows.at("Orders"));
+  EXPECT_EQ(StampedCopies(shop.Path()).size(), 2u);
+  // The databases are not touched, nor is their data-format record.
+  for (const char* file : kFiles) EXPECT_EQ(VersionOf(shop / file), "2.0");
+  EXPECT_EQ(RecordedCode(shop.Path()), "0000");
+}
+
+TEST(ConvertEndToEnd, StructureUpdatesOnAnOldThirtyTwoBitShop) {
+  TestFolder shop;
+  CopyShop(ShopFolder(true, true), shop.Path());
+  const Counts before = ShopCounts(shop.Path());
+  const std::string mgmt = platform::ReadTextFile(shop / "mgmtdata.mdb");
+
+  RunResult r = Cli(shop.Path(), {"--update", "sources", "--yes"});
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_TRUE(Contains(r.output,
+                       "[question] Do you want to update the database "
+                       "structure for additional Marketing Sources? -> yes"));
+  EXPECT_TRUE(HasTable(shop / "gearloft.mdb", "Ver"));
+  EXPECT_TRUE(HasTable(shop / "w_orders.mdb", "Ver"));
+  EXPECT_EQ(platform::ReadTextFile(shop / "mgmtdata.mdb"), mgmt);
+  EXPECT_EQ(StampedCopies(shop.Path()).size(), 2u);
+  EXPECT_TRUE(InLog(shop.Path(), "Gearloft.mdb repaired successfully"));
+  EXPECT_FALSE(InLog(shop.Path(), "MgmtData.mdb repaired successfully"));
+  // Every source padded to four characters by VerifySourceField.
+  for (const auto& source :
+       Column(shop / "gearloft.mdb", "select Source from Customer"))
+    EXPECT_EQ(source.size(), 4u) << source;
+  const Counts after = ShopCounts(shop.Path());
+  for (const auto& [file, tables] : before)
+    for (const auto& [table, rows] : tables)
+      EXPECT_EQ(after.at(file).at(table), rows) << file << " " << table;
+  EXPECT_EQ(RecordedCode(shop.Path()), "1111");
+
+  // The next start finds both markers: neither update is offered.
+  r = Cli(shop.Path(), {"--update", "mileage", "--yes"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(Contains(r.output, "the 7-digit mileage update is not offered"))
+      << r.output;
+}
+
+TEST(ConvertEndToEnd, FullDiskLeavesEveryDatabaseUnderItsName) {
+  TestFolder shop;
+  CopyShop(ShopFolder(false, false, 400), shop.Path());
+  const Counts before = ShopCounts(shop.Path());
+  // Files may grow to a little more than the templates, not to a database.
+  long long limit = 0;
+  for (const char* t :
+       {"Gearloft.db", "MgmtData.db", "ShopData.db", "W_Orders.db"})
+    limit = std::max<long long>(limit, platform::FileSize(shop / t));
+  limit += 4096;
+  // The customer database's rows do not fit beside its template's tables.
+  ASSERT_GT(platform::FileSize(shop / "gearloft.mdb"),
+            static_cast<std::uint64_t>(limit));
+  const RunResult r =
+      Cli(shop.Path(), {"--convert", "32", "--yes"}, RunLimits{limit, -1});
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_TRUE(InLog(shop.Path(),
+                    "A database has not converted correctly it is better to "
+                    "restore from backup than to continue"));
+  EXPECT_TRUE(InLog(shop.Path(),
+                    "Gearloft.mdb stays as it was: its records could not be "
+                    "copied into the new file, which is discarded."));
+  // What does not fit stays as it was (a small database may fit).
+  EXPECT_EQ(VersionOf(shop / "gearloft.mdb"), "2.0");
+  EXPECT_TRUE(FilesLike(shop.Path(), "DBF*.*").empty());
+  ExpectNoDatabaseLost(shop.Path(), before, "2.0");
+}
+
+TEST(ConvertEndToEnd, AHeldDatabaseAbortsWithATruthfulRecord) {
+  TestFolder shop;
+  CopyShop(ShopFolder(false, false), shop.Path());
+  const Counts before = ShopCounts(shop.Path());
+  RunResult r;
+  {
+    repair::testing::Holder holder(shop / "shopdata.mdb",
+                                   platform::DatabaseLock::Mode::Shared);
+    r = Cli(shop.Path(), {"--convert", "32", "--yes"});
+  }
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_TRUE(Contains(r.output,
+                       "[critical] An error occurred attempting to create the "
+                       "new archive file: " +
+                           shop / "DBF3_32.mdb" + ".  Program aborted."))
+      << r.output;
+  EXPECT_EQ(VersionOf(shop / "gearloft.mdb"), "3.0");
+  EXPECT_EQ(VersionOf(shop / "mgmtdata.mdb"), "3.0");
+  EXPECT_EQ(VersionOf(shop / "shopdata.mdb"), "2.0");
+  EXPECT_EQ(VersionOf(shop / "w_orders.mdb"), "2.0");
+  EXPECT_EQ(RecordedCode(shop.Path()), "1100");
+  ExpectNoDatabaseLost(shop.Path(), before, "2.0");
+  // The next start warns about the mixed formats.
+  r = Cli(shop.Path(), {"--no"});
+  EXPECT_TRUE(Contains(r.output, "Dont mix the data platforms.")) << r.output;
+}
+
+TEST(ConvertEndToEnd, ReadOnlyDataFolderChangesNothing) {
+  TestFolder shop;
+  CopyShop(ShopFolder(false, false), shop.Path());
+  const std::string bytes = platform::ReadTextFile(shop / "gearloft.mdb");
+  ASSERT_EQ(::chmod(shop.Path().c_str(), 0755), 0);
+  const RunResult r =
+      Cli(shop.Path(), {"--convert", "32", "--yes"}, RunLimits{-1, 65534});
+  ::chmod(shop.Path().c_str(), 0700);
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_TRUE(Contains(r.output, "Program aborted.")) << r.output;
+  EXPECT_EQ(platform::ReadTextFile(shop / "gearloft.mdb"), bytes);
+  for (const char* file : kFiles) EXPECT_EQ(VersionOf(shop / file), "2.0");
+  EXPECT_TRUE(StampedCopies(shop.Path()).empty());
+}
+
+// The console run killed at random moments: afterwards (and after the next
+// start, which finishes or undoes a swap the kill interrupted) every
+// database is either the old file under its name, or the new one under its
+// name with the old one time-stamped; never neither.
+TEST(ConvertEndToEnd, KilledAtRandomMomentsLosesNoDatabase) {
+  const std::string source = ShopFolder(false, false);
+  Counts before;
+  double whole = 0;
+  {
+    TestFolder shop;
+    CopyShop(source, shop.Path());
+    before = ShopCounts(shop.Path());
+    const auto start = std::chrono::steady_clock::now();
+    const RunResult r = Cli(shop.Path(), {"--convert", "32", "--yes"});
+    whole =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
+            .count();
+    ASSERT_EQ(r.status, 0) << r.output;
+  }
+  const unsigned seed = std::random_device{}();
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 random(seed);
+  std::uniform_real_distribution<double> moment(0.0, whole);
+  for (int run = 0; run < 10; ++run) {
+    TestFolder shop;
+    CopyShop(source, shop.Path());
+    const double after = moment(random);
+    SCOPED_TRACE("killed after " + std::to_string(after) + " s of " +
+                 std::to_string(whole));
+    int output = -1;
+    const pid_t child = glf::testing::StartProgram(
+        GLF_CLI_PATH,
+        {"--data", shop.Path(), "--no-pause", "--convert", "32", "--yes"},
+        &output);
+    ASSERT_GT(child, 0);
+    std::this_thread::sleep_for(std::chrono::duration<double>(after));
+    ::kill(child, SIGKILL);
+    glf::testing::FinishProgram(child, output);
+    // The next start completes or undoes an interrupted swap.
+    Cli(shop.Path(), {"--no"});
+    ExpectNoDatabaseLost(shop.Path(), before, "2.0");
+  }
+}
+
+}  // namespace
+}  // namespace glf::convert::testing
