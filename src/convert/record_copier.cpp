@@ -181,7 +181,8 @@ void Copier::CopyRows(Database& source, const std::string& from,
     for (const Pair& p : pairs) {
       Value v = in->Get(p.in);
       try {
-        out->Set(p.out, v);
+        // Moved in when the field takes it as it is; kept when refused.
+        out->Set(p.out, std::move(v));
       } catch (const glf::Error&) {
         std::string one;
         bool shortened = false;

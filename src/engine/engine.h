@@ -305,6 +305,11 @@ class Recordset {
   // field's type and size at once.
   virtual void Set(int index, const Value& v) = 0;
   virtual void Set(const std::string& name, const Value& v) = 0;
+  // The same for a value the caller gives up (moved in when the field takes
+  // it as it is; left as it was when the call raises).
+  virtual void Set(int index, Value&& v) {
+    Set(index, static_cast<const Value&>(v));
+  }
 
   virtual void AddNew() = 0;
   virtual void Edit() = 0;

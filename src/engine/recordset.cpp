@@ -66,6 +66,7 @@ class Dynaset final : public RecordsetBase {
   Value Get(const std::string& name) const override;
   void Set(int index, const Value& v) override;
   void Set(const std::string& name, const Value& v) override;
+  void Set(int index, Value&& v) override;
   void AddNew() override;
   void Edit() override;
   void Update() override;
@@ -84,6 +85,8 @@ class Dynaset final : public RecordsetBase {
 
   void CheckUsable() const;
   void CheckUpdatable() const;
+  // The field a Set may write, after the checks every Set makes.
+  const FieldDef& Settable(int index) const;
   int Index(const std::string& name) const;
   std::string Key(int term) const {
     return Quote(table_.fields[order_[term].field].Name);
@@ -111,6 +114,7 @@ class Dynaset final : public RecordsetBase {
   TableMeta table_;
   std::vector<int> cols_;
   std::vector<FieldInfo> info_;
+  std::vector<std::string> labels_;  // "Table.Field" of each column
   std::string where_;
   std::vector<Value> params_;
   std::vector<sql::OrderTerm> order_;
@@ -168,6 +172,8 @@ Dynaset::Dynaset(std::shared_ptr<Connection> c, RecordsetSource src)
     if (i < src.columnNames.size() && !src.columnNames[i].empty())
       f.Name = src.columnNames[i];
     info_.push_back(f);
+    labels_.push_back(table_.name + "." +
+                      table_.fields[static_cast<std::size_t>(cols_[i])].Name);
   }
   for (const char* alias : {"rowid", "_rowid_", "oid"}) {
     if (table_.FieldIndex(alias) < 0) {
@@ -516,16 +522,28 @@ Value Dynaset::Get(int index) const {
 
 Value Dynaset::Get(const std::string& name) const { return Get(Index(name)); }
 
-void Dynaset::Set(int index, const Value& v) {
+const FieldDef& Dynaset::Settable(int index) const {
   CheckUpdatable();
   if (index < 0 || index >= FieldCount()) NotFound(std::to_string(index));
   if (edit_ == EditMode::None)
     throw glf::Error("Update or CancelUpdate without AddNew or Edit.", 3020);
-  const FieldDef& f = table_.fields[static_cast<std::size_t>(
-      cols_[static_cast<std::size_t>(index)])];
-  pending_[static_cast<std::size_t>(index)] = CoerceToField(
-      v, f.Type, f.Size, f.AllowZeroLength, table_.name + "." + f.Name);
-  dirty_[static_cast<std::size_t>(index)] = 1;
+  return table_
+      .fields[static_cast<std::size_t>(cols_[static_cast<std::size_t>(index)])];
+}
+
+void Dynaset::Set(int index, const Value& v) {
+  const FieldDef& f = Settable(index);
+  const auto i = static_cast<std::size_t>(index);
+  pending_[i] = CoerceToField(v, f.Type, f.Size, f.AllowZeroLength, labels_[i]);
+  dirty_[i] = 1;
+}
+
+void Dynaset::Set(int index, Value&& v) {
+  const FieldDef& f = Settable(index);
+  const auto i = static_cast<std::size_t>(index);
+  pending_[i] = CoerceToField(std::move(v), f.Type, f.Size, f.AllowZeroLength,
+                              labels_[i]);
+  dirty_[i] = 1;
 }
 
 void Dynaset::Set(const std::string& name, const Value& v) {

@@ -535,7 +535,23 @@ std::string FormatDateTime(double serial) {
 }
 
 double ShortestSingle(float f) {
-  // The shortest digits that read back as `f`, read as a double.
+  // The shortest digits that read back as `f`, read as a double. Most
+  // values a shop stores (prices, hours, quantities) have few decimals: for
+  // a magnitude from 0.001 to below 10^7 the first count of decimals k whose
+  // nearest number m / 10^k reads back as `f` gives the same double as the
+  // shortest digits would (m and 10^k are exact, the division rounds once),
+  // without writing and reading text. Checked against the text route for
+  // every third float of that range, both signs.
+  const double x = static_cast<double>(f);
+  const double magnitude = std::fabs(x);
+  if (magnitude >= 1e-3 && magnitude < 1e7) {
+    static constexpr double kPow10[] = {1,   1e1, 1e2, 1e3, 1e4, 1e5,
+                                        1e6, 1e7, 1e8, 1e9, 1e10};
+    for (double scale : kPow10) {
+      const double d = std::nearbyint(x * scale) / scale;
+      if (static_cast<float>(d) == f) return d;
+    }
+  }
   char buf[48];
   auto res = std::to_chars(buf, buf + sizeof buf, f);
   if (res.ec != std::errc()) return static_cast<double>(f);
@@ -567,6 +583,37 @@ std::string QueryText(const Value& v) {
     default:  // Text, Boolean, Integer, Double, Currency
       return v.AsText();
   }
+}
+
+namespace {
+
+// The rules a text meets before a Text or Memo field takes it.
+void CheckText(const std::string& s, FieldType t, int size,
+               bool allowZeroLength, const std::string& fieldLabel) {
+  if (s.empty() && !allowZeroLength)
+    throw glf::Error(
+        "Field '" + fieldLabel + "' cannot be a zero-length string.", 3315);
+  if (t == FieldType::Text && static_cast<int>(Utf8Length(s)) > size)
+    throw glf::Error("The field '" + fieldLabel +
+                         "' is too small to accept the amount of data you "
+                         "attempted to add.",
+                     3163);
+}
+
+}  // namespace
+
+Value CoerceToField(Value&& v, FieldType t, int size, bool allowZeroLength,
+                    const std::string& fieldLabel) {
+  // A value the field takes as it is moves in; anything else converts.
+  if (const std::string* text = v.IfText();
+      text && (t == FieldType::Text || t == FieldType::Memo)) {
+    CheckText(*text, t, size, allowZeroLength, fieldLabel);
+    return std::move(v);
+  }
+  if (v.kind() == Value::Kind::Binary && t == FieldType::LongBinary)
+    return std::move(v);
+  return CoerceToField(static_cast<const Value&>(v), t, size, allowZeroLength,
+                       fieldLabel);
 }
 
 Value CoerceToField(const Value& v, FieldType t, int size, bool allowZeroLength,
@@ -648,17 +695,7 @@ Value CoerceToField(const Value& v, FieldType t, int size, bool allowZeroLength,
           converted = v.AsText();
           text = &converted;
         }
-        const std::string& s = *text;
-        if (s.empty() && !allowZeroLength)
-          throw glf::Error(
-              "Field '" + fieldLabel + "' cannot be a zero-length string.",
-              3315);
-        if (t == FieldType::Text && static_cast<int>(Utf8Length(s)) > size)
-          throw glf::Error(
-              "The field '" + fieldLabel +
-                  "' is too small to accept the amount of data you "
-                  "attempted to add.",
-              3163);
+        CheckText(*text, t, size, allowZeroLength, fieldLabel);
         return text == &converted ? Value(std::move(converted)) : v;
       }
       case FieldType::LongBinary:

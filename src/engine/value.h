@@ -117,6 +117,11 @@ class Value {
 // goes into the description.
 Value CoerceToField(const Value& v, FieldType t, int size, bool allowZeroLength,
                     const std::string& fieldLabel);
+// The same for a value the caller gives up: one the field takes as it is (a
+// text into Text or Memo, binary data into Long Binary) is moved, not
+// copied. When the call raises, `v` is left as it was.
+Value CoerceToField(Value&& v, FieldType t, int size, bool allowZeroLength,
+                    const std::string& fieldLabel);
 
 // Parses a date text in the forms the utility writes and reads: "mm/dd/yy",
 // "mm/dd/yyyy", optionally followed by "hh:nn[:ss]" and "AM"/"PM", and

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+
 #include "platform/error.h"
 
 namespace glf::engine {
@@ -176,4 +180,26 @@ TEST(CoerceToField, AppliesTheFieldRules) {
 }
 
 }  // namespace
+// A Single is presented as the double of its shortest digits: the fast
+// path for values with few decimals gives exactly what the digits give.
+TEST(ShortestSingle, SameAsTheShortestDigits) {
+  auto digits = [](float f) {
+    char buf[48];
+    auto res = std::to_chars(buf, buf + sizeof buf, f);
+    double d = 0;
+    std::from_chars(buf, res.ptr, d);
+    return d;
+  };
+  for (float f : {0.1f, 12.99f, 0.001f, 9999999.0f, 1e7f, 3.4e38f, 1e-40f,
+                  -7.75f, 0.0f, 123456.7f}) {
+    EXPECT_EQ(ShortestSingle(f), digits(f)) << f;
+  }
+  for (std::uint32_t bits = 0; bits < 0x7f800000u; bits += 4099) {
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    ASSERT_EQ(ShortestSingle(f), digits(f)) << bits;
+    ASSERT_EQ(ShortestSingle(-f), digits(-f)) << bits;
+  }
+}
+
 }  // namespace glf::engine
