@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -149,4 +150,31 @@ inline long VmKb(const char* key) {
       return std::atol(line.c_str() + std::strlen(key));
   return -1;
 }
+// Runs `work` in a child process and returns the growth of the child's
+// peak resident memory while it ran, in bytes (-1 on failure). `prepare`
+// runs first, outside the measurement.
+inline long PeakGrowth(const std::function<void()>& prepare,
+                       const std::function<void()>& work) {
+  int pipefd[2];
+  if (pipe(pipefd) != 0) return -1;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(pipefd[0]);
+    if (prepare) prepare();
+    { std::ofstream("/proc/self/clear_refs") << "5"; }
+    const long before = VmKb("VmHWM:");
+    work();
+    const long growth = (VmKb("VmHWM:") - before) * 1024;
+    if (write(pipefd[1], &growth, sizeof growth) != sizeof growth) _exit(1);
+    _exit(0);
+  }
+  close(pipefd[1]);
+  long growth = -1;
+  if (read(pipefd[0], &growth, sizeof growth) != sizeof growth) growth = -1;
+  close(pipefd[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return growth;
+}
+
 }  // namespace glf::bench

@@ -18,8 +18,6 @@
 //      the four repairs with their corrections), against the sum of the
 //      plain SQLite copy of every table of every database into its
 //      template's structure plus one VACUUM INTO of each result.
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -103,25 +101,10 @@ double CopierSeconds(const std::string& src, const std::string& dst,
 
 // Peak resident memory growth of the copier in a child process, in bytes.
 long PeakCopyGrowth(const std::string& src, const std::string& dst) {
-  int pipefd[2];
-  if (pipe(pipefd) != 0) return -1;
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(pipefd[0]);
-    { std::ofstream("/proc/self/clear_refs") << "5"; }
-    const long before = VmKb("VmHWM:");
+  return PeakGrowth({}, [&] {
     long rows = 0;
     CopierSeconds(src, dst, &rows);
-    const long growth = (VmKb("VmHWM:") - before) * 1024;
-    if (write(pipefd[1], &growth, sizeof growth) != sizeof growth) _exit(1);
-    _exit(0);
-  }
-  close(pipefd[1]);
-  long growth = -1;
-  if (read(pipefd[0], &growth, sizeof growth) != sizeof growth) growth = -1;
-  close(pipefd[0]);
-  waitpid(pid, nullptr, 0);
-  return growth;
+  });
 }
 
 void RowPath(const fs::path& dir, long rows) {

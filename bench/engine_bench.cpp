@@ -45,34 +45,14 @@ using namespace glf::bench;
 // Walks every row through a record set in a child process and returns the
 // growth of its peak resident memory, in bytes.
 long PeakWalkGrowth(const std::string& path) {
-  int pipefd[2];
-  if (pipe(pipefd) != 0) return -1;
-  pid_t pid = fork();
-  if (pid == 0) {
-    close(pipefd[0]);
-    DBEngine engine;
-    auto db = engine.OpenDatabase(path);
-    { std::ofstream("/proc/self/clear_refs") << "5"; }
-    long before = VmKb("VmHWM:");
-    auto rs = db->OpenRecordset("Select * from Inventory");
-    long n = 0;
-    for (; !rs->Eof(); rs->MoveNext()) {
-      (void)rs->Get(2);
-      ++n;
-    }
-    rs->Close();
-    long after = VmKb("VmHWM:");
-    long growth = (after - before) * 1024;
-    if (write(pipefd[1], &growth, sizeof growth) != sizeof growth) _exit(1);
-    _exit(0);
-  }
-  close(pipefd[1]);
-  long growth = -1;
-  if (read(pipefd[0], &growth, sizeof growth) != sizeof growth) growth = -1;
-  close(pipefd[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return growth;
+  DBEngine engine;
+  std::shared_ptr<glf::engine::Database> db;
+  return PeakGrowth([&] { db = engine.OpenDatabase(path); },
+                    [&] {
+                      auto rs = db->OpenRecordset("Select * from Inventory");
+                      for (; !rs->Eof(); rs->MoveNext()) (void)rs->Get(2);
+                      rs->Close();
+                    });
 }
 
 void Row(const char* what, double ours, double base, double limit) {

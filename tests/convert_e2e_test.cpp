@@ -16,7 +16,6 @@
 #include "platform/lockfile.h"
 #include "platform/test_folder.h"
 #include "run_program.h"
-#include "tools/sample/sample.h"
 
 namespace glf::convert::testing {
 namespace {
@@ -61,16 +60,8 @@ std::string ShopFolder(bool format32, bool oldStructure, int customers = 40) {
   const std::string folder =
       root / (std::string(format32 ? "s32" : "s16") +
               (oldStructure ? "old" : "") + std::to_string(customers) + "/");
-  if (!platform::FolderExists(folder)) {
-    sample::SampleOptions o;
-    o.folder = folder;
-    o.format32 = format32;
-    o.oldStructure = oldStructure;
-    o.customers = customers;
-    o.today = 45471;
-    engine::DBEngine engine;
-    sample::BuildSample(engine, o);
-  }
+  if (!platform::FolderExists(folder))
+    MakeSample(folder, format32, oldStructure, customers);
   return folder;
 }
 

@@ -47,13 +47,13 @@ ConsoleUi::ConsoleUi(std::FILE* out, std::FILE* in, Answer answer,
 void ConsoleUi::FlushStatus() {
   bool printed = false;
   if (modal_) {
-    std::string text = modal_->StatusText();
+    const std::string& text = modal_->StatusText();
     if (text != modalStatus_) {
       if (!text.empty()) {
         std::fprintf(out_, "status: %s\n", ConsoleText(text).c_str());
         printed = true;
       }
-      modalStatus_ = std::move(text);
+      modalStatus_ = text;
     }
   }
   if (form_) {

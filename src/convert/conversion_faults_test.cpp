@@ -11,9 +11,7 @@
 #include "convert/make_copy32.h"
 #include "convert/test_support.h"
 #include "corrections/install.h"
-#include "engine/engine.h"
 #include "platform/files.h"
-#include "tools/sample/sample.h"
 
 namespace glf::convert::testing {
 namespace {
@@ -110,15 +108,7 @@ TEST_F(ConvertTest, MissingOrDamagedTemplateAborts) {
     SCOPED_TRACE(missing ? "missing" : "damaged");
     // A fresh window on a fresh shop for each case.
     shell::testing::MainFormHarness h;
-    {
-      sample::SampleOptions s;
-      s.folder = h.dir.Path();
-      s.format32 = false;
-      s.customers = 8;
-      s.today = 45471;
-      engine::DBEngine engine;
-      sample::BuildSample(engine, s);
-    }
+    MakeSample(h.dir.Path(), false, false, 8);
     if (missing) {
       platform::DeleteFile(h.dir / "ShopData.db");
     } else {
@@ -191,15 +181,7 @@ TEST_F(ConvertTest, DamagedOldDatabaseIsCopiedAsFarAsItReads) {
 TEST_F(ConvertTest, ArchivesAreFoundConvertedAndRepairedInTheDataFolder) {
   // The shop lives in a folder of its own; the utility runs from another.
   const std::string shop = dir / "shop/";
-  {
-    sample::SampleOptions o;
-    o.folder = shop;
-    o.format32 = false;
-    o.customers = 8;
-    o.today = 45471;
-    engine::DBEngine engine;
-    sample::BuildSample(engine, o);
-  }
+  MakeSample(shop, false, false, 8);
   platform::RenameFile(shop + "Arch2020.arc", shop + " Old Orders.ARC");
   corrections::Install(form);
   Install(form);

@@ -280,6 +280,22 @@ bool ConversionWindow::Repair(const RepairItem& item) {
   return !repair::CommandsOf(f).LastRepairFailed();
 }
 
+void ConversionWindow::AskForBackup(const std::string& question) {
+  shell::Ui& ui = form().ui();
+  ui.MessageBox(
+      "Please make a backup before converting the data.  This is required "
+      "to protect your data.",
+      MsgIcon::Exclamation, MsgButtons::OK, shell::kDefaultTitle);
+  if (ui.MessageBox(question, MsgIcon::Question, MsgButtons::YesNo,
+                    "Warning") == shell::MsgAnswer::Yes) {
+    return;
+  }
+  Close();
+  ui.MessageBox("Make a backup then restart the database repair utility.",
+                MsgIcon::Information, MsgButtons::OK, "Make a backup");
+  form().End(0);
+}
+
 void ConversionWindow::CleanUpAndAnnounce() {
   shell::Ui& ui = form().ui();
   ShowStatus("File Clean Up.");

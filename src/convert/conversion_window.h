@@ -72,7 +72,9 @@ class ConversionWindow : public shell::ModalWindow {
   ConversionWindow(ConvertCommands& commands, std::string caption);
 
   std::string Caption() const override { return state.Caption; }
-  std::string StatusText() const override { return state.status.Caption; }
+  const std::string& StatusText() const override {
+    return state.status.Caption;
+  }
   void RunUnattended() override;
 
   // Handlers the window front end calls (each under the handler boundary).
@@ -134,6 +136,11 @@ class ConversionWindow : public shell::ModalWindow {
     std::function<void()> prepare;
   };
   bool CopyRecords(const CopyRun& run, const std::string& label);
+
+  // The load handlers' backup check: the warning, then `question` (Yes and
+  // No, title "Warning"); No closes the window, says to make a backup and
+  // ends the program.
+  void AskForBackup(const std::string& question);
 
   // The end of the conversion of the databases: "File Clean Up." and
   // FileCleanUp, "Data conversion complete.", the window hidden, the two

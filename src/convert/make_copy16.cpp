@@ -28,17 +28,7 @@ void FrmMakeCopy16::Load() {
   shell::MainForm& f = form();
   shell::Ui& ui = f.ui();
   CenterForm();
-  ui.MessageBox(
-      "Please make a backup before converting the data.  This is required "
-      "to protect your data.",
-      MsgIcon::Exclamation, MsgButtons::OK, shell::kDefaultTitle);
-  if (ui.MessageBox("Did you make a backup of your data???", MsgIcon::Question,
-                    MsgButtons::YesNo, "Warning") != MsgAnswer::Yes) {
-    Close();
-    ui.MessageBox("Make a backup then restart the database repair utility.",
-                  MsgIcon::Information, MsgButtons::OK, "Make a backup");
-    f.End(0);
-  }
+  AskForBackup("Did you make a backup of your data???");
   ui.MessageBox("You must click GO on the next window that " + f.run.LineBreak +
                     "pops up to run the conversion utility.",
                 MsgIcon::None, MsgButtons::OK, shell::kDefaultTitle);

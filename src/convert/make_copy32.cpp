@@ -47,17 +47,7 @@ void FrmMakeCopy32::Load() {
   shell::Ui& ui = f.ui();
   if (!f.run.UpdateTitle.empty()) state.Caption = f.run.UpdateTitle;
   CenterForm();
-  ui.MessageBox(
-      "Please make a backup before converting the data.  This is required "
-      "to protect your data.",
-      MsgIcon::Exclamation, MsgButtons::OK, shell::kDefaultTitle);
-  if (ui.MessageBox("Did you make a backup of your data?", MsgIcon::Question,
-                    MsgButtons::YesNo, "Warning") != MsgAnswer::Yes) {
-    Close();
-    ui.MessageBox("Make a backup then restart the database repair utility.",
-                  MsgIcon::Information, MsgButtons::OK, "Make a backup");
-    f.End(0);
-  }
+  AskForBackup("Did you make a backup of your data?");
   ui.MessageBox("Click GO on the next window to start the conversion utility.",
                 MsgIcon::Information, MsgButtons::OK, shell::kDefaultTitle);
 }

@@ -7,10 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 
 #include "engine/test_util.h"
 #include "platform/files.h"
+#include "repair/test_support.h"
 
 namespace glf::convert {
 namespace {
@@ -208,22 +208,6 @@ TEST_F(CopierTest, ANewFileThatStopsTakingRowsEndsTheCopyIncomplete) {
   EXPECT_NE(lines.back().find("the copy did not complete"), std::string::npos);
 }
 
-// Overwrites the start of the file's last page (a page of the last table
-// filled).
-void CorruptLastPage(const std::string& path) {
-  std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
-  f.seekg(16);
-  unsigned char size[2] = {0, 0};
-  f.read(reinterpret_cast<char*>(size), 2);
-  std::streamoff pageSize = (size[0] << 8) | size[1];
-  if (pageSize == 1) pageSize = 65536;
-  f.seekg(0, std::ios::end);
-  const std::streamoff pages = f.tellg() / pageSize;
-  const std::string junk(64, '\xa5');
-  f.seekp((pages - 1) * pageSize);
-  f.write(junk.data(), static_cast<std::streamsize>(junk.size()));
-}
-
 TEST_F(CopierTest, DamagedOldFileIsCopiedThroughASalvageAndTheLossCounted) {
   constexpr int kRows = 3000;
   {
@@ -244,7 +228,7 @@ TEST_F(CopierTest, DamagedOldFileIsCopiedThroughASalvageAndTheLossCounted) {
     engine_.CommitTrans();
     old->Close();
   }
-  CorruptLastPage(dir_ / "old.mdb");
+  repair::testing::CorruptPage(dir_ / "old.mdb");
   const std::string before = platform::ReadTextFile(dir_ / "old.mdb");
   auto old =
       engine_.OpenDatabase(dir_ / "old.mdb", engine::OpenMode::Exclusive);

@@ -16,10 +16,10 @@ using shell::MsgIcon;
 const char* const kFiles[4] = {"gearloft.mdb", "mgmtdata.mdb", "shopdata.mdb",
                                "w_orders.mdb"};
 
-void ConvertTest::MakeShop(bool format32, bool oldStructure, int customers,
-                           const std::vector<std::string>& damage) {
+void MakeSample(const std::string& folder, bool format32, bool oldStructure,
+                int customers, const std::vector<std::string>& damage) {
   sample::SampleOptions o;
-  o.folder = dir.Path();
+  o.folder = folder;
   o.format32 = format32;
   o.oldStructure = oldStructure;
   o.customers = customers;
@@ -27,6 +27,11 @@ void ConvertTest::MakeShop(bool format32, bool oldStructure, int customers,
   o.today = 45471;
   engine::DBEngine engine;
   sample::BuildSample(engine, o);
+}
+
+void ConvertTest::MakeShop(bool format32, bool oldStructure, int customers,
+                           const std::vector<std::string>& damage) {
+  MakeSample(dir.Path(), format32, oldStructure, customers, damage);
 }
 
 void ConvertTest::StartUtility() {

@@ -24,6 +24,11 @@ using Counts = std::map<std::string, std::map<std::string, std::int64_t>>;
 // The database files of a shop in mask order, as the sample names them.
 extern const char* const kFiles[4];
 
+// Makes a sample shop (`customers` customers, with the sample's `damage`
+// words) in `folder`.
+void MakeSample(const std::string& folder, bool format32, bool oldStructure,
+                int customers, const std::vector<std::string>& damage = {});
+
 class ConvertTest : public ::testing::Test,
                     public shell::testing::MainFormHarness {
  protected:

@@ -74,8 +74,11 @@ class ModalWindow {
   // and the test Ui) call it after Load; the window front end never does.
   virtual void RunUnattended() {}
   // The text of the window's status panel ("" when blank): the console
-  // prints each new one as a status line.
-  virtual std::string StatusText() const { return {}; }
+  // prints each new one as a status line. Cheap: asked once a record copied.
+  virtual const std::string& StatusText() const {
+    static const std::string kNone;
+    return kNone;
+  }
 };
 
 class Ui {
