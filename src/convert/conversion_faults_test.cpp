@@ -5,6 +5,7 @@
 // structure-update commands' two branches.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -85,7 +86,8 @@ TEST_F(ConvertTest, FailedRepairEndsTheRunWithTheFailureLine) {
   repair::CommandsOf(form).onSwapStep = [&](repair::SwapStep step) {
     if (step == repair::SwapStep::Compacted && !once) {
       once = true;
-      platform::DeleteFile(Path("GLF-TEMP.MDB"));
+      // Behind the back of the compaction, which holds the file's lock.
+      ASSERT_EQ(::unlink(Path("GLF-TEMP.MDB").c_str()), 0);
     }
   };
   Choose("Database to 32");
