@@ -289,7 +289,10 @@ TEST(ConvertEndToEnd, ReadOnlyDataFolderChangesNothing) {
       Cli(shop.Path(), {"--convert", "32", "--yes"}, RunLimits{-1, 65534});
   ::chmod(shop.Path().c_str(), 0700);
   EXPECT_EQ(r.status, 1) << r.output;
-  EXPECT_TRUE(Contains(r.output, "Program aborted.")) << r.output;
+  // The run cannot take the folder's conversion lock, so it starts nothing.
+  EXPECT_TRUE(Contains(r.output,
+                       "[exclamation] There has been a file access error."))
+      << r.output;
   EXPECT_EQ(platform::ReadTextFile(shop / "gearloft.mdb"), bytes);
   for (const char* file : kFiles) EXPECT_EQ(VersionOf(shop / file), "2.0");
   EXPECT_TRUE(StampedCopies(shop.Path()).empty());

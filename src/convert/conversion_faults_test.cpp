@@ -9,6 +9,7 @@
 
 #include <algorithm>
 
+#include "convert/database_swap.h"
 #include "convert/make_copy32.h"
 #include "convert/test_support.h"
 #include "corrections/install.h"
@@ -100,6 +101,33 @@ TEST_F(ConvertTest, FailedRepairEndsTheRunWithTheFailureLine) {
   EXPECT_FALSE(Logged("MgmtData.mdb repaired successfully"));
   EXPECT_EQ(VersionCode(), "1111");
   EXPECT_TRUE(commands().LastConversionFailed());
+}
+
+// Another workstation's conversion holds the data folder's conversion names:
+// this run converts nothing, records nothing and ends as failed.
+TEST_F(ConvertTest, GoWhileAnotherConversionRunsConvertsNothing) {
+  MakeShop(false);
+  StartUtility();
+  const std::string code = VersionCode();
+  repair::testing::Holder other(Path(kConvertLock),
+                                platform::DatabaseLock::Mode::Exclusive);
+  Choose("Database to 32");
+  ExpectLoad32();
+  ui.Expect(kFileAccessError, MsgIcon::Exclamation);
+  ExpectCloseQuestion();
+  form.cmdConvert_Click();
+  ui.Verify();
+  for (const char* file : kFiles) EXPECT_EQ(VersionOf(Path(file)), "2.0");
+  EXPECT_TRUE(StampedCopies(dir.Path()).empty());
+  EXPECT_TRUE(FilesLike(dir.Path(), "DBF*.*").empty());
+  EXPECT_EQ(VersionCode(), code);
+  EXPECT_TRUE(commands().LastConversionFailed());
+  ASSERT_FALSE(Log().empty());
+  EXPECT_EQ(Log().back().rfind("Nothing was converted: the data folder's "
+                               "conversion lock could not be taken (",
+                               0),
+            0u)
+      << Log().back();
 }
 
 // A template that is missing or is not a database: the copier shows the

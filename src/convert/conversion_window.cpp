@@ -59,8 +59,31 @@ void ConversionWindow::cmdGo_Click() {
     state.cmdGo.Enabled = false;
     goPressed_ = true;
     form().ui().FormChanged();
+    // The run owns the data folder's conversion names until it ends.
+    std::string busy;
+    if (!OwnConversionNames(form().run.DataFolder, namesLock_, &busy)) {
+      RefuseRun(busy);
+      return;
+    }
     Go();
+    namesLock_.Release();
   });
+}
+
+void ConversionWindow::RefuseRun(const std::string& reason) {
+  shell::MainForm& f = form();
+  conversionFailed_ = true;
+  recordDigits_ = false;
+  f.ui().MessageBox("There has been a file access error.",
+                    MsgIcon::Exclamation, MsgButtons::OK,
+                    shell::kDefaultTitle);
+  Try([&] {
+    f.AutoLog(
+        "Nothing was converted: the data folder's conversion lock could not "
+        "be taken (" +
+        reason + ").");
+  });
+  Close();
 }
 
 void ConversionWindow::cmdExit_Click() {

@@ -169,7 +169,14 @@ class ConversionWindow : public shell::ModalWindow {
   };
   bool Repair(const RepairItem& item);
 
+  // Go without the conversion lock (another run holds it, or the folder
+  // cannot be written): the message box, a log line with `reason`, the run
+  // failed, nothing recorded, the window closed.
+  void RefuseRun(const std::string& reason);
+
   ConvertCommands& commands_;
+  // The data folder's conversion lock, held while Go runs.
+  platform::DatabaseLock namesLock_;
   bool goPressed_ = false;
   bool conversionFailed_ = false;
   // The format of each database as the run leaves it ("1" 32-bit, "0"

@@ -105,10 +105,23 @@ SwapResult SwapIn(const std::string& dataFolder, const SwapNames& names) {
   return r;
 }
 
+bool OwnConversionNames(const std::string& dataFolder,
+                        platform::DatabaseLock& lock, std::string* error) {
+  return Try(
+      [&] {
+        lock = platform::DatabaseLock(dataFolder + kConvertLock,
+                                      platform::DatabaseLock::Mode::Exclusive);
+      },
+      error);
+}
+
 void RecoverSwap(const std::string& dataFolder) {
   const std::string note = dataFolder + kConvertNote;
   Try([&] {
     if (!platform::FileExists(note)) return;
+    platform::DatabaseLock owner;
+    std::string busy;
+    if (!OwnConversionNames(dataFolder, owner, &busy)) return;
     const std::vector<std::string> lines =
         NoteLines(platform::ReadTextFile(note));
     const std::string temp = dataFolder + kConvertCopy;

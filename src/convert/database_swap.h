@@ -19,14 +19,25 @@
 // start) completes the swap when the work file is still there and the
 // database's name is free, else puts the old file back, and writes the code
 // that fits.
+//
+// Several workstations may share a data folder. The names a conversion uses
+// there (the note, the copy aside, the work and scratch files "DBF*") belong
+// to the run that holds the conversion lock: the lock file "GLF-CONV.ldb"
+// (the lock of the name "GLF-CONV") taken exclusively. A conversion run holds it from Go to its end; the
+// recovery acts on a note only while holding it, so it never touches the
+// swap of a run that is still going.
 #pragma once
 
 #include <string>
+
+#include "platform/lockfile.h"
 
 namespace glf::convert {
 
 inline constexpr const char* kConvertNote = "GLF-CONV.SWP";
 inline constexpr const char* kConvertCopy = "GLF-CONV.CPY";
+// The name the conversion lock guards (its lock file is "GLF-CONV.ldb").
+inline constexpr const char* kConvertLock = "GLF-CONV";
 
 struct SwapNames {
   std::string database;  // the database's file name in the data folder
@@ -48,9 +59,16 @@ struct SwapResult {
 // Runs the swap in `dataFolder` (ending in '/'). Never raises.
 SwapResult SwapIn(const std::string& dataFolder, const SwapNames& names);
 
+// Takes the conversion lock of `dataFolder` into `lock` without waiting.
+// Returns false, holding nothing, when another run holds it (`error` says
+// why). Never raises.
+bool OwnConversionNames(const std::string& dataFolder,
+                        platform::DatabaseLock& lock, std::string* error);
+
 // Completes or undoes a swap a killed run left half done (the note exists),
 // writes the data-format code that fits, removes a partial "GLF-CONV.CPY" and
-// then the note. Never raises; does nothing without a note.
+// then the note. Never raises; does nothing without a note, or while another
+// run holds the conversion lock.
 void RecoverSwap(const std::string& dataFolder);
 
 // The time stamp of a converted database's old file: month, day, hour (00 to

@@ -129,6 +129,32 @@ TEST(DatabaseSwap, RecoveryCompletesOrUndoesAnInterruptedSwap) {
   EXPECT_FALSE(FileExists(dir / "Version.dat"));
 }
 
+// A note whose run is still going (it holds the conversion lock) is that
+// run's: the recovery of another start leaves it and the files alone.
+TEST(DatabaseSwap, RecoveryLeavesTheSwapOfARunStillGoing) {
+  TestFolder dir;
+  const SwapNames n = Names();
+  WriteTextFile(dir / kConvertNote, n.database + "\r\n" + n.stamped + "\r\n" +
+                                        n.work + "\r\n" + n.codeDone + "\r\n" +
+                                        n.codeUndone + "\r\n");
+  WriteTextFile(dir / n.stamped, "old");  // moved aside a moment ago
+  WriteTextFile(dir / n.work, "new");
+  {
+    repair::testing::Holder run(dir / kConvertLock,
+                                platform::DatabaseLock::Mode::Exclusive);
+    RecoverSwap(dir.Path());
+    EXPECT_TRUE(FileExists(dir / kConvertNote));
+    EXPECT_FALSE(FileExists(dir / n.database));
+    EXPECT_EQ(ReadTextFile(dir / n.work), "new");
+    EXPECT_FALSE(FileExists(dir / "Version.dat"));
+  }
+  // Once that run is gone (killed), the next start completes the swap.
+  RecoverSwap(dir.Path());
+  EXPECT_EQ(ReadTextFile(dir / n.database), "new");
+  EXPECT_FALSE(FileExists(dir / kConvertNote));
+  EXPECT_EQ(Code(dir), "1000");
+}
+
 TEST(DatabaseSwap, TimeStampIsMonthDayHourMinuteSecond) {
   EXPECT_EQ(TimeStamp(12, 11, 19, 30, 15), "1211193015");
   EXPECT_EQ(TimeStamp(1, 2, 3, 4, 5), "0102030405");
