@@ -74,9 +74,8 @@ void ConversionWindow::RefuseRun(const std::string& reason) {
   shell::MainForm& f = form();
   conversionFailed_ = true;
   recordDigits_ = false;
-  f.ui().MessageBox("There has been a file access error.",
-                    MsgIcon::Exclamation, MsgButtons::OK,
-                    shell::kDefaultTitle);
+  f.ui().MessageBox("There has been a file access error.", MsgIcon::Exclamation,
+                    MsgButtons::OK, shell::kDefaultTitle);
   Try([&] {
     f.AutoLog(
         "Nothing was converted: the data folder's conversion lock could not "
