@@ -23,9 +23,9 @@
 // Several workstations may share a data folder. The names a conversion uses
 // there (the note, the copy aside, the work and scratch files "DBF*") belong
 // to the run that holds the conversion lock: the lock file "GLF-CONV.ldb"
-// (the lock of the name "GLF-CONV") taken exclusively. A conversion run holds it from Go to its end; the
-// recovery acts on a note only while holding it, so it never touches the
-// swap of a run that is still going.
+// (the lock of the name "GLF-CONV") taken exclusively. A conversion run
+// holds it from Go to its end; the recovery acts on a note only while
+// holding it, so it never touches the swap of a run that is still going.
 #pragma once
 
 #include <string>
