@@ -183,6 +183,32 @@ TEST_F(CopierTest, NoRecordOrFieldLimit) {
             (std::vector<std::string>{"200000"}));
 }
 
+// Table and field names are identifiers to the copier: names with quotes,
+// blanks, a semicolon and SQL words copy as names and change no statement.
+TEST_F(CopierTest, NamesAreIdentifiersNeverSql) {
+  const std::string table = "Bob's \"Orders\"; DROP TABLE Keep --";
+  TableDef odd;
+  odd.Name = table;
+  odd.Fields.Append(Num("ID", FieldType::Long));
+  odd.Fields.Append(Text("Note' OR '1'='1", 30, true));
+  auto old = Create("old.mdb", engine::kFormatOption32);
+  old->AppendTableDef(odd);
+  old->AppendTableDef(Simple("Keep"));
+  AddRow(*old, table, {1, "one"});
+  AddRow(*old, table, {2, "two"});
+  AddRow(*old, "Keep", {7, "kept"});
+  auto target = Create("new.mdb", engine::kFormatOption16);
+  target->AppendTableDef(odd);
+  target->AppendTableDef(Simple("Keep"));
+
+  const CopyReport r = CopyAllTables(engine_, *old, *target);
+  EXPECT_FALSE(r.Failed());
+  EXPECT_EQ(Column(*target, table, 1),
+            (std::vector<std::string>{"one", "two"}));
+  EXPECT_EQ(Column(*target, "Keep", 1), (std::vector<std::string>{"kept"}));
+  EXPECT_EQ(CountRows(*old, "Keep"), 1);
+}
+
 TEST_F(CopierTest, ANewFileThatStopsTakingRowsEndsTheCopyIncomplete) {
   auto old = Create("old.mdb", engine::kFormatOption32);
   old->AppendTableDef(Simple("A"));
