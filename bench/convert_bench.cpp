@@ -27,6 +27,7 @@
 #include "convert/record_copier.h"
 #include "engine/engine.h"
 #include "platform/files.h"
+#include "run_program.h"
 #include "schema/schema.h"
 #include "tools/sample/sample.h"
 
@@ -206,7 +207,8 @@ void WholeConversion(const fs::path& dir, int customers) {
   }
   fs::create_directories(baseShop);
   for (const auto& e : fs::directory_iterator(shop))
-    fs::copy_file(e.path(), baseShop + e.path().filename().string());
+    if (e.is_regular_file())
+      fs::copy_file(e.path(), baseShop + e.path().filename().string());
   std::uintmax_t bytes = 0;
   for (const char* f :
        {"gearloft.mdb", "mgmtdata.mdb", "shopdata.mdb", "w_orders.mdb"})
@@ -215,14 +217,15 @@ void WholeConversion(const fs::path& dir, int customers) {
               customers, bytes / 1048576.0);
 
   const double base = SqliteConversion(baseShop, dir);
-  const std::string command = std::string("'") + GLF_CLI_PATH + "' --data '" +
-                              shop + "' --convert 32 --yes --no-pause > '" +
-                              (dir / "convert.out").string() + "' 2>&1";
-  int status = 0;
-  const double ours = Seconds([&] { status = std::system(command.c_str()); });
-  if (status != 0) {
-    std::fprintf(stderr, "the conversion failed (%d); see %s\n", status,
-                 (dir / "convert.out").c_str());
+  glf::testing::RunResult run;
+  const double ours = Seconds([&] {
+    run = glf::testing::RunProgram(
+        GLF_CLI_PATH,
+        {"--data", shop, "--convert", "32", "--yes", "--no-pause"});
+  });
+  if (run.status != 0) {
+    std::fprintf(stderr, "the conversion failed (%d):\n%s", run.status,
+                 run.output.c_str());
     std::exit(1);
   }
   std::printf(

@@ -17,48 +17,17 @@
 #include <thread>
 #include <vector>
 
+#include "run_program.h"
+
 namespace glf::e2e {
 
-struct Result {
-  int status = -1;
-  std::string output;  // standard output and error, as printed
-};
+using Result = glf::testing::RunResult;
 
 // Runs `program` with `args` (no shell, stdin from /dev/null, this process's
 // environment) and collects what it prints.
 inline Result Run(const std::string& program,
                   const std::vector<std::string>& args) {
-  int out[2];
-  if (::pipe(out) != 0) return {};
-  pid_t child = ::fork();
-  if (child == 0) {
-    ::dup2(out[1], 1);
-    ::dup2(out[1], 2);
-    ::close(out[0]);
-    ::close(out[1]);
-    int devnull = ::open("/dev/null", O_RDONLY);
-    if (devnull >= 0) ::dup2(devnull, 0);
-    std::vector<char*> argv;
-    std::string path = program;
-    argv.push_back(path.data());
-    std::vector<std::string> copy = args;
-    for (auto& a : copy) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    ::execv(path.c_str(), argv.data());
-    _exit(127);
-  }
-  ::close(out[1]);
-  Result r;
-  char buffer[4096];
-  ssize_t n;
-  while ((n = ::read(out[0], buffer, sizeof buffer)) > 0) {
-    r.output.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(out[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
+  return glf::testing::RunProgram(program, args);
 }
 
 inline Result RunCli(const std::vector<std::string>& args) {
