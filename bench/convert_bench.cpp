@@ -219,9 +219,8 @@ void WholeConversion(const fs::path& dir, int customers) {
   const double base = SqliteConversion(baseShop, dir);
   glf::testing::RunResult run;
   const double ours = Seconds([&] {
-    run = glf::testing::RunProgram(
-        GLF_CLI_PATH,
-        {"--data", shop, "--convert", "32", "--yes", "--no-pause"});
+    run = glf::testing::RunProgram(GLF_CLI_PATH, {"--data", shop, "--convert",
+                                                  "32", "--yes", "--no-pause"});
   });
   if (run.status != 0) {
     std::fprintf(stderr, "the conversion failed (%d):\n%s", run.status,
