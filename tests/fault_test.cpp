@@ -142,11 +142,17 @@ TEST(Faults, CompactionLeavesSourceIntactAndNoHalfCopy) {
       if (Exists(dst)) {
         EXPECT_EQ(CompleteRows(dst), kRows) << "step " << at;
       }
-      EXPECT_FALSE(Exists(dst + ".compact-tmp")) << "step " << at;
+      // A failed step is cleaned up; after a power loss a partly written
+      // scratch copy may stay on the disk under its own name (never under
+      // the destination's), and the next compaction removes it.
+      if (fault == Fault::kIoError) {
+        EXPECT_FALSE(Exists(dst + ".compact-tmp")) << "step " << at;
+      }
       if (done) break;
     }
     EXPECT_GT(at, 5);  // the compaction did take steps that could fail
     EXPECT_EQ(CompleteRows(dst), kRows);
+    EXPECT_FALSE(Exists(dst + ".compact-tmp"));
   }
 }
 

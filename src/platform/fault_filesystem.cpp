@@ -199,7 +199,9 @@ bool FaultFileSystem::Delete(const std::string& path) {
 void FaultFileSystem::SyncFolder(const std::string& folder) {
   Step();
   base_.SyncFolder(folder);
-  const std::string synced = Absolute(folder);
+  // "/data/" and "/data" are one folder.
+  std::string synced = Absolute(folder);
+  while (synced.size() > 1 && synced.back() == '/') synced.pop_back();
   for (Change& c : changes_) {
     if (c.kind == Change::kBytes) continue;
     const bool twoNames = c.kind == Change::kRename || c.kind == Change::kLink;

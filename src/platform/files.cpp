@@ -21,6 +21,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "platform/lockfile.h"
 #include "platform/posix_util.h"
@@ -267,65 +268,84 @@ void RequireHeld(const std::string& path, const DatabaseLock& held) {
 
 // DeleteFile's work; `held` is the caller's lock on the file, or null when
 // the file's lock must be taken here.
-void Delete(const std::string& path, const DatabaseLock* held) {
+void Delete(const std::string& path, const DatabaseLock* held, FileSystem& fs) {
   std::string resolved = ResolvePath(path);
   struct stat st;
   if (::lstat(resolved.c_str(), &st) != 0) ThrowErrno(errno, path);
   if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) ThrowErrno(ENOENT, path);
   DatabaseLock guard;
   if (!held) HoldWhileChanging(resolved, path, guard);
-  if (::unlink(resolved.c_str()) != 0) ThrowErrno(errno, path);
+  if (!fs.Delete(resolved)) ThrowErrno(ENOENT, path);
   guard.Release();
-  SyncFolder(FolderForSync(resolved));
+  fs.SyncFolder(FolderForSync(resolved));
 }
 
 // RenameFile's work; `held` as for Delete.
 void Rename(const std::string& from, const std::string& to,
-            const DatabaseLock* held) {
+            const DatabaseLock* held, FileSystem& fs) {
   std::string source = ResolvePath(from);
   RequireFile(source, from);
   std::string target = ResolvePath(to);
   if (ExistsAnyKind(target)) ThrowErrno(EEXIST, to);
   DatabaseLock guard;
   if (!held) HoldWhileChanging(source, from, guard);
-  int rc = ::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(),
-                       RENAME_NOREPLACE);
-  if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
-    // The file system cannot rename without replacing: a hard link fails
-    // when the target exists, so it never replaces either.
-    if (::link(source.c_str(), target.c_str()) != 0) ThrowErrno(errno, to);
-    if (::unlink(source.c_str()) != 0) {
-      int err = errno;
-      ::unlink(target.c_str());
-      ThrowErrno(err, from);
-    }
-    rc = 0;
+  // Never replaces (FileSystem::Rename): a name made between the check and
+  // the rename makes it fail.
+  try {
+    fs.Rename(source, target);
+  } catch (const Error& e) {
+    if (e.Code() <= 0) throw;
+    ThrowErrno(e.Code(), e.Code() == EEXIST ? to : from);
   }
-  if (rc != 0) ThrowErrno(errno, errno == EEXIST ? to : from);
   guard.Release();
   std::string fromFolder = FolderForSync(source);
   std::string toFolder = FolderForSync(target);
-  SyncFolder(fromFolder);
-  if (toFolder != fromFolder) SyncFolder(toFolder);
+  fs.SyncFolder(fromFolder);
+  if (toFolder != fromFolder) fs.SyncFolder(toFolder);
 }
 
 }  // namespace
 
-void DeleteFile(const std::string& path) { Delete(path, nullptr); }
-
-void DeleteHeldFile(const std::string& path, const DatabaseLock& held) {
-  RequireHeld(path, held);
-  Delete(path, &held);
+void DeleteFile(const std::string& path, FileSystem& fs) {
+  Delete(path, nullptr, fs);
 }
 
-void RenameFile(const std::string& from, const std::string& to) {
-  Rename(from, to, nullptr);
+void DeleteHeldFile(const std::string& path, const DatabaseLock& held,
+                    FileSystem& fs) {
+  RequireHeld(path, held);
+  Delete(path, &held, fs);
+}
+
+void RenameFile(const std::string& from, const std::string& to,
+                FileSystem& fs) {
+  Rename(from, to, nullptr, fs);
 }
 
 void RenameHeldFile(const std::string& from, const std::string& to,
-                    const DatabaseLock& held) {
+                    const DatabaseLock& held, FileSystem& fs) {
   RequireHeld(from, held);
-  Rename(from, to, &held);
+  Rename(from, to, &held, fs);
+}
+
+void WriteNewTextFile(const std::string& path, const std::string& text,
+                      FileSystem& fs) {
+  const std::string resolved = ResolvePath(path);
+  struct stat st;
+  if (::lstat(resolved.c_str(), &st) == 0) {
+    if (S_ISLNK(st.st_mode)) ThrowErrno(ELOOP, path);
+    if (!S_ISREG(st.st_mode)) ThrowErrno(EEXIST, path);
+    fs.Delete(resolved);
+  }
+  // O_EXCL: a name (a link too) that appears meanwhile makes it fail.
+  std::unique_ptr<File> file;
+  try {
+    file = fs.Open(resolved, FileSystem::Mode::kCreateNew, 0666);
+  } catch (const Error& e) {
+    if (e.Code() <= 0) throw;
+    ThrowErrno(e.Code(), path);
+  }
+  file->WriteAt(0, text.data(), text.size());
+  file->Sync();
 }
 
 void CopyFile(const std::string& from, const std::string& to,

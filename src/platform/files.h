@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/filesystem.h"
+
 namespace glf::platform {
 
 class DatabaseLock;
@@ -38,13 +40,17 @@ std::uint64_t FileSize(const std::string& path);
 // cannot be removed. While it runs it holds the lock file exclusively (when
 // one exists), so nobody opens the database meanwhile; a lock file nobody
 // holds is removed with the database.
-void DeleteFile(const std::string& path);
+//
+// The delete and the renames below make their change and sync the folder
+// through `fs` (the machine's file system unless a test gives another).
+void DeleteFile(const std::string& path, FileSystem& fs = PosixFileSystem());
 
 // Renames `from` to `to`. Raises when `from` is missing or in use, or when
 // `to` exists (in any case: "File already exists: '<to>'."; also a change of
 // case only), or when the rename fails. Never replaces a file, also not one
 // made under that exact name between the check and the rename.
-void RenameFile(const std::string& from, const std::string& to);
+void RenameFile(const std::string& from, const std::string& to,
+                FileSystem& fs = PosixFileSystem());
 
 // DeleteFile and RenameFile for a caller that holds the file's own database
 // lock exclusively (`held`, see DatabaseLock::HoldsExclusively): the in-use
@@ -52,9 +58,11 @@ void RenameFile(const std::string& from, const std::string& to);
 // stays held, so nobody can open the name meanwhile. Everything else is as
 // above; raises "The file '<path>' is not held by this process." when `held`
 // is not that lock.
-void DeleteHeldFile(const std::string& path, const DatabaseLock& held);
+void DeleteHeldFile(const std::string& path, const DatabaseLock& held,
+                    FileSystem& fs = PosixFileSystem());
 void RenameHeldFile(const std::string& from, const std::string& to,
-                    const DatabaseLock& held);
+                    const DatabaseLock& held,
+                    FileSystem& fs = PosixFileSystem());
 
 // Copies a file; the copy is synced to disk. Raises when `from` is missing,
 // or when `to` exists (in any case) and `failIfExists` is set; otherwise an
@@ -98,6 +106,14 @@ void AppendTextFile(const std::string& path, const std::string& text,
 // Replaces a file's contents with text (created when missing) and syncs it.
 void WriteTextFile(const std::string& path, const std::string& text,
                    Links links = Links::Follow);
+
+// Writes a new file `path` holding `text` through `fs` and syncs it (not
+// its folder). A normal file under the name is deleted first; a symbolic
+// link (also a dangling one) under it is neither followed nor removed
+// ("... is a symbolic link, which is never followed."), and a name that
+// appears between the delete and the create makes the call fail.
+void WriteNewTextFile(const std::string& path, const std::string& text,
+                      FileSystem& fs = PosixFileSystem());
 
 // Maps a fixed Windows path of drive C ("C:\Gearloft\", "c:\Quarlend\x.loc")
 // below the drive root: "/" unless the environment variable GLFDBM_DRIVE_C

@@ -88,6 +88,10 @@ struct RepairCommands::Compaction {
   std::string error;    // the most recent error's description
 };
 
+platform::FileSystem& RepairCommands::Fs() {
+  return form_.engine().fileSystem();
+}
+
 void RepairCommands::Step(SwapStep step) {
   if (onSwapStep) onSwapStep(step);
 }
@@ -223,7 +227,7 @@ void RepairCommands::CompactTarget(Target target) {
   }
   RecoverSwapIn(c.folder, c.tempLock);
   // Usually there is none; a link under the name goes too (only the link).
-  Try([&] { platform::DeleteHeldFile(c.temp, c.tempLock); });
+  Try([&] { platform::DeleteHeldFile(c.temp, c.tempLock, Fs()); });
 
   if (target != Target::Other) {
     c.failed |= !Try(
@@ -253,7 +257,7 @@ void RepairCommands::CompactTarget(Target target) {
   c.backup = FreeBackupNameIn(c.folder, kTargets[index].backup);
   if (!Swap(c)) {
     // No note, no swap: the database is untouched and the copy goes.
-    Try([&] { platform::DeleteHeldFile(c.temp, c.tempLock); });
+    Try([&] { platform::DeleteHeldFile(c.temp, c.tempLock, Fs()); });
     c.dbLock.Release();
     c.tempLock.Release();
     ReportCompactFailure(target, c.error);
@@ -300,36 +304,38 @@ bool RepairCommands::Swap(Compaction& c) {
   // The database keeps the exact name its file has ("gearloft.mdb").
   const std::string dbFile = platform::ResolvePath(c.path);
   const std::string note = c.folder + kSwapNote;
+  platform::FileSystem& fs = Fs();
   try {
-    platform::WriteTextFile(
-        note, platform::FileNameOf(dbFile) + "\r\n" + c.backup + "\r\n",
-        Links::Refuse);
-    platform::SyncFolder(c.folder);
+    platform::WriteNewTextFile(
+        note, platform::FileNameOf(dbFile) + "\r\n" + c.backup + "\r\n", fs);
+    fs.SyncFolder(c.folder);
   } catch (const glf::Error& e) {
     c.error = e.Description();
     // A partly written note goes; a link planted under its name stays.
-    if (e.Code() != ELOOP) Try([&] { platform::DeleteFile(note); });
+    if (e.Code() != ELOOP) Try([&] { platform::DeleteFile(note, fs); });
     return false;
   }
   Step(SwapStep::Noted);
 
   const bool aside =
-      Try([&] { platform::RenameHeldFile(dbFile, backupPath, c.dbLock); },
+      Try([&] { platform::RenameHeldFile(dbFile, backupPath, c.dbLock, fs); },
           &c.error);
   c.failed |= !aside;
   if (aside) Step(SwapStep::MovedAside);
   // When the old file could not be moved, its name is still taken: the
   // compacted copy stays as GLF-TEMP.MDB.
   if (aside || !platform::FileExists(dbFile)) {
-    if (Try([&] { platform::RenameHeldFile(c.temp, dbFile, c.tempLock); },
+    if (Try([&] { platform::RenameHeldFile(c.temp, dbFile, c.tempLock, fs); },
             &c.error)) {
       Step(SwapStep::Swapped);
     } else {
       c.failed = true;
-      if (aside) Try([&] { platform::RenameFile(backupPath, dbFile); });
+      if (aside) Try([&] { platform::RenameFile(backupPath, dbFile, fs); });
     }
   }
-  if (platform::FileExists(dbFile)) Try([&] { platform::DeleteFile(note); });
+  if (platform::FileExists(dbFile)) {
+    Try([&] { platform::DeleteFile(note, fs); });
+  }
   Step(SwapStep::Finished);
   return true;
 }
@@ -342,7 +348,7 @@ std::string RepairCommands::FreeBackupNameIn(const std::string& folder,
                                              const std::string& name) {
   auto gone = [&](const std::string& candidate) {
     const std::string path = folder + candidate;
-    Try([&] { platform::DeleteFile(path); });
+    Try([&] { platform::DeleteFile(path, Fs()); });
     bool exists = true;
     Try([&] { exists = platform::FileExists(path); });
     return !exists;
@@ -376,13 +382,14 @@ void RepairCommands::RecoverInterruptedSwap() {
 void RepairCommands::RecoverSwapIn(const std::string& folder,
                                    const DatabaseLock& tempLock) {
   const std::string note = folder + kSwapNote;
+  platform::FileSystem& fs = Fs();
   Try([&] {
     if (!platform::FileExists(note)) return;
     const auto [name, rest] =
         SplitLine(platform::ReadTextFile(note, Links::Refuse));
     const std::string backup = SplitLine(rest).first;
     if (name.empty()) {
-      platform::DeleteFile(note);
+      platform::DeleteFile(note, fs);
       return;
     }
     // A note names files of its own folder only; anything else is not one
@@ -392,12 +399,12 @@ void RepairCommands::RecoverSwapIn(const std::string& folder,
     const std::string temp = folder + kTempName;
     if (!platform::FileExists(path)) {
       if (platform::FileExists(temp)) {
-        Try([&] { platform::RenameHeldFile(temp, path, tempLock); });
+        Try([&] { platform::RenameHeldFile(temp, path, tempLock, fs); });
       } else if (!backup.empty() && platform::FileExists(folder + backup)) {
-        Try([&] { platform::RenameFile(folder + backup, path); });
+        Try([&] { platform::RenameFile(folder + backup, path, fs); });
       }
     }
-    if (platform::FileExists(path)) platform::DeleteFile(note);
+    if (platform::FileExists(path)) platform::DeleteFile(note, fs);
   });
 }
 

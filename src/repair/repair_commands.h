@@ -208,6 +208,9 @@ class RepairCommands {
   void ReportCompactFailure(Target target, const std::string& error);
   bool Swap(Compaction& c);
   void Step(SwapStep step);
+  // The file system of the form's engine: the compaction's deletes, renames,
+  // swap note and folder syncs go through it like the engine's own copy.
+  platform::FileSystem& Fs();
   std::string OtherPath(const std::string& name) const;
 
   shell::MainForm& form_;

@@ -28,9 +28,11 @@ constexpr double kPauseTurnSeconds = 0.005;
 
 }  // namespace
 
-MainForm::MainForm(Ui& ui, platform::Clock& clock, platform::Random* random)
+MainForm::MainForm(Ui& ui, platform::Clock& clock, platform::Random* random,
+                   platform::FileSystem& fs)
     : ui_(ui),
       clock_(clock),
+      engine_(fs),
       datGearloft(engine_),
       datShopData(engine_),
       datWOrders(engine_),

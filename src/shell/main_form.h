@@ -20,6 +20,7 @@
 #include "engine/datacontrol.h"
 #include "engine/engine.h"
 #include "platform/clock.h"
+#include "platform/filesystem.h"
 #include "shell/database_set.h"
 #include "shell/form_state.h"
 #include "shell/ui.h"
@@ -97,8 +98,12 @@ class MainForm {
 
  public:
   // `random` may be null: start-up then seeds its own generator from the
-  // clock. Nothing touches the disk before Form_Load.
-  MainForm(Ui& ui, platform::Clock& clock, platform::Random* random = nullptr);
+  // clock. The engine, and the compaction's renames, deletes and syncs, work
+  // through `fs` (the machine's file system; a test may give one that fails
+  // a step or loses power), which must outlive the form. Nothing touches the
+  // disk before Form_Load.
+  MainForm(Ui& ui, platform::Clock& clock, platform::Random* random = nullptr,
+           platform::FileSystem& fs = platform::PosixFileSystem());
   ~MainForm();
   MainForm(const MainForm&) = delete;
   MainForm& operator=(const MainForm&) = delete;

@@ -1,0 +1,93 @@
+// A power loss at any moment of a compaction. The form's engine, and with it
+// the compaction's copy, deletes, renames, swap note and folder syncs, works
+// through a file system that loses power at step N (every change not yet
+// synced is undone on the disk); for N = 1, 2, ... until the compaction runs
+// through. After each, the next run's recovery (what every repair does
+// first) must find the database under its name with every row, old or
+// compacted, and a repair after it must complete normally.
+#include <string>
+
+#include "platform/fault_filesystem.h"
+#include "platform/files.h"
+#include "repair/test_support.h"
+
+namespace glf::repair::testing {
+namespace {
+
+using platform::FaultFileSystem;
+using platform::FileExists;
+using shell::ControlId;
+
+// The customers' names in key order: the database's contents for the
+// comparison ("" when it cannot be read).
+std::string Fingerprint(const std::string& path) {
+  try {
+    engine::DBEngine engine;
+    auto db = engine.OpenDatabase(path);
+    auto rs =
+        db->OpenRecordset("SELECT CustID, Name FROM Customer ORDER BY CustID");
+    std::string text;
+    for (; !rs->Eof(); rs->MoveNext()) {
+      text += rs->Get("CustID").AsText() + "=" + rs->Get("Name").AsText() + ";";
+    }
+    rs->Close();
+    db->Close();
+    return text;
+  } catch (const std::exception&) {
+    return "";
+  }
+}
+
+TEST_F(RepairTest, PowerLossAtAnyStepOfACompaction) {
+  StartShop();
+  AddCustomers(Path("gearloft.mdb"), 200);
+  const std::string before = Fingerprint(Path("gearloft.mdb"));
+  ASSERT_FALSE(before.empty());
+
+  FaultFileSystem fs;
+  int steps = 0;
+  bool sawHalfSwap = false;
+  for (int n = 1;; ++n) {
+    SCOPED_TRACE("power lost at step " + std::to_string(n));
+    bool lost = false;
+    {
+      platform::FakeClock clock;
+      shell::TestUi faultUi(&clock);
+      faultUi.AllowUnexpected(true);
+      shell::MainForm faultForm(faultUi, clock, nullptr, fs);
+      RepairCommands& faultCommands = CommandsOf(faultForm);
+      faultForm.Form_Load("", dir.Path());
+      faultForm.Option_Click(ControlId::optGearloft);
+      fs.Reset();
+      fs.PowerLossAt(n);
+      faultCommands.Compact();
+      lost = fs.PowerLost();
+      steps = fs.Steps();
+    }
+    fs.Reset();
+    // Lost between the two renames: the name is free, the note says so.
+    if (!FileExists(Path("gearloft.mdb"))) {
+      EXPECT_TRUE(FileExists(Path("GLF-TEMP.SWP")));
+      sawHalfSwap = true;
+    }
+
+    // The next run: its recovery, then the database under its name.
+    commands().RecoverInterruptedSwap();
+    ASSERT_EQ(Fingerprint(Path("gearloft.mdb")), before);
+    if (!lost) break;
+  }
+  // The copy's pages and syncs and the swap's renames were all steps: a swap
+  // that bypassed the file system would never be caught between its renames.
+  EXPECT_GT(steps, 10);
+  EXPECT_TRUE(sawHalfSwap);
+  ASSERT_TRUE(FileExists(Path("Gearloft.BAK")));
+  ui.AllowUnexpected(true);
+  Repair(ControlId::optGearloft);
+  EXPECT_EQ(ui.messages.back().text, "Compacting complete.");
+  EXPECT_EQ(Fingerprint(Path("gearloft.mdb")), before);
+  EXPECT_FALSE(FileExists(Path("GLF-TEMP.MDB")));
+  EXPECT_FALSE(FileExists(Path("GLF-TEMP.SWP")));
+}
+
+}  // namespace
+}  // namespace glf::repair::testing
