@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <charconv>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -16,6 +17,7 @@
 
 #include "engine/engine.h"
 #include "jet/child.h"
+#include "jet/file_kind.h"
 #include "platform/error.h"
 #include "platform/test_folder.h"
 
@@ -190,6 +192,21 @@ TEST(JetImport, FilesThatAreNotToBeImportedGiveOneClearError) {
   std::fill(noHeader.begin(), noHeader.begin() + 0x80, '\0');
   std::string ace = sample;
   ace.replace(4, 15, "Standard ACE DB");
+  // The sample made a Jet 4 file whose header carries a database key or a
+  // database password (edited under the header's mask).
+  auto jet4 = [&](void (*edit)(unsigned char*)) {
+    std::string bytes = sample;
+    auto* p = reinterpret_cast<unsigned char*>(bytes.data());
+    ToggleHeaderMask(p, false);
+    p[0x14] = 1;
+    std::memset(p + 0x42, 0, 40);
+    edit(p);
+    ToggleHeaderMask(p, true);
+    return bytes;
+  };
+  const std::string encrypted = jet4([](unsigned char* p) { p[0x3e] = 0x5a; });
+  const std::string password =
+      jet4([](unsigned char* p) { std::memcpy(p + 0x42, "s\0e\0c\0", 6); });
   engine::DBEngine()
       .CreateDatabase(dir / "ours.mdb", engine::kLocaleGeneral)
       ->Close();
@@ -203,6 +220,9 @@ TEST(JetImport, FilesThatAreNotToBeImportedGiveOneClearError) {
       {"notes.mdb", "Dear customer,\r\n", "is neither a database of the older"},
       {"empty.mdb", "", "is neither a database of the older engine"},
       {"ace.accdb", ace, "(.accdb): not supported."},
+      {"key4.mdb", encrypted, "is encrypted: not supported."},
+      {"password4.mdb", password,
+       "is protected by a database password: not supported."},
       {"ours.mdb", "", "is already a database of this engine"},
       {"missing.mdb", "", "Could not find file"},
   };
