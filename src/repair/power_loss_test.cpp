@@ -4,7 +4,8 @@
 // synced is undone on the disk); for N = 1, 2, ... until the compaction runs
 // through. After each, the next run's recovery (what every repair does
 // first) must find the database under its name with every row, old or
-// compacted, and a repair after it must complete normally.
+// compacted, and a repair after it must complete normally. A disk that
+// fills at any write is reported as a full disk.
 #include <string>
 
 #include "platform/fault_filesystem.h"
@@ -87,6 +88,45 @@ TEST_F(RepairTest, PowerLossAtAnyStepOfACompaction) {
   EXPECT_EQ(Fingerprint(Path("gearloft.mdb")), before);
   EXPECT_FALSE(FileExists(Path("GLF-TEMP.MDB")));
   EXPECT_FALSE(FileExists(Path("GLF-TEMP.SWP")));
+}
+
+// A disk that fills at any write of the compaction: the report names a full
+// disk (never a damaged database) and the database stays as it was.
+TEST_F(RepairTest, FullDiskDuringACompactionIsReportedAsSuch) {
+  StartShop();
+  AddCustomers(Path("gearloft.mdb"), 200);
+  const std::string before = Fingerprint(Path("gearloft.mdb"));
+  FaultFileSystem fs;
+  int failures = 0;
+  for (int n = 1;; ++n) {
+    SCOPED_TRACE("disk full from step " + std::to_string(n));
+    platform::FakeClock clock;
+    shell::TestUi fullUi(&clock);
+    fullUi.AllowUnexpected(true);
+    shell::MainForm fullForm(fullUi, clock, nullptr, fs);
+    RepairCommands& fullCommands = CommandsOf(fullForm);
+    fullForm.Form_Load("", dir.Path());
+    fullForm.Option_Click(ControlId::optGearloft);
+    fs.Reset();
+    fs.DiskFullAt(n);
+    fullCommands.Compact();
+    fs.Reset();
+    ASSERT_FALSE(fullUi.messages.empty());
+    const std::string& said = fullUi.messages.back().text;
+    if (said == "Compacting complete.") break;
+    ++failures;
+    EXPECT_NE(said.find("An error occurred attempting to compact"),
+              std::string::npos)
+        << said;
+    const bool full = said.find("Disk full") != std::string::npos ||
+                      said.find("disk is full") != std::string::npos;
+    EXPECT_TRUE(full) << said;
+    EXPECT_EQ(said.find("damaged"), std::string::npos) << said;
+    EXPECT_EQ(Fingerprint(Path("gearloft.mdb")), before);
+    EXPECT_FALSE(FileExists(Path("Gearloft.BAK")));
+  }
+  EXPECT_GT(failures, 3);
+  EXPECT_EQ(Fingerprint(Path("gearloft.mdb")), before);
 }
 
 }  // namespace
