@@ -191,6 +191,48 @@ TEST(ConvertEndToEnd, ArchivesWithBlanksAndCapitals) {
   EXPECT_EQ(RecordedCode(shop.Path()), "0000");
 }
 
+// A shop whose inventory database and one archive are genuine Jet files
+// (the Northwind sample: no genuine file of the product's kinds exists):
+// the start-up says so, and --convert jet brings every database and archive
+// into the 32-bit structure, keeps the genuine files unchanged under their
+// time-stamped names, reports what the new structure has no place for, and
+// repairs everything.
+TEST(ConvertEndToEnd, GenuineJetFilesConvertedFromTheConsole) {
+  TestFolder shop;
+  CopyShop(ShopFolder(true, false), shop.Path());
+  const std::string genuine = repair::testing::FileBytes(GLF_NWIND);
+  platform::DeleteFile(shop / "shopdata.mdb");
+  platform::CopyFile(GLF_NWIND, shop / "shopdata.mdb");
+  platform::CopyFile(GLF_NWIND, shop / "Old.arc");
+  const auto customers = TableCounts(shop / "gearloft.mdb").at("Customer");
+
+  const RunResult seen = Cli(shop.Path(), {});
+  EXPECT_EQ(seen.status, 0) << seen.output;
+  EXPECT_TRUE(Contains(seen.output,
+                       "[information] ShopData.MDB is a database of the older "
+                       "engine.  Convert it with Database from Jet."))
+      << seen.output;
+
+  const RunResult r = Cli(shop.Path(), {"--convert", "jet", "--yes"});
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_TRUE(Contains(r.output, "status: Data conversion complete."))
+      << r.output;
+  for (const char* file : kFiles) EXPECT_EQ(VersionOf(shop / file), "3.0");
+  EXPECT_EQ(VersionOf(shop / "Old.arc"), "3.0");
+  EXPECT_TRUE(TableCounts(shop / "shopdata.mdb").count("Inventory"));
+  EXPECT_EQ(TableCounts(shop / "gearloft.mdb").at("Customer"), customers);
+  int genuineKept = 0;
+  for (const std::string& name : StampedCopies(shop.Path()))
+    genuineKept += repair::testing::FileBytes(shop / name) == genuine ? 1 : 0;
+  EXPECT_EQ(genuineKept, 2);
+  EXPECT_EQ(RecordedCode(shop.Path()), "1111");
+  for (const char* line :
+       {"ShopData.mdb, table Order Details: not in the new structure, 2155 "
+        "rows not copied.",
+        "ShopData.mdb repaired successfully", "Old.arc repaired successfully"})
+    EXPECT_TRUE(InLog(shop.Path(), line)) << line;
+}
+
 TEST(ConvertEndToEnd, StructureUpdatesOnAnOldThirtyTwoBitShop) {
   TestFolder shop;
   CopyShop(ShopFolder(true, true), shop.Path());

@@ -18,6 +18,7 @@
 #include "cli/console_ui.h"
 #include "cli/options.h"
 #include "convert/convert_commands.h"
+#include "convert/make_copy_jet.h"
 #include "platform/clock.h"
 #include "platform/error.h"
 #include "platform/files.h"
@@ -52,13 +53,15 @@ void ReportLostErrorLog(const MainForm& form) {
 // enabled as the right click on its label does) and presses Convert, or
 // presses a structure-update button. The conversion window's questions are
 // answered like every other; with "archives" its status panel is clicked
-// first. Returns the exit status: 1 when the run ended with its failure line
-// or the program was aborted.
+// first; "jet" is the entry "Database from Jet". Returns the exit status: 1
+// when the run ended with its failure line or the program was aborted.
 int RunConversion(MainForm& form, const glf::cli::Options& options) {
   glf::convert::ConvertCommands& commands = glf::convert::CommandsOf(form);
   if (!options.convert.empty()) {
-    const std::string entry =
-        options.convert == "16" ? glf::convert::kTo16 : glf::convert::kTo32;
+    const std::string entry = options.convert == "16" ? glf::convert::kTo16
+                              : options.convert == "jet"
+                                  ? glf::convert::kFromJet
+                                  : glf::convert::kTo32;
     const auto& items = form.form.List1.Items;
     int index = -1;
     for (std::size_t i = 0; i < items.size(); ++i) {

@@ -19,7 +19,7 @@ const char* UsageText() {
   return "usage: glfdbm-cli [--data DIR] [--yes | --no] [--no-pause] "
          "[--press-f1]\n"
          "                  [--repair NAME | --reset-queries NAME |\n"
-         "                   --convert 32|16|archives | --update "
+         "                   --convert 32|16|archives|jet | --update "
          "mileage|sources]\n"
          "                  [WORD ...]\n"
          "  WORD ...              the utility's command line (repair mask and\n"
@@ -36,6 +36,9 @@ const char* UsageText() {
          "                        Convert, then Go)\n"
          "  --convert archives    convert every archive file to 32-bit (the\n"
          "                        status panel's question answered first)\n"
+         "  --convert jet         convert a shop's genuine Jet files "
+         "(Database\n"
+         "                        from Jet: every database and archive)\n"
          "  --update mileage|sources\n"
          "                        press the 7-digit mileage or the marketing\n"
          "                        sources structure-update button\n";
@@ -81,8 +84,8 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options,
     } else if (a == "--convert") {
       if (!value(&options->convert)) return false;
       if (options->convert != "32" && options->convert != "16" &&
-          options->convert != "archives") {
-        *error = "--convert is 32, 16 or archives";
+          options->convert != "archives" && options->convert != "jet") {
+        *error = "--convert is 32, 16, archives or jet";
         return false;
       }
     } else if (a == "--update") {

@@ -1,6 +1,7 @@
 // The console front end's command line:
 //   glfdbm-cli [--data DIR] [--yes | --no] [--no-pause] [--press-f1]
-//              [--repair NAME | --reset-queries NAME | --convert 32|16|archives
+//              [--repair NAME | --reset-queries NAME |
+//               --convert 32|16|archives|jet
 //               | --update mileage|sources] [WORD ...]
 // The WORDs joined by single blanks are the utility's own command line.
 #pragma once
@@ -21,7 +22,7 @@ struct Options {
   bool pressF1 = false;    // --press-f1: F1 once after start-up
   std::string repairName;  // --repair NAME
   std::string resetName;   // --reset-queries NAME
-  std::string convert;     // --convert 32|16|archives
+  std::string convert;     // --convert 32|16|archives|jet
   std::string update;      // --update mileage|sources
   std::string commandLine;
   bool help = false;

@@ -60,7 +60,7 @@ TEST(OptionsTest, WordsFormTheCommandLine) {
 }
 
 TEST(OptionsTest, ConvertAndUpdate) {
-  for (const char* to : {"32", "16", "archives"}) {
+  for (const char* to : {"32", "16", "archives", "jet"}) {
     Options o;
     std::string error;
     ASSERT_TRUE(ParseOptions({"--convert", to, "--yes"}, &o, &error)) << error;
