@@ -6,7 +6,9 @@
 // first) must find the database under its name with every row, old or
 // compacted, and a repair after it must complete normally. A disk that
 // fills at any write is reported as a full disk.
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/fault_filesystem.h"
 #include "platform/files.h"
@@ -39,6 +41,26 @@ std::string Fingerprint(const std::string& path) {
   }
 }
 
+// A second run of the utility on the test's shop whose engine works through
+// `fs`, loaded and with the customer database selected; `plan` is called on
+// `fs` (counting from 0) right before the compaction. Returns the messages
+// the run showed.
+std::vector<shell::TestUi::Message> CompactThrough(
+    FaultFileSystem& fs, const std::string& folder,
+    const std::function<void(FaultFileSystem&)>& plan) {
+  platform::FakeClock clock;
+  shell::TestUi faultUi(&clock);
+  faultUi.AllowUnexpected(true);
+  shell::MainForm faultForm(faultUi, clock, nullptr, fs);
+  RepairCommands& faultCommands = CommandsOf(faultForm);
+  faultForm.Form_Load("", folder);
+  faultForm.Option_Click(ControlId::optGearloft);
+  fs.Reset();
+  plan(fs);
+  faultCommands.Compact();
+  return faultUi.messages;
+}
+
 TEST_F(RepairTest, PowerLossAtAnyStepOfACompaction) {
   StartShop();
   AddCustomers(Path("gearloft.mdb"), 200);
@@ -50,21 +72,10 @@ TEST_F(RepairTest, PowerLossAtAnyStepOfACompaction) {
   bool sawHalfSwap = false;
   for (int n = 1;; ++n) {
     SCOPED_TRACE("power lost at step " + std::to_string(n));
-    bool lost = false;
-    {
-      platform::FakeClock clock;
-      shell::TestUi faultUi(&clock);
-      faultUi.AllowUnexpected(true);
-      shell::MainForm faultForm(faultUi, clock, nullptr, fs);
-      RepairCommands& faultCommands = CommandsOf(faultForm);
-      faultForm.Form_Load("", dir.Path());
-      faultForm.Option_Click(ControlId::optGearloft);
-      fs.Reset();
-      fs.PowerLossAt(n);
-      faultCommands.Compact();
-      lost = fs.PowerLost();
-      steps = fs.Steps();
-    }
+    CompactThrough(fs, dir.Path(),
+                   [n](FaultFileSystem& f) { f.PowerLossAt(n); });
+    const bool lost = fs.PowerLost();
+    steps = fs.Steps();
     fs.Reset();
     // Lost between the two renames: the name is free, the note says so.
     if (!FileExists(Path("gearloft.mdb"))) {
@@ -100,19 +111,11 @@ TEST_F(RepairTest, FullDiskDuringACompactionIsReportedAsSuch) {
   int failures = 0;
   for (int n = 1;; ++n) {
     SCOPED_TRACE("disk full from step " + std::to_string(n));
-    platform::FakeClock clock;
-    shell::TestUi fullUi(&clock);
-    fullUi.AllowUnexpected(true);
-    shell::MainForm fullForm(fullUi, clock, nullptr, fs);
-    RepairCommands& fullCommands = CommandsOf(fullForm);
-    fullForm.Form_Load("", dir.Path());
-    fullForm.Option_Click(ControlId::optGearloft);
+    const auto shown = CompactThrough(
+        fs, dir.Path(), [n](FaultFileSystem& f) { f.DiskFullAt(n); });
     fs.Reset();
-    fs.DiskFullAt(n);
-    fullCommands.Compact();
-    fs.Reset();
-    ASSERT_FALSE(fullUi.messages.empty());
-    const std::string& said = fullUi.messages.back().text;
+    ASSERT_FALSE(shown.empty());
+    const std::string& said = shown.back().text;
     if (said == "Compacting complete.") break;
     ++failures;
     EXPECT_NE(said.find("An error occurred attempting to compact"),
