@@ -5,9 +5,11 @@
 #include "convert/record_copier.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 
+#include "engine/catalog_tables.h"
 #include "engine/test_util.h"
 #include "platform/files.h"
 #include "repair/test_support.h"
@@ -207,6 +209,39 @@ TEST_F(CopierTest, NamesAreIdentifiersNeverSql) {
             (std::vector<std::string>{"one", "two"}));
   EXPECT_EQ(Column(*target, "Keep", 1), (std::vector<std::string>{"kept"}));
   EXPECT_EQ(CountRows(*old, "Keep"), 1);
+}
+
+// Rows an earlier repair set aside in MSysSalvaged are information: they
+// stay in the old file, and the table itself is never copied as a user
+// table.
+TEST_F(CopierTest, RowsSetAsideByARepairAreReportedNotCopied) {
+  {
+    auto old = Create("old.mdb", engine::kFormatOption32);
+    old->AppendTableDef(Simple("Notes"));
+    AddRow(*old, "Notes", {1, "kept"});
+    old->Close();
+  }
+  // The table as the engine's repair makes it.
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open((dir_ / "old.mdb").c_str(), &raw), SQLITE_OK);
+  const std::string sql =
+      engine::CatalogCreateSql(*engine::FindCatalogTable("MSysSalvaged")) +
+      "; INSERT INTO MSysSalvaged(TableName, Page, Data) VALUES ('Notes', 3, "
+      "'x'), ('notes', 4, 'y');";
+  EXPECT_EQ(sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(raw);
+  auto old = engine_.OpenDatabase(dir_ / "old.mdb");
+  auto target = Create("new.mdb", engine::kFormatOption16);
+  target->AppendTableDef(Simple("Notes"));
+
+  const CopyReport r = CopyAllTables(engine_, *old, *target);
+  EXPECT_FALSE(r.Failed());
+  EXPECT_EQ(r.InformationLines("old.mdb"),
+            (std::vector<std::string>{
+                "old.mdb, table Notes: 2 rows set aside by an earlier repair "
+                "(MSysSalvaged) stay in the old file."}));
+  EXPECT_EQ(Column(*target, "Notes", 1), (std::vector<std::string>{"kept"}));
 }
 
 TEST_F(CopierTest, ANewFileThatStopsTakingRowsEndsTheCopyIncomplete) {
