@@ -5,6 +5,7 @@
 // structure-update commands' two branches.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -128,6 +129,33 @@ TEST_F(ConvertTest, GoWhileAnotherConversionRunsConvertsNothing) {
                                0),
             0u)
       << Log().back();
+}
+
+// A conversion killed in the middle of a compaction's swap (its repairs): the
+// next start puts the database back under its name.
+TEST_F(ConvertTest, StartAfterAKillInsideARepairSwapFindsEveryDatabase) {
+  MakeShop(false);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    StartUtility();
+    repair::CommandsOf(form).onSwapStep = [](repair::SwapStep step) {
+      if (step == repair::SwapStep::MovedAside) ::_exit(0);  // the kill
+    };
+    ui.AllowUnexpected(true);
+    Choose("Database to 32");
+    ExpectLoad32();
+    form.cmdConvert_Click();
+    ::_exit(1);
+  }
+  int status = -1;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ASSERT_FALSE(platform::FileExists(Path("gearloft.mdb")));
+
+  StartUtility();
+  for (const char* file : kFiles) EXPECT_EQ(VersionOf(Path(file)), "3.0");
+  EXPECT_FALSE(platform::FileExists(Path("GLF-TEMP.SWP")));
 }
 
 // A template that is missing or is not a database: the copier shows the

@@ -20,6 +20,7 @@
 #include "convert/make_copy32.h"
 #include "convert/make_copy_jet.h"
 #include "format/data_format.h"
+#include "repair/install.h"
 #include "shell/guard.h"
 
 namespace glf::convert {
@@ -93,6 +94,7 @@ void ConvertCommands::Launch(const std::function<void()>& afterConversion) {
 
 void ConvertCommands::RecoverInterruptedConversion() {
   RecoverSwap(form.run.DataFolder);
+  Try([&] { repair::CommandsOf(form).RecoverInterruptedSwap(); });
 }
 
 std::string ConvertCommands::ProbeFormats(char otherwise) {

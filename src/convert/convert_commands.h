@@ -45,7 +45,10 @@ class ConvertCommands {
   bool LastConversionFailed() const { return lastFailed_; }
 
   // Completes or undoes a database swap a killed conversion left half done
-  // (its note in the data folder). Run at load; never raises.
+  // (its note in the data folder), then a compaction swap a kill left half
+  // done (a conversion's repairs compact every database it converted), so
+  // that after a start every database is under its name again. Run at load;
+  // never raises.
   void RecoverInterruptedConversion();
 
   // The format of each database of the set now, one digit per database in
