@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <random>
 #include <thread>
 
@@ -102,6 +103,16 @@ void ExpectNoDatabaseLost(const std::string& folder, const Counts& before,
   EXPECT_FALSE(platform::FileExists(folder + kConvertCopy));
 }
 
+// A conversion keeps each old file under a name stamped to the second
+// ("mmddhhmmss"), and never replaces a file already under that name: a
+// conversion started in the same second as the one before would rightly
+// refuse. Runs by hand are seconds apart; a test waits for the next second.
+void WaitForTheNextSecond() {
+  const std::time_t start = std::time(nullptr);
+  while (std::time(nullptr) == start)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
 TEST(ConvertEndToEnd, SixteenToThirtyTwoAndBackTwice) {
   TestFolder shop;
   CopyShop(ShopFolder(false, false), shop.Path());
@@ -134,6 +145,7 @@ TEST(ConvertEndToEnd, SixteenToThirtyTwoAndBackTwice) {
       "update Orders set Mileage = '2345678' where OrderNumber = '" +
           Column(shop / "w_orders.mdb", "select OrderNumber from Orders")[0] +
           "'");
+  WaitForTheNextSecond();
   r = Cli(shop.Path(), {"--convert", "16", "--yes"});
   EXPECT_EQ(r.status, 0) << r.output;
   EXPECT_TRUE(Contains(r.output, "status: Converting Orders table to 16 bit"));
@@ -144,6 +156,7 @@ TEST(ConvertEndToEnd, SixteenToThirtyTwoAndBackTwice) {
                     "hold (too long or out of range) left empty: Mileage 1 "
                     "value."));
 
+  WaitForTheNextSecond();
   r = Cli(shop.Path(), {"--convert", "32", "--yes"});
   EXPECT_EQ(r.status, 0) << r.output;
   for (const char* file : kFiles) EXPECT_EQ(VersionOf(shop / file), "3.0");

@@ -148,7 +148,11 @@ std::vector<std::string> LogTexts(const std::string& path) {
 }
 
 void WriteProgram(const std::string& path, const std::string& marker) {
-  platform::WriteTextFile(path, "#!/bin/sh\necho \"$#\" > '" + marker + "'\n");
+  // Written aside and renamed, so that a waiter that sees the marker also
+  // sees what it says.
+  platform::WriteTextFile(path, "#!/bin/sh\necho \"$#\" > '" + marker +
+                                    ".part' && mv '" + marker + ".part' '" +
+                                    marker + "'\n");
   ::chmod(path.c_str(), 0755);
 }
 
