@@ -7,10 +7,6 @@
 // receivable payment identifiers and technicians, normalises the marketing
 // sources, writes its count lines and the ledger; a second repair changes
 // nothing.
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -25,6 +21,7 @@
 #include "platform/files.h"
 #include "repair/install.h"
 #include "repair/test_support.h"
+#include "run_program.h"
 #include "shell/test_ui.h"
 
 namespace glf::corrections::testing {
@@ -38,34 +35,9 @@ constexpr const char* kAllDamage = "nulls,history,prices,ids,sources";
 
 // Runs glfdbm-cli with `args` (no shell); its exit status and output.
 std::pair<int, std::string> RunCli(const std::vector<std::string>& args) {
-  int out[2];
-  if (::pipe(out) != 0) return {-1, ""};
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::dup2(out[1], 1);
-    ::dup2(out[1], 2);
-    ::close(out[0]);
-    ::close(out[1]);
-    const int devnull = ::open("/dev/null", O_RDONLY);
-    if (devnull >= 0) ::dup2(devnull, 0);
-    std::string program = GLF_CLI_PATH;
-    std::vector<std::string> copy = args;
-    std::vector<char*> argv = {program.data()};
-    for (auto& a : copy) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    ::execv(program.c_str(), argv.data());
-    _exit(127);
-  }
-  ::close(out[1]);
-  std::string output;
-  char buffer[4096];
-  ssize_t n;
-  while ((n = ::read(out[0], buffer, sizeof buffer)) > 0)
-    output.append(buffer, static_cast<std::size_t>(n));
-  ::close(out[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+  const glf::testing::RunResult r =
+      glf::testing::RunProgram(GLF_CLI_PATH, args);
+  return {r.status, r.output};
 }
 
 void MakeShop(const std::string& folder, const std::string& damage) {

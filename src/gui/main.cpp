@@ -13,13 +13,11 @@
 #include <exception>
 #include <string>
 
+#include "gui/conversion_dialog.h"
 #include "gui/main_window.h"
 #include "gui/qt_ui.h"
 #include "platform/clock.h"
 #include "shell/install_commands.h"
-#ifdef GLF_HAVE_CONVERT
-#include "gui/conversion_dialog.h"
-#endif
 #include "shell/main_form.h"
 
 namespace {
@@ -37,9 +35,7 @@ int Run(QApplication& app) {
   MainForm form(ui, clock);
   glf::gui::MainWindow window(form, ui);
   glf::shell::InstallCommands(form);
-#ifdef GLF_HAVE_CONVERT
   ui.SetDialogFactory(glf::gui::ConversionDialogs(form));
-#endif
 
   form.Form_Load(commandLine);
   if (form.Ended()) return form.ExitStatus();
