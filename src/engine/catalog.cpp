@@ -8,21 +8,22 @@
 #include "engine/internal.h"
 
 namespace glf::engine::detail {
-namespace {
 
 FieldType TypeOfDeclared(const std::string& declared) {
-  std::string d = Lower(declared);
-  if (d.find("int") != std::string::npos) return FieldType::Long;
-  if (d.find("real") != std::string::npos ||
-      d.find("floa") != std::string::npos ||
-      d.find("doub") != std::string::npos)
+  const std::string d = FoldName(declared);
+  if (d.find("INT") != std::string::npos) return FieldType::Long;
+  if (d.find("REAL") != std::string::npos ||
+      d.find("FLOA") != std::string::npos ||
+      d.find("DOUB") != std::string::npos)
     return FieldType::Double;
-  if (d.find("blob") != std::string::npos) return FieldType::LongBinary;
+  if (d.find("BLOB") != std::string::npos) return FieldType::LongBinary;
   return FieldType::Memo;
 }
 
+namespace {
+
 void FillShape(TableMeta& t) {
-  t.quoted = Quote(t.name);
+  t.quoted = QuoteIdentifier(t.name);
   t.shape.name = t.name;
   t.shape.fields.clear();
   for (const auto& f : t.fields)
@@ -103,7 +104,7 @@ void Connection::LoadCatalog() {
     while (s.Step()) {
       TableMeta t;
       t.name = Text(s.get(), 1);
-      byName[Lower(t.name)] = loaded.size();
+      byName[FoldName(t.name)] = loaded.size();
       loaded.push_back(std::move(t));
     }
     s.Reset();
@@ -114,7 +115,7 @@ void Connection::LoadCatalog() {
         "MSysFields "
         "ORDER BY TableName, Ordinal");
     while (s.Step()) {
-      auto it = byName.find(Lower(Text(s.get(), 0)));
+      auto it = byName.find(FoldName(Text(s.get(), 0)));
       if (it == byName.end()) continue;
       FieldDef f;
       f.Name = Text(s.get(), 1);
@@ -133,7 +134,7 @@ void Connection::LoadCatalog() {
         "SELECT TableName, Name, Fields, IsPrimary, IsUnique FROM MSysIndexes "
         "ORDER BY TableName, Ordinal");
     while (s.Step()) {
-      auto it = byName.find(Lower(Text(s.get(), 0)));
+      auto it = byName.find(FoldName(Text(s.get(), 0)));
       if (it == byName.end()) continue;
       IndexDef x;
       x.Name = Text(s.get(), 1);
@@ -158,7 +159,7 @@ void Connection::LoadCatalog() {
     TableMeta t;
     t.name = name;
     t.system = true;
-    Stmt info(db, "PRAGMA table_info(" + Quote(name) + ")", path);
+    Stmt info(db, "PRAGMA table_info(" + QuoteIdentifier(name) + ")", path);
     while (info.Step()) {
       FieldDef f;
       f.Name = Text(info.get(), 1);
@@ -205,71 +206,73 @@ void CreateCatalog(Connection& c, FileFormat format,
 void ValidateTableDef(const Connection& c, const TableDef& def) {
   const std::string& n = def.Name;
   if (n.empty() || n.find_first_not_of(' ') == std::string::npos)
-    throw glf::Error("A table definition needs a name.", 3125);
-  if (EqualsNoCase(n.substr(0, 4), "MSys") ||
-      EqualsNoCase(n.substr(0, 7), "sqlite_"))
+    throw glf::Error("A table definition needs a name.", kErrInvalidName);
+  if (NamesEqual(n.substr(0, 4), "MSys") ||
+      NamesEqual(n.substr(0, 7), "sqlite_"))
     throw glf::Error(
         "The name '" + n + "' is reserved for the database's own tables.",
-        3125);
+        kErrInvalidName);
   if (c.FindTableMeta(n))
-    throw glf::Error("Table '" + n + "' already exists.", 3010);
+    throw glf::Error("Table '" + n + "' already exists.", kErrTableExists);
   {
     Stmt q(c.db, "SELECT 1 FROM MSysQueries WHERE Name = ? COLLATE NOCASE",
            c.path);
     sqlite3_bind_text(q.get(), 1, n.c_str(), -1, SQLITE_TRANSIENT);
     if (q.Step())
       throw glf::Error(
-          "The name '" + n + "' is already used by a stored query.", 3012);
+          "The name '" + n + "' is already used by a stored query.",
+          kErrObjectExists);
   }
   if (def.Fields.Count() == 0)
     throw glf::Error("The table '" + n + "' must have at least one field.",
-                     3264);
+                     kErrNoField);
   for (std::size_t i = 0; i < def.Fields.Count(); ++i) {
     const FieldDef& f = def.Fields[i];
     const std::string label = n + "." + f.Name;
     if (f.Name.empty() || f.Name.find_first_not_of(' ') == std::string::npos)
       throw glf::Error("Field " + std::to_string(i + 1) + " of the table '" +
                            n + "' has no name.",
-                       3264);
+                       kErrNoField);
     for (std::size_t j = 0; j < i; ++j)
-      if (EqualsNoCase(def.Fields[j].Name, f.Name))
+      if (NamesEqual(def.Fields[j].Name, f.Name))
         throw glf::Error(
             "The table '" + n + "' has the field '" + f.Name + "' twice.",
-            3191);
+            kErrDuplicateField);
     if (!IsValidFieldType(static_cast<int>(f.Type)))
       throw glf::Error("The field '" + label + "' has the invalid type code " +
                            std::to_string(static_cast<int>(f.Type)) + ".",
-                       3259);
+                       kErrInvalidFieldType);
     if (f.Type == FieldType::Text && (f.Size < 1 || f.Size > 255))
       throw glf::Error("The Text field '" + label +
                            "' needs a size from 1 to 255 (given " +
                            std::to_string(f.Size) + ").",
-                       3259);
+                       kErrInvalidFieldType);
   }
   std::vector<std::string> names;
   bool primary = false;
   for (const IndexDef& x : def.Indexes) {
     if (x.Name.empty())
-      throw glf::Error("An index of the table '" + n + "' has no name.", 3283);
+      throw glf::Error("An index of the table '" + n + "' has no name.",
+                       kErrInvalidIndex);
     for (const auto& other : names)
-      if (EqualsNoCase(other, x.Name))
+      if (NamesEqual(other, x.Name))
         throw glf::Error(
             "The table '" + n + "' has the index '" + x.Name + "' twice.",
-            3284);
+            kErrIndexExists);
     names.push_back(x.Name);
     if (x.Primary && primary)
       throw glf::Error("The table '" + n + "' has more than one primary index.",
-                       3283);
+                       kErrInvalidIndex);
     primary = primary || x.Primary;
     for (const auto& col : ParseIndexFields(x.Fields, x.Name)) {
       bool found = false;
       for (const FieldDef& f : def.Fields)
-        found = found || EqualsNoCase(f.Name, col.field);
+        found = found || NamesEqual(f.Name, col.field);
       if (!found)
         throw glf::Error("The index '" + x.Name + "' names the field '" +
                              col.field + "', which the table '" + n +
                              "' does not have.",
-                         3264);
+                         kErrNoField);
     }
   }
 }
@@ -280,19 +283,19 @@ void CreateSqliteIndex(Connection& c, const std::string& table,
   for (const auto& col : ParseIndexFields(x.Fields, x.Name)) {
     const FieldDef* f = nullptr;
     for (const auto& fd : fields)
-      if (EqualsNoCase(fd.Name, col.field)) f = &fd;
+      if (NamesEqual(fd.Name, col.field)) f = &fd;
     if (!f)
       throw glf::Error("The index '" + x.Name + "' names the field '" +
                            col.field + "', which the table '" + table +
                            "' does not have.",
-                       3264);
+                       kErrNoField);
     if (!cols.empty()) cols += ", ";
-    cols += Quote(f->Name) + (col.descending ? " DESC" : " ASC");
+    cols += QuoteIdentifier(f->Name) + (col.descending ? " DESC" : " ASC");
   }
   bool unique = x.Primary || x.Unique;
   c.Exec(std::string("CREATE ") + (unique ? "UNIQUE " : "") + "INDEX " +
-         Quote(SqliteIndexName(table, x.Name)) + " ON " + Quote(table) + " (" +
-         cols + ")");
+         QuoteIdentifier(SqliteIndexName(table, x.Name)) + " ON " +
+         QuoteIdentifier(table) + " (" + cols + ")");
 }
 
 namespace {
@@ -322,9 +325,9 @@ void CreateTable(Connection& c, const TableDef& def) {
   std::string cols;
   for (const FieldDef& f : def.Fields) {
     if (!cols.empty()) cols += ", ";
-    cols += Quote(f.Name) + " " + ColumnType(f.Type);
+    cols += QuoteIdentifier(f.Name) + " " + ColumnType(f.Type);
   }
-  c.Exec("CREATE TABLE " + Quote(def.Name) + " (" + cols + ")");
+  c.Exec("CREATE TABLE " + QuoteIdentifier(def.Name) + " (" + cols + ")");
   {
     Stmt ins(c.db,
              "INSERT INTO MSysTables(Ordinal, Name) "
@@ -361,15 +364,16 @@ void CreateIndex(Connection& c, const TableMeta& t, const IndexDef& index,
                  int ordinal) {
   if (index.Name.empty())
     throw glf::Error("An index of the table '" + t.name + "' has no name.",
-                     3283);
+                     kErrInvalidIndex);
   for (const IndexDef& x : t.indexes) {
-    if (EqualsNoCase(x.Name, index.Name))
+    if (NamesEqual(x.Name, index.Name))
       throw glf::Error("The table '" + t.name + "' already has an index '" +
                            index.Name + "'.",
-                       3284);
+                       kErrIndexExists);
     if (x.Primary && index.Primary)
       throw glf::Error(
-          "The table '" + t.name + "' already has a primary index.", 3283);
+          "The table '" + t.name + "' already has a primary index.",
+          kErrInvalidIndex);
   }
   CreateIndexOn(c, t.name, t.fields, index, ordinal);
 }

@@ -44,7 +44,7 @@ std::map<std::string, std::int64_t> CountRows(Connection& c) {
   }
   std::map<std::string, std::int64_t> counts;
   for (const auto& n : names) {
-    Stmt s(c.db, "SELECT count(*) FROM " + Quote(n), c.path);
+    Stmt s(c.db, "SELECT count(*) FROM " + QuoteIdentifier(n), c.path);
     s.Step();
     counts[n] = sqlite3_column_int64(s.get(), 0);
   }
@@ -88,15 +88,17 @@ void DBEngine::Compact(const std::string& src, const std::string& dst,
   using detail::Connection;
   const std::string srcFile = platform::ResolvePath(src);
   if (src.empty() || !platform::FileExists(srcFile))
-    throw glf::Error("Could not find file '" + src + "'.", 3024);
+    throw glf::Error("Could not find file '" + src + "'.", kErrFileNotFound);
   const std::string dstFile = platform::ResolvePath(dst);
   if (dst.empty() || platform::FileExists(dstFile) ||
       platform::FolderExists(dstFile))
-    throw glf::Error("Database '" + dst + "' already exists.", 3204);
+    throw glf::Error("Database '" + dst + "' already exists.",
+                     kErrDatabaseExists);
   const std::string dstFolder = platform::FolderOf(dstFile);
   if (!dstFolder.empty() && !platform::FolderExists(dstFolder))
     throw glf::Error(
-        "Could not create '" + dst + "': the folder does not exist.", 3044);
+        "Could not create '" + dst + "': the folder does not exist.",
+        kErrCannotCreate);
 
   Connection source;
   source.path = src;

@@ -9,33 +9,6 @@
 
 namespace glf::engine::detail {
 
-std::string Lower(const std::string& s) {
-  std::string r = s;
-  for (char& ch : r)
-    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
-  return r;
-}
-
-bool EqualsNoCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
-
-std::string Quote(const std::string& name) {
-  std::string r = "\"";
-  for (char ch : name) {
-    if (ch == '"') r += '"';
-    r += ch;
-  }
-  return r + "\"";
-}
-
 std::string SqliteIndexName(const std::string& table,
                             const std::string& index) {
   return table + "." + index;
@@ -75,22 +48,23 @@ void ThrowSqlite(sqlite3* db, int rc, const std::string& path) {
         }
         throw glf::Error(
             DuplicateText(table, fields.empty() ? "" : "field " + fields),
-            3022);
+            kErrDuplicateKey);
       }
       throw glf::Error("The change to '" + path +
                            "' breaks a rule of the table: " + msg + ".",
-                       3314);
+                       kErrRuleBroken);
     case SQLITE_CORRUPT:
       throw glf::Error("The database '" + path +
                            "' is damaged and needs repair (" + msg + ").",
-                       3049);
+                       kErrDamaged);
     case SQLITE_NOTADB:
-      throw glf::Error("Unrecognized database format '" + path + "'.", 3343);
+      throw glf::Error("Unrecognized database format '" + path + "'.",
+                       kErrNotADatabase);
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
       throw glf::Error("The database '" + path +
                            "' is locked by another user; try again later.",
-                       3260);
+                       kErrLocked);
     case SQLITE_READONLY:
       // A change that was cut off (its journal is beside the file) must be
       // rolled back before anything reads the file, and that needs write
@@ -103,18 +77,22 @@ void ThrowSqlite(sqlite3* db, int rc, const std::string& path) {
                          3027);
       throw glf::Error(
           "Cannot update '" + path + "': the database or object is read-only.",
-          3027);
+          kErrReadOnly);
     case SQLITE_FULL:
-      throw glf::Error("The disk is full: '" + path + "' cannot grow.", 3035);
+      throw glf::Error("The disk is full: '" + path + "' cannot grow.",
+                       kErrDiskFull);
     case SQLITE_IOERR:
       throw glf::Error("Disk or network error on '" + path + "' (" + msg + ").",
-                       3043);
+                       kErrDiskIo);
     case SQLITE_CANTOPEN:
-      throw glf::Error("Could not open '" + path + "' (" + msg + ").", 3051);
+      throw glf::Error("Could not open '" + path + "' (" + msg + ").",
+                       kErrCannotOpen);
     case SQLITE_NOMEM:
-      throw glf::Error("Out of memory while working on '" + path + "'.", 7);
+      throw glf::Error("Out of memory while working on '" + path + "'.",
+                       kErrOutOfMemory);
     default:
-      throw glf::Error(msg + " ('" + path + "').", 3000 + (rc & 0xff));
+      throw glf::Error(msg + " ('" + path + "').",
+                       kErrSqliteBase + (rc & 0xff));
   }
 }
 
@@ -300,7 +278,8 @@ sqlite3* OpenSqlite(const std::string& file, const std::string& shownPath,
   if (rc != SQLITE_OK) {
     std::string msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
     sqlite3_close_v2(db);
-    throw glf::Error("Could not open '" + shownPath + "' (" + msg + ").", 3051);
+    throw glf::Error("Could not open '" + shownPath + "' (" + msg + ").",
+                     kErrCannotOpen);
   }
   sqlite3_extended_result_codes(db, 1);
   sqlite3_busy_timeout(db, 3000);
@@ -312,10 +291,21 @@ sqlite3* OpenSqlite(const std::string& file, const std::string& shownPath,
 namespace glf::engine {
 using namespace detail;
 
+std::string QuoteIdentifier(std::string_view name) {
+  std::string r = "\"";
+  for (char ch : name) {
+    if (ch == '"') r += '"';
+    r += ch;
+  }
+  return r + "\"";
+}
+
 Connection::~Connection() { Close(); }
 
 void Connection::CheckOpen() const {
-  if (!db) throw glf::Error("The database '" + path + "' is closed.", 3420);
+  if (!db)
+    throw glf::Error("The database '" + path + "' is closed.",
+                     kErrObjectClosed);
 }
 
 void Connection::CheckWritable() const {
@@ -323,7 +313,7 @@ void Connection::CheckWritable() const {
   if (readOnly)
     throw glf::Error(
         "Cannot update '" + path + "': the database or object is read-only.",
-        3027);
+        kErrReadOnly);
 }
 
 void Connection::Exec(const std::string& sql) {
@@ -344,7 +334,7 @@ Stmt& Connection::Cached(const std::string& sql) {
 
 const TableMeta* Connection::FindTableMeta(const std::string& name) const {
   for (const auto& t : tables)
-    if (EqualsNoCase(t.name, name)) return &t;
+    if (NamesEqual(t.name, name)) return &t;
   return nullptr;
 }
 
@@ -367,7 +357,7 @@ namespace glf::engine::detail {
 
 int TableMeta::FieldIndex(const std::string& field) const {
   for (std::size_t i = 0; i < fields.size(); ++i)
-    if (EqualsNoCase(fields[i].Name, field)) return static_cast<int>(i);
+    if (NamesEqual(fields[i].Name, field)) return static_cast<int>(i);
   return -1;
 }
 

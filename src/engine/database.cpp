@@ -6,7 +6,6 @@
 namespace glf::engine {
 
 using detail::Connection;
-using detail::EqualsNoCase;
 using detail::Stmt;
 
 namespace {
@@ -48,11 +47,12 @@ namespace detail {
 std::int64_t ApplyModify(Connection& c, const sql::ModifyPlan& plan) {
   const TableMeta* t = c.FindTableMeta(plan.table);
   if (!t)
-    throw glf::Error("The table '" + plan.table + "' does not exist.", 3078);
+    throw glf::Error("The table '" + plan.table + "' does not exist.",
+                     kErrNoSuchTableOrQuery);
   if (t->system)
     throw glf::Error("Cannot update the table '" + t->name +
                          "': the database or object is read-only.",
-                     3027);
+                     kErrReadOnly);
   std::vector<Value> values;
   std::vector<int> fields;
   for (const auto& a : plan.assignments) {
@@ -68,7 +68,7 @@ std::int64_t ApplyModify(Connection& c, const sql::ModifyPlan& plan) {
       std::string names, marks;
       for (int f : fields) {
         names += (names.empty() ? "" : ", ") +
-                 Quote(t->fields[static_cast<std::size_t>(f)].Name);
+                 QuoteIdentifier(t->fields[static_cast<std::size_t>(f)].Name);
         marks += marks.empty() ? "?" : ", ?";
       }
       sql = fields.empty() ? "INSERT INTO " + t->quoted + " DEFAULT VALUES"
@@ -80,7 +80,8 @@ std::int64_t ApplyModify(Connection& c, const sql::ModifyPlan& plan) {
       std::string set;
       for (int f : fields)
         set += (set.empty() ? "" : ", ") +
-               Quote(t->fields[static_cast<std::size_t>(f)].Name) + " = ?";
+               QuoteIdentifier(t->fields[static_cast<std::size_t>(f)].Name) +
+               " = ?";
       if (set.empty()) return 0;
       sql = "UPDATE " + t->quoted + " SET " + set + where;
       break;
@@ -124,7 +125,8 @@ std::unique_ptr<Recordset> Database::OpenRecordset(
   auto fromPlan = [&](const sql::SelectPlan& plan) {
     src.table = c.FindTableMeta(plan.table);
     if (!src.table)
-      throw glf::Error("The table '" + plan.table + "' does not exist.", 3078);
+      throw glf::Error("The table '" + plan.table + "' does not exist.",
+                       kErrNoSuchTableOrQuery);
     src.columns = plan.columns;
     src.columnNames = plan.columnNames;
     src.where = plan.where;
@@ -142,10 +144,11 @@ std::unique_ptr<Recordset> Database::OpenRecordset(
     if (name.empty() || !FindQuery(c, name, &q))
       throw glf::Error("Could not find the table or query '" + name +
                            "' in the database '" + c.path + "'.",
-                       3078);
+                       kErrNoSuchTableOrQuery);
     if (!sql::LooksLikeSelect(q.SQL))
       throw glf::Error(
-          "The stored query '" + q.Name + "' is not a SELECT query.", 3065);
+          "The stored query '" + q.Name + "' is not a SELECT query.",
+          kErrSelectNotExecutable);
     fromPlan(sql::ParseSelect(q.SQL, c, params));
   }
   src.updatable =
@@ -176,7 +179,7 @@ std::int64_t Database::Execute(const std::string& sqlText,
   c.CheckWritable();
   c.RefreshCatalog();
   if (sql::LooksLikeSelect(sqlText))
-    throw glf::Error("Cannot execute a select query.", 3065);
+    throw glf::Error("Cannot execute a select query.", kErrSelectNotExecutable);
   return detail::ApplyModify(c, sql::ParseModify(sqlText, c, params));
 }
 
@@ -195,7 +198,7 @@ TableDef Database::GetTableDef(const std::string& name) const {
     throw glf::Error("The table '" + name +
                          "' does not exist in the database '" + conn_->path +
                          "'.",
-                     3265);
+                     kErrItemNotFound);
   return ToTableDef(*t);
 }
 
@@ -220,7 +223,7 @@ void Database::AppendIndex(const std::string& table, const IndexDef& index) {
   if (!t || t->system)
     throw glf::Error("The table '" + table +
                          "' does not exist in the database '" + c.path + "'.",
-                     3265);
+                     kErrItemNotFound);
   {
     detail::Savepoint sp(c);
     detail::CreateIndex(c, *t, index, static_cast<int>(t->indexes.size()) + 1);
@@ -240,7 +243,7 @@ std::vector<QueryDef> Database::QueryDefs() const {
 QueryDef Database::OpenQueryDef(const std::string& name) const {
   QueryDef q;
   if (!FindQuery(*conn_, name, &q))
-    throw glf::Error("Item not found in this collection.", 3265);
+    throw glf::Error("Item not found in this collection.", kErrItemNotFound);
   return q;
 }
 
@@ -250,9 +253,9 @@ QueryDef Database::CreateQueryDef(const std::string& name,
   c.CheckWritable();
   c.RefreshCatalog();
   if (Trim(name).empty())
-    throw glf::Error("A stored query needs a name.", 3125);
+    throw glf::Error("A stored query needs a name.", kErrInvalidName);
   if (c.FindTableMeta(name) || FindQuery(c, name, nullptr))
-    throw glf::Error("Object '" + name + "' already exists.", 3012);
+    throw glf::Error("Object '" + name + "' already exists.", kErrObjectExists);
   // The text must translate; the values of any '?' are not known yet.
   if (sql::LooksLikeSelect(sqlText))
     (void)sql::ParseSelect(sqlText, c);
@@ -276,7 +279,7 @@ void Database::DeleteQueryDef(const std::string& name) {
   s.Step();
   s.Reset();
   if (sqlite3_changes(c.db) == 0)
-    throw glf::Error("Item not found in this collection.", 3265);
+    throw glf::Error("Item not found in this collection.", kErrItemNotFound);
 }
 
 std::vector<TableListEntry> Database::ListTables() const {

@@ -61,10 +61,10 @@ void ReadDatabaseRecord(Connection& c) {
     sqlite3_finalize(st);
     if ((rc & 0xff) == SQLITE_NOTADB)
       throw glf::Error("Unrecognized database format '" + c.path + "'.",
-                       kCodeNotSqlite);
+                       kErrNotADatabase);
     if ((rc & 0xff) == SQLITE_ERROR)
       throw glf::Error("Unrecognized database format '" + c.path + "'.",
-                       kCodeNotOurs);
+                       kErrNotOurFormat);
     ThrowSqlite(c.db, rc, c.path);
   }
   std::string magic;
@@ -84,7 +84,7 @@ void ReadDatabaseRecord(Connection& c) {
   if (rc != SQLITE_DONE) ThrowSqlite(c.db, rc, c.path);
   if (magic != kMagic)
     throw glf::Error("Unrecognized database format '" + c.path + "'.",
-                     kCodeNotOurs);
+                     kErrNotOurFormat);
 }
 
 std::shared_ptr<Connection> OpenConnection(const std::string& path,
@@ -99,7 +99,7 @@ std::shared_ptr<Connection> OpenConnection(const std::string& path,
       FinishInterruptedSalvage(c->file, fs))
     c->file = platform::ResolvePath(path);
   if (path.empty() || !platform::FileExists(c->file))
-    throw glf::Error("Could not find file '" + path + "'.", 3024);
+    throw glf::Error("Could not find file '" + path + "'.", kErrFileNotFound);
   c->lock = platform::DatabaseLock(c->file,
                                    mode == OpenMode::Exclusive
                                        ? platform::DatabaseLock::Mode::Exclusive
@@ -152,13 +152,16 @@ std::shared_ptr<Database> DBEngine::CreateDatabase(const std::string& path,
   c->path = path;
   c->file = platform::ResolvePath(path);
   if (path.empty())
-    throw glf::Error("Could not create a database without a name.", 3044);
+    throw glf::Error("Could not create a database without a name.",
+                     kErrCannotCreate);
   if (platform::FileExists(c->file) || platform::FolderExists(c->file))
-    throw glf::Error("Database '" + path + "' already exists.", 3204);
+    throw glf::Error("Database '" + path + "' already exists.",
+                     kErrDatabaseExists);
   std::string folder = platform::FolderOf(c->file);
   if (!folder.empty() && !platform::FolderExists(folder))
     throw glf::Error(
-        "Could not create '" + path + "': the folder does not exist.", 3044);
+        "Could not create '" + path + "': the folder does not exist.",
+        kErrCannotCreate);
   c->format =
       (options & kFormatOption16) ? FileFormat::Jet16 : FileFormat::Jet32;
   c->locale = locale;
@@ -172,7 +175,8 @@ std::shared_ptr<Database> DBEngine::CreateDatabase(const std::string& path,
   if (rc != SQLITE_OK) {
     std::string msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
     sqlite3_close_v2(db);
-    throw glf::Error("Could not create '" + path + "' (" + msg + ").", 3044);
+    throw glf::Error("Could not create '" + path + "' (" + msg + ").",
+                     kErrCannotCreate);
   }
   c->db = db;
   sqlite3_extended_result_codes(db, 1);
@@ -237,13 +241,15 @@ void EndTrans(DBEngine::State& s, std::vector<std::shared_ptr<Connection>> open,
 
 void DBEngine::CommitTrans() {
   if (state_->depth == 0)
-    throw glf::Error("Commit or Rollback without BeginTrans.", 3034);
+    throw glf::Error("Commit or Rollback without BeginTrans.",
+                     kErrNoTransaction);
   EndTrans(*state_, state_->Open(), true);
 }
 
 void DBEngine::Rollback() {
   if (state_->depth == 0)
-    throw glf::Error("Commit or Rollback without BeginTrans.", 3034);
+    throw glf::Error("Commit or Rollback without BeginTrans.",
+                     kErrNoTransaction);
   EndTrans(*state_, state_->Open(), false);
 }
 

@@ -29,30 +29,29 @@
 
 #include "engine/catalog_tables.h"
 #include "engine/engine.h"
+#include "engine/errors.h"
+#include "engine/identifiers.h"
 #include "engine/jetsql.h"
 #include "platform/filesystem.h"
 #include "platform/lockfile.h"
+#include "platform/names.h"
 
 namespace glf::engine::detail {
 
 // The catalog value that marks a file as one of ours (catalog_tables.h).
 constexpr const char* kMagic = "glfdb";
 static_assert(std::string_view(kMagic) == kCatalogMagic);
-// Error codes that tell "not an SQLite file" from "an SQLite file that is not
-// one of ours" (both "Unrecognized database format") and from damage.
-constexpr int kCodeNotSqlite = 3343;
-constexpr int kCodeNotOurs = 3342;
-constexpr int kCodeDamaged = 3049;
 
-// ASCII case folding, the way table and field names compare.
-std::string Lower(const std::string& s);
-bool EqualsNoCase(const std::string& a, const std::string& b);
-// An SQLite identifier in double quotes, inner quotes doubled.
-std::string Quote(const std::string& name);
+// Names compare by the one rule of platform/names.h.
+using platform::FoldName;
+using platform::NamesEqual;
 // The SQLite index name of a catalog index.
 std::string SqliteIndexName(const std::string& table, const std::string& index);
 // The SQLite column declaration of a field type ("TEXT COLLATE NOCASE" ...).
 std::string ColumnType(FieldType t);
+// The field type that stands for a column SQLite declared otherwise (a
+// table the catalog does not describe): Long, Double, Long Binary or Memo.
+FieldType TypeOfDeclared(const std::string& declared);
 
 // One parsed entry of an index field list ("+A;-B").
 struct IndexColumn {
@@ -103,7 +102,7 @@ struct TableMeta {
   std::vector<IndexDef> indexes;
   bool system = false;  // an MSys catalog table: read-only
   sql::TableShape shape;
-  std::string quoted;                              // Quote(name)
+  std::string quoted;                              // QuoteIdentifier(name)
   int FieldIndex(const std::string& field) const;  // -1 when absent
 };
 

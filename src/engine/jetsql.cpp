@@ -19,7 +19,9 @@
 #include <memory>
 #include <optional>
 
+#include "engine/identifiers.h"
 #include "platform/error.h"
+#include "platform/names.h"
 
 namespace glf::engine::sql {
 namespace {
@@ -35,10 +37,6 @@ std::string Upper(std::string s) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
   return s;
-}
-
-bool SameName(const std::string& a, const std::string& b) {
-  return Upper(a) == Upper(b);
 }
 
 // ---- Dates -------------------------------------------------------------
@@ -448,7 +446,8 @@ void Parser::TakeTable() {
 
 int Parser::FindField(const std::string& name) const {
   for (std::size_t i = 0; i < table_->fields.size(); ++i) {
-    if (SameName(table_->fields[i].Name, name)) return static_cast<int>(i);
+    if (platform::NamesEqual(table_->fields[i].Name, name))
+      return static_cast<int>(i);
   }
   return -1;
 }
@@ -465,7 +464,8 @@ int Parser::ResolveField(const std::string& name) const {
 int Parser::TakeColumnRef() {
   std::string name = TakeName();
   if (AcceptOp(".")) {
-    if (!SameName(name, table_->name) && !SameName(name, alias_))
+    if (!platform::NamesEqual(name, table_->name) &&
+        !platform::NamesEqual(name, alias_))
       throw Error("Unknown field '" + name + "." + Peek().text +
                   "' in table '" + table_->name + "'.");
     name = TakeName();
@@ -810,8 +810,9 @@ SelectPlan Parser::Select() {
   SelectPlan plan;
   plan.table = table_->name;
   for (const Item& it : items) {
-    if (!it.qualifier.empty() && !SameName(it.qualifier, table_->name) &&
-        !SameName(it.qualifier, alias_))
+    if (!it.qualifier.empty() &&
+        !platform::NamesEqual(it.qualifier, table_->name) &&
+        !platform::NamesEqual(it.qualifier, alias_))
       throw Error("Unknown field '" + it.qualifier + "." +
                   (it.star ? "*" : it.name) + "' in table '" + table_->name +
                   "'.");
@@ -837,7 +838,8 @@ SelectPlan Parser::Select() {
       // An output alias that is no field name names its column.
       if (AtName() && !IsOp(".", 1) && FindField(Peek().text) < 0) {
         for (std::size_t i = 0; i < plan.columnNames.size() && f < 0; ++i) {
-          if (SameName(plan.columnNames[i], Peek().text)) f = plan.columns[i];
+          if (platform::NamesEqual(plan.columnNames[i], Peek().text))
+            f = plan.columns[i];
         }
       }
       if (f >= 0) {
@@ -949,16 +951,6 @@ bool LooksLikeSelect(const std::string& text) {
   if (Upper(text.substr(i, 6)) != "SELECT") return false;
   return i + 6 == text.size() ||
          !IsWordChar(static_cast<unsigned char>(text[i + 6]));
-}
-
-std::string QuoteIdentifier(const std::string& name) {
-  std::string out = "\"";
-  for (char c : name) {
-    out += c;
-    if (c == '"') out += '"';
-  }
-  out += '"';
-  return out;
 }
 
 }  // namespace glf::engine::sql

@@ -52,6 +52,7 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "engine/identifiers.h"
 #include "engine/value.h"
 
 namespace glf::engine::sql {
@@ -123,9 +124,5 @@ ModifyPlan ParseModify(const std::string& text, const SchemaLookup& schema,
 // True when the first word of `text` (after leading blanks) is SELECT in any
 // case.
 bool LooksLikeSelect(const std::string& text);
-
-// An SQLite identifier in double quotes with inner quotes doubled: a"b ->
-// "a""b".
-std::string QuoteIdentifier(const std::string& name);
 
 }  // namespace glf::engine::sql

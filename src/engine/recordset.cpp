@@ -41,12 +41,14 @@ constexpr int kLargeGroup = 256;
 // How much of an order SQLite has to sort itself.
 enum class Sort { None, Partial, Full };
 
-[[noreturn]] void NoCurrent() { throw glf::Error("No current record.", 3021); }
+[[noreturn]] void NoCurrent() {
+  throw glf::Error("No current record.", kErrNoCurrentRecord);
+}
 [[noreturn]] void NotFound(const std::string& name) {
   throw glf::Error("Item not found in this collection" +
                        (name.empty() ? std::string() : " ('" + name + "')") +
                        ".",
-                   3265);
+                   kErrItemNotFound);
 }
 
 class Dynaset final : public RecordsetBase {
@@ -89,7 +91,7 @@ class Dynaset final : public RecordsetBase {
   const FieldDef& Settable(int index) const;
   int Index(const std::string& name) const;
   std::string Key(int term) const {
-    return Quote(table_.fields[order_[term].field].Name);
+    return QuoteIdentifier(table_.fields[order_[term].field].Name);
   }
   Sort PlanSort(bool rowidDesc) const;
   std::string OrderBy(bool reverse) const {
@@ -182,7 +184,8 @@ Dynaset::Dynaset(std::shared_ptr<Connection> c, RecordsetSource src)
     }
   }
   for (int col : cols_)
-    columns_ += ", " + Quote(table_.fields[static_cast<std::size_t>(col)].Name);
+    columns_ += ", " + QuoteIdentifier(
+                           table_.fields[static_cast<std::size_t>(col)].Name);
   for (std::size_t k = 0; k < order_.size(); ++k)
     columns_ += ", " + Key(static_cast<int>(k));
   sort_ = PlanSort(false);
@@ -234,7 +237,7 @@ std::string Dynaset::OrderBy(bool reverse, bool rowidDesc) const {
 }
 
 void Dynaset::CheckUsable() const {
-  if (closed_) throw glf::Error("The record set is closed.", 3420);
+  if (closed_) throw glf::Error("The record set is closed.", kErrObjectClosed);
   c_->CheckOpen();
 }
 
@@ -243,7 +246,7 @@ void Dynaset::CheckUpdatable() const {
   if (!updatable_)
     throw glf::Error("Cannot update the table '" + table_.name +
                          "': the database or object is read-only.",
-                     3027);
+                     kErrReadOnly);
 }
 
 void Dynaset::ReadRow(sqlite3_stmt* st, int first, Row* out) const {
@@ -501,7 +504,7 @@ int Dynaset::FieldIndex(const std::string& name) const {
   for (std::size_t i = 0; i < info_.size(); ++i)
     if (info_[i].Name == name) return static_cast<int>(i);
   for (std::size_t i = 0; i < info_.size(); ++i)
-    if (EqualsNoCase(info_[i].Name, name)) return static_cast<int>(i);
+    if (NamesEqual(info_[i].Name, name)) return static_cast<int>(i);
   return -1;
 }
 
@@ -516,7 +519,7 @@ Value Dynaset::Get(int index) const {
   if (index < 0 || index >= FieldCount()) NotFound(std::to_string(index));
   if (edit_ != EditMode::None) return pending_[static_cast<std::size_t>(index)];
   if (!hasCur_) NoCurrent();
-  if (curDeleted_) throw glf::Error("Record is deleted.", 3167);
+  if (curDeleted_) throw glf::Error("Record is deleted.", kErrRecordDeleted);
   return cur_.values[static_cast<std::size_t>(index)];
 }
 
@@ -526,7 +529,8 @@ const FieldDef& Dynaset::Settable(int index) const {
   CheckUpdatable();
   if (index < 0 || index >= FieldCount()) NotFound(std::to_string(index));
   if (edit_ == EditMode::None)
-    throw glf::Error("Update or CancelUpdate without AddNew or Edit.", 3020);
+    throw glf::Error("Update or CancelUpdate without AddNew or Edit.",
+                     kErrUpdateWithoutEdit);
   return table_
       .fields[static_cast<std::size_t>(cols_[static_cast<std::size_t>(index)])];
 }
@@ -560,7 +564,7 @@ void Dynaset::AddNew() {
 void Dynaset::Edit() {
   CheckUpdatable();
   if (!hasCur_) NoCurrent();
-  if (curDeleted_) throw glf::Error("Record is deleted.", 3167);
+  if (curDeleted_) throw glf::Error("Record is deleted.", kErrRecordDeleted);
   pending_ = cur_.values;
   dirty_.assign(cols_.size(), 0);
   edit_ = EditMode::Edit;
@@ -569,7 +573,8 @@ void Dynaset::Edit() {
 void Dynaset::Update() {
   CheckUpdatable();
   if (edit_ == EditMode::None)
-    throw glf::Error("Update or CancelUpdate without AddNew or Edit.", 3020);
+    throw glf::Error("Update or CancelUpdate without AddNew or Edit.",
+                     kErrUpdateWithoutEdit);
   // A field set twice, or by two output names, is written once.
   std::vector<int> fields;
   std::vector<const Value*> values;
@@ -598,8 +603,9 @@ void Dynaset::Update() {
     if (!cached) {
       std::string names, marks;
       for (int f : fields) {
-        names += (names.empty() ? "" : ", ") +
-                 Quote(table_.fields[static_cast<std::size_t>(f)].Name);
+        names +=
+            (names.empty() ? "" : ", ") +
+            QuoteIdentifier(table_.fields[static_cast<std::size_t>(f)].Name);
         marks += marks.empty() ? "?" : ", ?";
       }
       cached = &c_->Cached(fields.empty()
@@ -621,7 +627,8 @@ void Dynaset::Update() {
     std::string set;
     for (int f : fields)
       set += (set.empty() ? "" : ", ") +
-             Quote(table_.fields[static_cast<std::size_t>(f)].Name) + " = ?";
+             QuoteIdentifier(table_.fields[static_cast<std::size_t>(f)].Name) +
+             " = ?";
     Stmt& s = c_->Cached("UPDATE " + table_.quoted + " SET " + set + " WHERE " +
                          rowid_ + " = ?");
     for (std::size_t i = 0; i < fields.size(); ++i)
@@ -632,7 +639,7 @@ void Dynaset::Update() {
     s.Step();
     s.Reset();
     if (sqlite3_changes(c_->db) == 0)
-      throw glf::Error("Record is deleted.", 3167);
+      throw glf::Error("Record is deleted.", kErrRecordDeleted);
     edited_.insert(cur_.rowid);
     FetchRow(cur_.rowid, &cur_);
   }
@@ -642,7 +649,8 @@ void Dynaset::Update() {
 void Dynaset::CancelUpdate() {
   CheckUsable();
   if (edit_ == EditMode::None)
-    throw glf::Error("Update or CancelUpdate without AddNew or Edit.", 3020);
+    throw glf::Error("Update or CancelUpdate without AddNew or Edit.",
+                     kErrUpdateWithoutEdit);
   edit_ = EditMode::None;
 }
 
@@ -650,14 +658,14 @@ void Dynaset::Delete() {
   CheckUpdatable();
   edit_ = EditMode::None;
   if (!hasCur_) NoCurrent();
-  if (curDeleted_) throw glf::Error("Record is deleted.", 3167);
+  if (curDeleted_) throw glf::Error("Record is deleted.", kErrRecordDeleted);
   Stmt& s =
       c_->Cached("DELETE FROM " + table_.quoted + " WHERE " + rowid_ + " = ?");
   sqlite3_bind_int64(s.get(), 1, cur_.rowid);
   s.Step();
   s.Reset();
   if (sqlite3_changes(c_->db) == 0)
-    throw glf::Error("Record is deleted.", 3167);
+    throw glf::Error("Record is deleted.", kErrRecordDeleted);
   curDeleted_ = true;
 }
 

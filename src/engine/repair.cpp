@@ -16,6 +16,7 @@
 //      be read through sends the file to the salvage instead.
 #include <unistd.h>
 
+#include <map>
 #include <set>
 
 #include "engine/catalog_tables.h"
@@ -29,9 +30,9 @@ namespace glf::engine {
 namespace {
 
 using detail::Connection;
-using detail::EqualsNoCase;
-using detail::Quote;
 using detail::Stmt;
+using platform::FoldName;
+using platform::NamesEqual;
 
 constexpr const char* kRepairTmp = ".repair-tmp";
 
@@ -40,25 +41,16 @@ std::string Text(sqlite3_stmt* st, int col) {
   return p ? reinterpret_cast<const char*>(p) : "";
 }
 
-std::set<std::string> SchemaNames(Connection& c, const char* type) {
-  std::set<std::string> r;
+// The names of the file's tables or indexes: folded name -> name as stored.
+std::map<std::string, std::string> SchemaNames(Connection& c,
+                                               const char* type) {
+  std::map<std::string, std::string> r;
   Stmt s(
       c.db,
       std::string("SELECT name FROM sqlite_schema WHERE type = '") + type + "'",
       c.path);
-  while (s.Step()) r.insert(detail::Lower(Text(s.get(), 0)));
+  while (s.Step()) r.emplace(FoldName(Text(s.get(), 0)), Text(s.get(), 0));
   return r;
-}
-
-FieldType TypeOfColumn(const std::string& declared) {
-  std::string d = detail::Lower(declared);
-  if (d.find("int") != std::string::npos) return FieldType::Long;
-  if (d.find("real") != std::string::npos ||
-      d.find("doub") != std::string::npos ||
-      d.find("floa") != std::string::npos)
-    return FieldType::Double;
-  if (d.find("blob") != std::string::npos) return FieldType::LongBinary;
-  return FieldType::Memo;
 }
 
 }  // namespace
@@ -82,43 +74,43 @@ void detail::CheckCatalog(Connection& c, RepairReport& report) {
           "The locale record was missing; the general locale was recorded.");
     }
   }
-  std::set<std::string> tables = SchemaNames(c, "table");
-  std::set<std::string> indexes = SchemaNames(c, "index");
+  const auto tables = SchemaNames(c, "table");
+  const auto indexes = SchemaNames(c, "index");
   std::set<std::string> known;
   for (const auto& t : c.tables) {
     if (t.system) continue;
     // A table the catalog lists without a field takes its fields from its
     // columns, as a table the catalog does not know (below).
-    if (t.fields.empty() && tables.count(detail::Lower(t.name))) continue;
-    known.insert(detail::Lower(t.name));
-    if (!tables.count(detail::Lower(t.name))) {
+    if (t.fields.empty() && tables.count(FoldName(t.name))) continue;
+    known.insert(FoldName(t.name));
+    if (!tables.count(FoldName(t.name))) {
       std::string cols;
       for (const auto& f : t.fields)
-        cols += (cols.empty() ? "" : ", ") + Quote(f.Name) + " " +
+        cols += (cols.empty() ? "" : ", ") + QuoteIdentifier(f.Name) + " " +
                 detail::ColumnType(f.Type);
       if (cols.empty()) continue;
-      c.Exec("CREATE TABLE " + Quote(t.name) + " (" + cols + ")");
+      c.Exec("CREATE TABLE " + QuoteIdentifier(t.name) + " (" + cols + ")");
       report.Notes.push_back("The table '" + t.name +
                              "' was missing and was made again, empty.");
     } else {
       std::set<std::string> columns;
-      Stmt info(c.db, "PRAGMA table_info(" + Quote(t.name) + ")", c.path);
-      while (info.Step()) columns.insert(detail::Lower(Text(info.get(), 1)));
+      Stmt info(c.db, "PRAGMA table_info(" + QuoteIdentifier(t.name) + ")", c.path);
+      while (info.Step()) columns.insert(FoldName(Text(info.get(), 1)));
       for (const auto& f : t.fields) {
-        if (columns.count(detail::Lower(f.Name))) continue;
-        c.Exec("ALTER TABLE " + Quote(t.name) + " ADD COLUMN " + Quote(f.Name) +
+        if (columns.count(FoldName(f.Name))) continue;
+        c.Exec("ALTER TABLE " + QuoteIdentifier(t.name) + " ADD COLUMN " + QuoteIdentifier(f.Name) +
                " " + detail::ColumnType(f.Type));
         report.Notes.push_back("The field '" + t.name + "." + f.Name +
                                "' was missing and was added.");
       }
     }
     for (const auto& x : t.indexes) {
-      if (indexes.count(detail::Lower(detail::SqliteIndexName(t.name, x.Name))))
+      if (indexes.count(FoldName(detail::SqliteIndexName(t.name, x.Name))))
         continue;
       try {
         detail::CreateSqliteIndex(c, t.name, t.fields, x);
       } catch (const glf::Error& e) {
-        if (e.Code() != 3264) throw;  // names a field the table lacks
+        if (e.Code() != kErrNoField) throw;  // names a field the table lacks
         report.Notes.push_back("The index '" + x.Name + "' of the table '" +
                                t.name + "' was not built: " + e.Description());
         continue;
@@ -128,24 +120,15 @@ void detail::CheckCatalog(Connection& c, RepairReport& report) {
     }
   }
   // Tables the catalog does not know join it, with fields from their columns.
-  for (const auto& name : tables) {
-    if (known.count(name) || name.rfind("msys", 0) == 0 ||
-        name.rfind("sqlite_", 0) == 0)
+  for (const auto& [name, real] : tables) {
+    if (known.count(name) || name.rfind("MSYS", 0) == 0 ||
+        name.rfind("SQLITE_", 0) == 0)
       continue;
-    std::string real;
-    {
-      Stmt s(c.db,
-             "SELECT name FROM sqlite_schema WHERE type = 'table' AND "
-             "lower(name) = ?",
-             c.path);
-      sqlite3_bind_text(s.get(), 1, name.c_str(), -1, SQLITE_TRANSIENT);
-      if (s.Step()) real = Text(s.get(), 0);
-    }
     TableDef def;
     def.Name = real;
-    Stmt info(c.db, "PRAGMA table_info(" + Quote(real) + ")", c.path);
+    Stmt info(c.db, "PRAGMA table_info(" + QuoteIdentifier(real) + ")", c.path);
     while (info.Step()) {
-      FieldType t = TypeOfColumn(Text(info.get(), 2));
+      FieldType t = detail::TypeOfDeclared(Text(info.get(), 2));
       def.Fields.Append(
           FieldDef{Text(info.get(), 1), t,
                    t == FieldType::Long     ? 4
@@ -212,7 +195,7 @@ void CountTables(Connection& c, RepairReport& report) {
 // Thrown when the old file cannot be read through.
 struct Unreadable {};
 
-bool IsDamage(const glf::Error& e) { return e.Code() == detail::kCodeDamaged; }
+bool IsDamage(const glf::Error& e) { return e.Code() == kErrDamaged; }
 
 // ---- A damaged file's schema is read, never trusted -------------------------
 
@@ -226,11 +209,11 @@ int ReadOnlyAuthorizer(void*, int action, const char* arg1, const char* arg2,
     case SQLITE_RECURSIVE:
       return SQLITE_OK;
     case SQLITE_PRAGMA: {
-      const std::string pragma = arg1 ? detail::Lower(arg1) : "";
-      if (pragma == "table_info") return SQLITE_OK;
+      const std::string pragma = arg1 ? arg1 : "";
+      if (NamesEqual(pragma, "table_info")) return SQLITE_OK;
       for (const char* p : {"quick_check", "integrity_check", "schema_version",
                             "page_size", "encoding"})
-        if (pragma == p && !arg2) return SQLITE_OK;
+        if (NamesEqual(pragma, p) && !arg2) return SQLITE_OK;
       return SQLITE_DENY;
     }
     default:
@@ -272,7 +255,7 @@ void DropViewsAndTriggers(Connection& c, RepairReport& report) {
     while (s.Step()) found.emplace_back(Text(s.get(), 0), Text(s.get(), 1));
   }
   for (const auto& [type, name] : found) {
-    c.Exec((type == "view" ? "DROP VIEW " : "DROP TRIGGER ") + Quote(name));
+    c.Exec((type == "view" ? "DROP VIEW " : "DROP TRIGGER ") + QuoteIdentifier(name));
     report.Notes.push_back("The " + type + " '" + name +
                            "', which the engine never makes, was dropped.");
   }
@@ -287,16 +270,16 @@ void CopyInto(Connection& old, Connection& fresh, RepairReport& report) {
                       bool withRowid) -> std::int64_t {
     std::string list, marks;
     for (const auto& col : cols) {
-      list += (list.empty() ? "" : ", ") + Quote(col);
+      list += (list.empty() ? "" : ", ") + QuoteIdentifier(col);
       marks += marks.empty() ? "?" : ", ?";
     }
     if (list.empty()) return 0;
     Stmt in(old.db,
             "SELECT " + std::string(withRowid ? "rowid, " : "") + list +
-                " FROM " + Quote(table),
+                " FROM " + QuoteIdentifier(table),
             old.path);
     Stmt out(fresh.db,
-             "INSERT INTO " + Quote(table) + " (" +
+             "INSERT INTO " + QuoteIdentifier(table) + " (" +
                  (withRowid ? "rowid, " : "") + list + ") VALUES (" +
                  (withRowid ? "?, " : "") + marks + ")",
              fresh.path);
@@ -321,19 +304,19 @@ void CopyInto(Connection& old, Connection& fresh, RepairReport& report) {
   };
   // The catalog first: its tables with the engine's own definitions (never
   // the file's schema text), its rows as they are, in the columns both have.
-  const std::set<std::string> oldTables = SchemaNames(old, "table");
+  const auto oldTables = SchemaNames(old, "table");
   for (const CatalogTable& ct : kCatalogTables) {
     const std::string name(ct.name);
-    const bool inOld = oldTables.count(detail::Lower(name)) > 0;
+    const bool inOld = oldTables.count(FoldName(name)) > 0;
     if (!ct.inEveryFile && !inOld) continue;
     fresh.Exec(CatalogCreateSql(ct));
     if (!inOld) continue;
     std::set<std::string> present;
-    Stmt info(old.db, "PRAGMA table_info(" + Quote(name) + ")", old.path);
-    while (info.Step()) present.insert(detail::Lower(Text(info.get(), 1)));
+    Stmt info(old.db, "PRAGMA table_info(" + QuoteIdentifier(name) + ")", old.path);
+    while (info.Step()) present.insert(FoldName(Text(info.get(), 1)));
     std::vector<std::string> cols;
     for (const CatalogColumn& c : ct.columns)
-      if (present.count(detail::Lower(std::string(c.name))))
+      if (present.count(FoldName(std::string(c.name))))
         cols.emplace_back(c.name);
     copyRows(name, cols, false);
   }
@@ -342,16 +325,16 @@ void CopyInto(Connection& old, Connection& fresh, RepairReport& report) {
     if (t.system) continue;
     std::string cols;
     for (const auto& f : t.fields)
-      cols += (cols.empty() ? "" : ", ") + Quote(f.Name) + " " +
+      cols += (cols.empty() ? "" : ", ") + QuoteIdentifier(f.Name) + " " +
               detail::ColumnType(f.Type);
     if (cols.empty()) continue;
     fresh.Exec("CREATE TABLE " + t.quoted + " (" + cols + ")");
     std::set<std::string> present;
     Stmt info(old.db, "PRAGMA table_info(" + t.quoted + ")", old.path);
-    while (info.Step()) present.insert(detail::Lower(Text(info.get(), 1)));
+    while (info.Step()) present.insert(FoldName(Text(info.get(), 1)));
     std::vector<std::string> names;
     for (const auto& f : t.fields)
-      if (present.count(detail::Lower(f.Name))) names.push_back(f.Name);
+      if (present.count(FoldName(f.Name))) names.push_back(f.Name);
     RepairReport::TableCount count{t.name, 0, 0, 0};
     count.Saved = copyRows(t.name, names, true);
     // Unique indexes: rows after the first of a duplicate key are set aside.
@@ -359,17 +342,17 @@ void CopyInto(Connection& old, Connection& fresh, RepairReport& report) {
       if (x.Primary || x.Unique) {
         std::string key, notNull, text;
         for (const auto& col : detail::ParseIndexFields(x.Fields, x.Name)) {
-          key += (key.empty() ? "" : ", ") + Quote(col.field);
-          notNull += (notNull.empty() ? "" : " AND ") + Quote(col.field) +
+          key += (key.empty() ? "" : ", ") + QuoteIdentifier(col.field);
+          notNull += (notNull.empty() ? "" : " AND ") + QuoteIdentifier(col.field) +
                      " IS NOT NULL";
         }
         for (const auto& f : t.fields)
           text += (text.empty() ? "" : " || char(9) || ") +
-                  ("ifnull(CAST(" + Quote(f.Name) + " AS TEXT), '')");
+                  ("ifnull(CAST(" + QuoteIdentifier(f.Name) + " AS TEXT), '')");
         std::string dups = " FROM " + t.quoted + " WHERE " + notNull +
                            " AND rowid NOT IN (SELECT min(rowid) FROM " +
                            t.quoted + " GROUP BY " + key + ")";
-        if (!SchemaNames(fresh, "table").count("msyssalvaged"))
+        if (!SchemaNames(fresh, "table").count("MSYSSALVAGED"))
           fresh.Exec(CatalogCreateSql(*FindCatalogTable("MSysSalvaged")));
         Stmt aside(
             fresh.db,
@@ -395,30 +378,21 @@ void CopyInto(Connection& old, Connection& fresh, RepairReport& report) {
   }
   // Tables the catalog does not know keep their rows too, in columns of the
   // same affinity (the catalog check then lists them).
-  for (const std::string& lower : oldTables) {
-    if (lower.rfind("msys", 0) == 0 || lower.rfind("sqlite_", 0) == 0 ||
-        fresh.FindTableMeta(lower))
+  for (const auto& [folded, name] : oldTables) {
+    if (folded.rfind("MSYS", 0) == 0 || folded.rfind("SQLITE_", 0) == 0 ||
+        fresh.FindTableMeta(folded))
       continue;
-    std::string name, cols;
+    std::string cols;
     std::vector<std::string> names;
-    {
-      Stmt s(old.db,
-             "SELECT name FROM sqlite_schema WHERE type = 'table' AND "
-             "lower(name) = ?",
-             old.path);
-      sqlite3_bind_text(s.get(), 1, lower.c_str(), -1, SQLITE_TRANSIENT);
-      if (!s.Step()) continue;
-      name = Text(s.get(), 0);
-    }
-    Stmt info(old.db, "PRAGMA table_info(" + Quote(name) + ")", old.path);
+    Stmt info(old.db, "PRAGMA table_info(" + QuoteIdentifier(name) + ")", old.path);
     while (info.Step()) {
       names.push_back(Text(info.get(), 1));
-      cols += (cols.empty() ? "" : ", ") + Quote(names.back()) + " " +
+      cols += (cols.empty() ? "" : ", ") + QuoteIdentifier(names.back()) + " " +
               detail::DeclarationForAffinity(
                   detail::AffinityOf(Text(info.get(), 2)));
     }
     if (names.empty()) continue;
-    fresh.Exec("CREATE TABLE " + Quote(name) + " (" + cols + ")");
+    fresh.Exec("CREATE TABLE " + QuoteIdentifier(name) + " (" + cols + ")");
     report.Tables.push_back(
         RepairReport::TableCount{name, copyRows(name, names, true), 0, 0});
   }
@@ -433,13 +407,13 @@ RepairReport DBEngine::RepairDatabase(const std::string& path) {
   platform::FileSystem& fs = fileSystem();
   FinishInterruptedSalvage(file, fs);
   if (path.empty() || !platform::FileExists(file))
-    throw glf::Error("Could not find file '" + path + "'.", 3024);
+    throw glf::Error("Could not find file '" + path + "'.", kErrFileNotFound);
   std::string folder = platform::FolderOf(file);
   if (::access(file.c_str(), W_OK) != 0 ||
       ::access(folder.empty() ? "." : folder.c_str(), W_OK) != 0)
     throw glf::Error(
         "Cannot repair '" + path + "': the file or its folder is read-only.",
-        3027);
+        kErrReadOnly);
   platform::DatabaseLock lock(file, platform::DatabaseLock::Mode::Exclusive);
 
   RepairReport report;
@@ -454,8 +428,8 @@ RepairReport DBEngine::RepairDatabase(const std::string& path) {
       detail::ReadDatabaseRecord(c);
       c.LoadCatalog();
     } catch (const glf::Error& e) {
-      if (e.Code() == detail::kCodeNotOurs) throw;
-      if (e.Code() != detail::kCodeNotSqlite && !IsDamage(e)) throw;
+      if (e.Code() == kErrNotOurFormat) throw;
+      if (e.Code() != kErrNotADatabase && !IsDamage(e)) throw;
       salvage = true;
     }
     if (!salvage && QuickCheckOk(c)) {
@@ -470,7 +444,7 @@ RepairReport DBEngine::RepairDatabase(const std::string& path) {
         return report;
       } catch (const glf::Error& e) {
         sqlite3_exec(c.db, "ROLLBACK", nullptr, nullptr, nullptr);
-        if (!IsDamage(e) && e.Code() != 3022) throw;
+        if (!IsDamage(e) && e.Code() != kErrDuplicateKey) throw;
         report = RepairReport();
         Guard(c.db, true);
       }

@@ -418,7 +418,7 @@ RepairReport Salvager::Run() {
   // result must open as one.
   if (!IsOurs())
     throw Error("Unrecognized database format '" + path_ + "'.",
-                detail::kCodeNotOurs);
+                kErrNotOurFormat);
   if (viewsAndTriggers_) {
     report_.Notes.push_back(
         std::to_string(viewsAndTriggers_) +

@@ -20,12 +20,17 @@
 namespace glf::engine::salvage {
 
 // Names compare and are quoted as everywhere in the engine.
-inline std::string Lower(const std::string& s) { return detail::Lower(s); }
+inline std::string Lower(const std::string& s) {
+  std::string r = s;
+  for (char& ch : r)
+    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+  return r;
+}
 inline bool SameName(const std::string& a, const std::string& b) {
-  return detail::EqualsNoCase(a, b);
+  return platform::NamesEqual(a, b);
 }
 inline std::string Quote(const std::string& name) {
-  return detail::Quote(name);
+  return QuoteIdentifier(name);
 }
 
 // Characters of a UTF-8 text (continuation bytes not counted).

@@ -12,22 +12,28 @@
 #include <cstdlib>
 #include <limits>
 
+#include "engine/errors.h"
 #include "platform/clock.h"
 #include "platform/error.h"
+#include "platform/names.h"
 
 namespace glf::engine {
 namespace {
+
+using platform::NamesEqual;
 
 constexpr double kMinDateSerial = -657434.0;          // 1 Jan 100
 constexpr double kMaxDateSerial = 2958465.999988426;  // 31 Dec 9999 23:59:59
 constexpr std::int64_t kMaxCurrencyUnits =
     std::numeric_limits<std::int64_t>::max();
 
-[[noreturn]] void TypeMismatch() { throw glf::Error("Type mismatch.", 13); }
-[[noreturn]] void InvalidNull() {
-  throw glf::Error("Invalid use of Null.", 94);
+[[noreturn]] void TypeMismatch() {
+  throw glf::Error("Type mismatch.", kErrTypeMismatch);
 }
-[[noreturn]] void Overflow() { throw glf::Error("Overflow.", 6); }
+[[noreturn]] void InvalidNull() {
+  throw glf::Error("Invalid use of Null.", kErrInvalidUseOfNull);
+}
+[[noreturn]] void Overflow() { throw glf::Error("Overflow.", kErrOverflow); }
 
 std::string Trim(const std::string& s) {
   std::size_t b = 0, e = s.size();
@@ -36,23 +42,13 @@ std::string Trim(const std::string& s) {
   return s.substr(b, e - b);
 }
 
-bool EqualsNoCase(const std::string& a, const char* b) {
-  std::size_t n = std::char_traits<char>::length(b);
-  if (a.size() != n) return false;
-  for (std::size_t i = 0; i < n; ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
-
 // A number written in plain decimal (optional sign, digits, point, exponent),
 // or "True"/"False". Returns false for anything else.
 bool ParseNumberText(const std::string& text, double* out) {
   std::string t = Trim(text);
   if (t.empty()) return false;
-  if (EqualsNoCase(t, "true")) return *out = -1, true;
-  if (EqualsNoCase(t, "false")) return *out = 0, true;
+  if (NamesEqual(t, "true")) return *out = -1, true;
+  if (NamesEqual(t, "false")) return *out = 0, true;
   std::size_t i = 0;
   if (t[i] == '+' || t[i] == '-') ++i;
   bool digits = false;
@@ -230,7 +226,7 @@ FieldType ParseFieldType(const std::string& codeOrName) {
                 {"LongBinary", FieldType::LongBinary},
                 {"Memo", FieldType::Memo}};
   for (const auto& e : kNames)
-    if (EqualsNoCase(t, e.name)) return e.type;
+    if (NamesEqual(t, e.name)) return e.type;
   throw glf::Error("Unknown field type '" + codeOrName + "'.");
 }
 
@@ -489,7 +485,7 @@ bool ParseDateText(const std::string& text, double* serial) {
     while (i < t.size() && t[i] == ' ') ++i;
     if (i < t.size()) {
       std::string ampm = t.substr(i);
-      bool pm = EqualsNoCase(ampm, "PM"), am = EqualsNoCase(ampm, "AM");
+      bool pm = NamesEqual(ampm, "PM"), am = NamesEqual(ampm, "AM");
       if (!pm && !am) return false;
       if (hh < 1 || hh > 12) return false;
       if (am && hh == 12) hh = 0;
@@ -592,12 +588,12 @@ void CheckText(const std::string& s, FieldType t, int size,
                bool allowZeroLength, const std::string& fieldLabel) {
   if (s.empty() && !allowZeroLength)
     throw glf::Error(
-        "Field '" + fieldLabel + "' cannot be a zero-length string.", 3315);
+        "Field '" + fieldLabel + "' cannot be a zero-length string.", kErrZeroLength);
   if (t == FieldType::Text && static_cast<int>(Utf8Length(s)) > size)
     throw glf::Error("The field '" + fieldLabel +
                          "' is too small to accept the amount of data you "
                          "attempted to add.",
-                     3163);
+                     kErrFieldTooSmall);
 }
 
 }  // namespace
@@ -629,13 +625,13 @@ Value CoerceToField(const Value& v, FieldType t, int size, bool allowZeroLength,
     return glf::Error("Data type conversion error: the field '" + fieldLabel +
                           "' (" + FieldTypeName(t) +
                           ") cannot take the value '" + shown + "'.",
-                      3421);
+                      kErrConversion);
   };
   auto outOfRange = [&](const std::string& range) {
     return glf::Error("The value '" + v.AsText() +
                           "' is out of range for the field '" + fieldLabel +
                           "' (" + FieldTypeName(t) + ": " + range + ").",
-                      3349);
+                      kErrNumericOverflow);
   };
   try {
     switch (t) {
@@ -654,7 +650,7 @@ Value CoerceToField(const Value& v, FieldType t, int size, bool allowZeroLength,
         try {
           i = v.AsInt();
         } catch (const glf::Error& e) {
-          if (e.Code() == 6)
+          if (e.Code() == kErrOverflow)
             throw outOfRange(std::to_string(lo) + " to " + std::to_string(hi));
           throw;
         }
@@ -667,7 +663,7 @@ Value CoerceToField(const Value& v, FieldType t, int size, bool allowZeroLength,
         try {
           units = v.AsCurrencyUnits();
         } catch (const glf::Error& e) {
-          if (e.Code() == 6) throw outOfRange("currency amounts");
+          if (e.Code() == kErrOverflow) throw outOfRange("currency amounts");
           throw;
         }
         return Value::CurrencyUnits(units);
@@ -707,7 +703,8 @@ Value CoerceToField(const Value& v, FieldType t, int size, bool allowZeroLength,
         throw mismatch();
     }
   } catch (const glf::Error& e) {
-    if (e.Code() == 13 || e.Code() == 94) throw mismatch();
+    if (e.Code() == kErrTypeMismatch || e.Code() == kErrInvalidUseOfNull)
+      throw mismatch();
     throw;
   }
   throw mismatch();

@@ -24,6 +24,7 @@
 #include <memory>
 
 #include "platform/lockfile.h"
+#include "platform/names.h"
 #include "platform/posix_util.h"
 
 namespace glf::platform {
@@ -61,26 +62,11 @@ void ThrowErrno(int err, const std::string& path) {
   throw Error(ErrnoDescription(err, path), err);
 }
 
-bool EqualsNoCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]);
-    unsigned char y = static_cast<unsigned char>(b[i]);
-    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
-
 }  // namespace internal
 
-using internal::EqualsNoCase;
 using internal::ThrowErrno;
 
 namespace {
-
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 
 // stat() that follows links; false when the entry does not exist.
 bool StatPath(const std::string& path, struct stat* st) {
@@ -223,7 +209,7 @@ std::string ResolvePath(const std::string& path) {
       resolving = false;
       if (DIR* dir = ::opendir(current.empty() ? "." : current.c_str())) {
         while (dirent* e = ::readdir(dir)) {
-          if (EqualsNoCase(e->d_name, name)) {
+          if (NamesEqual(e->d_name, name)) {
             name = e->d_name;
             resolving = true;
             break;
@@ -365,12 +351,20 @@ void CopyFile(const std::string& from, const std::string& to,
   SyncFolder(FolderForSync(target));
 }
 
-bool MatchesPattern(const std::string& name, const std::string& pattern) {
-  // Greedy wildcard match with one backtracking point for the last '*'.
+namespace {
+
+// Greedy wildcard match of folded texts with one backtracking point for the
+// last '*'; '?' takes one whole character.
+bool MatchFolded(const std::string& name, const std::string& pattern) {
   std::size_t n = 0, p = 0, starP = std::string::npos, starN = 0;
   while (n < name.size()) {
-    if (p < pattern.size() &&
-        (pattern[p] == '?' || Lower(pattern[p]) == Lower(name[n]))) {
+    if (p < pattern.size() && pattern[p] == '?') {
+      ++n;
+      while (n < name.size() &&
+             (static_cast<unsigned char>(name[n]) & 0xC0) == 0x80)
+        ++n;
+      ++p;
+    } else if (p < pattern.size() && pattern[p] == name[n]) {
       ++n;
       ++p;
     } else if (p < pattern.size() && pattern[p] == '*') {
@@ -392,9 +386,15 @@ bool MatchesPattern(const std::string& name, const std::string& pattern) {
   if (pattern.size() >= 2 &&
       pattern.compare(pattern.size() - 2, 2, ".*") == 0 &&
       name.find('.') == std::string::npos) {
-    return MatchesPattern(name, pattern.substr(0, pattern.size() - 2));
+    return MatchFolded(name, pattern.substr(0, pattern.size() - 2));
   }
   return false;
+}
+
+}  // namespace
+
+bool MatchesPattern(const std::string& name, const std::string& pattern) {
+  return MatchFolded(FoldName(name), FoldName(pattern));
 }
 
 std::vector<std::string> FindFiles(const std::string& folder,
@@ -501,7 +501,7 @@ std::string MapWindowsPath(const std::string& windowsPath) {
   for (char& c : path) {
     if (c == '\\') c = '/';
   }
-  if (path.size() < 2 || path[1] != ':' || Lower(path[0]) != 'c') {
+  if (path.size() < 2 || path[1] != ':' || (path[0] != 'c' && path[0] != 'C')) {
     return path;
   }
   std::string rest = path.substr(2);

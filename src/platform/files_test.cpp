@@ -258,6 +258,9 @@ TEST(MatchesPattern, WildcardsWithoutRegardToCase) {
       {"", "?", false},
       {"anything", "*", true},
       {"Gearloft.mdb", "gearloft.mdb", true},
+      {"Müller.arc", "MÜLLER.*", true},
+      {"Mü.arc", "M?.arc", true},
+      {"Mü.arc", "M??.arc", false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(MatchesPattern(c.name, c.pattern), c.matches)

@@ -16,8 +16,4 @@ std::string ErrnoDescription(int err, const std::string& path);
 // Raises glf::Error with ErrnoDescription(err, path) and the errno as code.
 [[noreturn]] void ThrowErrno(int err, const std::string& path);
 
-// ASCII comparison without regard to case (names are compared the way the
-// shop's original platform compares them for the characters it uses).
-bool EqualsNoCase(const std::string& a, const std::string& b);
-
 }  // namespace glf::platform::internal
