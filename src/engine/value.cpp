@@ -3,13 +3,12 @@
 // CoerceToField applies before a value is stored.
 #include "engine/value.h"
 
+#include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <limits>
 
 #include "engine/errors.h"
@@ -35,42 +34,28 @@ constexpr std::int64_t kMaxCurrencyUnits =
 }
 [[noreturn]] void Overflow() { throw glf::Error("Overflow.", kErrOverflow); }
 
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' ||
+         c == '\v';
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
 std::string Trim(const std::string& s) {
   std::size_t b = 0, e = s.size();
-  while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
-  while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
+  while (b < e && IsBlank(s[b])) ++b;
+  while (e > b && IsBlank(s[e - 1])) --e;
   return s.substr(b, e - b);
 }
 
-// A number written in plain decimal (optional sign, digits, point, exponent),
-// or "True"/"False". Returns false for anything else.
+// A number written in plain decimal, or "True"/"False". Returns false for
+// anything else.
 bool ParseNumberText(const std::string& text, double* out) {
   std::string t = Trim(text);
   if (t.empty()) return false;
   if (NamesEqual(t, "true")) return *out = -1, true;
   if (NamesEqual(t, "false")) return *out = 0, true;
-  std::size_t i = 0;
-  if (t[i] == '+' || t[i] == '-') ++i;
-  bool digits = false;
-  while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i])))
-    ++i, digits = true;
-  if (i < t.size() && t[i] == '.') {
-    ++i;
-    while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i])))
-      ++i, digits = true;
-  }
-  if (!digits) return false;
-  if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
-    ++i;
-    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
-    bool exp = false;
-    while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i])))
-      ++i, exp = true;
-    if (!exp) return false;
-  }
-  if (i != t.size()) return false;
-  *out = std::strtod(t.c_str(), nullptr);
-  return std::isfinite(*out);
+  return ParseDecimal(t, out);
 }
 
 // Days from 1 Jan 1970 for a civil date (proleptic Gregorian).
@@ -126,11 +111,14 @@ void SplitSerial(double serial, std::int64_t* day, std::int64_t* secs) {
   *secs = s;
 }
 
+// Fifteen significant digits, exponent form for very large or small numbers
+// ("1E+20"), whatever the process locale.
 std::string FormatDouble(double d) {
   if (d == 0) return "0";
   char buf[40];
-  std::snprintf(buf, sizeof buf, "%.15g", d);
-  std::string s(buf);
+  const auto r =
+      std::to_chars(buf, buf + sizeof buf, d, std::chars_format::general, 15);
+  std::string s(buf, r.ptr);
   for (char& c : s)
     if (c == 'e') c = 'E';
   return s;
@@ -144,9 +132,7 @@ std::string FormatCurrency(std::int64_t units) {
   std::string s = std::to_string(u / 10000);
   std::uint64_t frac = u % 10000;
   if (frac) {
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "%04u", static_cast<unsigned>(frac));
-    std::string f(buf);
+    std::string f = std::to_string(frac + 10000).substr(1);  // four digits
     while (!f.empty() && f.back() == '0') f.pop_back();
     s += "." + f;
   }
@@ -168,6 +154,55 @@ std::size_t Utf8Length(const std::string& s) {
 }
 
 }  // namespace
+
+bool ParseDecimal(std::string_view t, double* out) {
+  std::size_t i = 0;
+  const bool negative = !t.empty() && t[0] == '-';
+  if (!t.empty() && (t[0] == '+' || t[0] == '-')) ++i;
+  const std::size_t start = i;
+  // The order of magnitude of the number, for a result out of range.
+  long long intDigits = 0, leadingFractionZeros = 0;
+  bool digits = false, significant = false;
+  for (; i < t.size() && IsDigit(t[i]); ++i) {
+    digits = true;
+    significant = significant || t[i] != '0';
+    if (significant) ++intDigits;
+  }
+  if (i < t.size() && t[i] == '.') {
+    for (++i; i < t.size() && IsDigit(t[i]); ++i) {
+      digits = true;
+      significant = significant || t[i] != '0';
+      if (!significant) ++leadingFractionZeros;
+    }
+  }
+  if (!digits) return false;
+  long long exponent = 0;
+  if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+    ++i;
+    const bool negativeExp = i < t.size() && t[i] == '-';
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+    if (i == t.size() || !IsDigit(t[i])) return false;
+    for (; i < t.size() && IsDigit(t[i]); ++i)
+      exponent = std::min(exponent * 10 + (t[i] - '0'), 100000LL);
+    if (negativeExp) exponent = -exponent;
+  }
+  if (i != t.size()) return false;
+  double d = 0;
+  const auto r = std::from_chars(t.data() + start, t.data() + t.size(), d,
+                                 std::chars_format::general);
+  if (r.ec == std::errc::result_out_of_range) {
+    // Too small to tell from zero reads as zero; too large is no number.
+    const long long order =
+        (intDigits > 0 ? intDigits - 1 : -(leadingFractionZeros + 1)) +
+        exponent;
+    if (order >= 0) return false;
+    d = 0;
+  } else if (r.ec != std::errc() || r.ptr != t.data() + t.size()) {
+    return false;
+  }
+  *out = negative ? -d : d;
+  return std::isfinite(*out);
+}
 
 bool IsValidFieldType(int code) {
   return (code >= 1 && code <= 8) || (code >= 10 && code <= 12);
@@ -204,9 +239,8 @@ const char* FieldTypeName(FieldType t) {
 FieldType ParseFieldType(const std::string& codeOrName) {
   std::string t = Trim(codeOrName);
   double n;
-  if (!t.empty() && std::isdigit(static_cast<unsigned char>(t[0])) &&
-      ParseNumberText(t, &n) && n == std::trunc(n) &&
-      IsValidFieldType(static_cast<int>(n)))
+  if (!t.empty() && IsDigit(t[0]) && ParseNumberText(t, &n) &&
+      n == std::trunc(n) && IsValidFieldType(static_cast<int>(n)))
     return static_cast<FieldType>(static_cast<int>(n));
   static const struct {
     const char* name;
@@ -330,9 +364,10 @@ std::int64_t Value::AsInt() const {
       // Whole numbers beyond a double's exact range keep their digits.
       std::string t = Trim(s);
       if (t.find_first_of(".eE") == std::string::npos && t.size() > 15) {
-        errno = 0;
-        long long v = std::strtoll(t.c_str(), nullptr, 10);
-        if (errno == ERANGE) Overflow();
+        const char* first = t.data() + (t[0] == '+' ? 1 : 0);
+        long long v = 0;
+        const auto r = std::from_chars(first, t.data() + t.size(), v);
+        if (r.ec == std::errc::result_out_of_range) Overflow();
         return v;
       }
       return RoundHalfEven(d);
@@ -439,8 +474,7 @@ bool ParseDateText(const std::string& text, double* serial) {
   std::size_t i = 0;
   auto number = [&](int maxDigits, int* out) {
     int n = 0, digits = 0;
-    while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i])) &&
-           digits < maxDigits) {
+    while (i < t.size() && IsDigit(t[i]) && digits < maxDigits) {
       n = n * 10 + (t[i] - '0');
       ++i, ++digits;
     }

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -133,6 +134,13 @@ std::string FormatDateTime(double serial);
 // A serial rounded to the whole second, built the one way every date value
 // is built (so a stored date and a date literal of the same time are equal).
 double RoundDateSerial(double serial);
+// Reads a number written in plain decimal: an optional sign, digits with an
+// optional decimal point ('.', whatever the process locale), an optional
+// exponent ("1.5E-3"); nothing before or after it. A number too small to
+// tell from zero reads as 0. Returns false, leaving `out` as it was, for
+// anything else and for a number beyond a double's range.
+bool ParseDecimal(std::string_view text, double* out);
+
 // The shortest decimal number that reads back as the single-precision `f`
 // (0.1f gives 0.1): how a Single field's value is presented.
 double ShortestSingle(float f);

@@ -1,8 +1,6 @@
 #include "format/data_format.h"
 
-#include <cctype>
-#include <exception>
-
+#include "engine/value.h"
 #include "platform/error.h"
 #include "platform/files.h"
 
@@ -38,7 +36,7 @@ double Val(const std::string& text) {
     if (c == ' ' || c == '\t' || c == '\n' || c == '\r') continue;
     if ((c == '+' || c == '-') && digits.empty()) {
       digits += c;
-    } else if (std::isdigit(static_cast<unsigned char>(c))) {
+    } else if ((c >= '0' && c <= '9')) {
       digits += c;
       sawDigit = true;
     } else if (c == '.' && !sawPoint) {
@@ -48,12 +46,10 @@ double Val(const std::string& text) {
       break;
     }
   }
-  if (!sawDigit) return 0;
-  try {
-    return std::stod(digits);
-  } catch (const std::exception&) {
-    return 0;  // out of range of a double: not a number the files hold
-  }
+  double value = 0;
+  // Beyond a double's range: not a number the files hold, 0.
+  if (!sawDigit || !engine::ParseDecimal(digits, &value)) return 0;
+  return value;
 }
 
 std::vector<std::string> SplitLines(const std::string& text) {

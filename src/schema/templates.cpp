@@ -7,8 +7,6 @@
 #include "schema/templates.h"
 
 #include <charconv>
-#include <cmath>
-#include <cstdlib>
 #include <memory>
 
 #include "platform/error.h"
@@ -110,9 +108,8 @@ Value CellValue(const Field& field, const std::string& cell,
     case FieldType::Single:
     case FieldType::Double:
     case FieldType::Currency: {
-      char* end = nullptr;
-      const double v = std::strtod(cell.c_str(), &end);
-      if (end != cell.c_str() + cell.size() || !std::isfinite(v)) throw bad();
+      double v = 0;
+      if (!engine::ParseDecimal(cell, &v)) throw bad();
       return field.Type == FieldType::Currency ? Value::FromCurrency(v)
                                                : Value(v);
     }
