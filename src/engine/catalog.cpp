@@ -22,12 +22,24 @@ FieldType TypeOfDeclared(const std::string& declared) {
 
 namespace {
 
-void FillShape(TableMeta& t) {
+// The translator's view of a table: its fields, and which of their columns
+// compare without regard to case (as the engine makes Text and Memo columns;
+// a column of a table the catalog adopted may not).
+void FillShape(sqlite3* db, TableMeta& t) {
   t.quoted = QuoteIdentifier(t.name);
   t.shape.name = t.name;
   t.shape.fields.clear();
-  for (const auto& f : t.fields)
+  t.shape.noCase.clear();
+  for (const auto& f : t.fields) {
     t.shape.fields.push_back(FieldInfo{f.Name, f.Type, f.Size});
+    const char* collation = nullptr;
+    const bool known = sqlite3_table_column_metadata(
+                           db, "main", t.name.c_str(), f.Name.c_str(), nullptr,
+                           &collation, nullptr, nullptr, nullptr) == SQLITE_OK;
+    t.shape.noCase.push_back(
+        known ? collation && NamesEqual(collation, "NOCASE")
+              : f.Type == FieldType::Text || f.Type == FieldType::Memo);
+  }
 }
 
 int SchemaVersion(Connection& c) {
@@ -172,7 +184,7 @@ void Connection::LoadCatalog() {
     }
     loaded.push_back(std::move(t));
   }
-  for (auto& t : loaded) FillShape(t);
+  for (auto& t : loaded) FillShape(db, t);
   tables = std::move(loaded);
   schemaVersion = SchemaVersion(*this);
 }

@@ -1,5 +1,6 @@
 // One open database file: the SQLite handle, prepared statements, the texts
 // of SQLite failures, and the conversion of values to and from columns.
+#include <charconv>
 #include <cmath>
 #include <cstring>
 
@@ -26,6 +27,15 @@ std::string DuplicateText(const std::string& table, const std::string& detail) {
 void ThrowSqlite(sqlite3* db, int rc, const std::string& path) {
   int ext = db ? sqlite3_extended_errcode(db) : rc;
   std::string msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+  // A failure inside one of the translator's functions:
+  // "glf:<error number>:<description>".
+  if ((rc & 0xff) == SQLITE_ERROR && msg.rfind("glf:", 0) == 0) {
+    int code = 0;
+    const auto r =
+        std::from_chars(msg.data() + 4, msg.data() + msg.size(), code);
+    if (r.ec == std::errc() && *r.ptr == ':')
+      throw glf::Error(std::string(r.ptr + 1), code);
+  }
   switch (rc & 0xff) {
     case SQLITE_CONSTRAINT:
       if (ext == SQLITE_CONSTRAINT_UNIQUE ||
@@ -283,6 +293,12 @@ sqlite3* OpenSqlite(const std::string& file, const std::string& shownPath,
   }
   sqlite3_extended_result_codes(db, 1);
   sqlite3_busy_timeout(db, 3000);
+  try {
+    sql::RegisterFunctions(db);
+  } catch (...) {
+    sqlite3_close_v2(db);
+    throw;
+  }
   return db;
 }
 

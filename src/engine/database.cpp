@@ -1,6 +1,8 @@
 // An open database: record sets on SQL texts, table and stored-query names;
 // statements that change rows (applied with the field rules); table,
 // index and stored-query definitions; the list of tables and queries.
+#include <optional>
+
 #include "engine/internal.h"
 
 namespace glf::engine {
@@ -133,8 +135,9 @@ std::unique_ptr<Recordset> Database::OpenRecordset(
     src.params = plan.params;
     src.order = plan.order;
   };
+  std::optional<sql::SelectPlan> plan;
   if (sql::LooksLikeSelect(name)) {
-    fromPlan(sql::ParseSelect(source, c, params));
+    plan = sql::ParseSelect(source, c, params);
   } else if (const detail::TableMeta* t = c.FindTableMeta(name)) {
     src.table = t;
     for (std::size_t i = 0; i < t->fields.size(); ++i)
@@ -149,8 +152,10 @@ std::unique_ptr<Recordset> Database::OpenRecordset(
       throw glf::Error(
           "The stored query '" + q.Name + "' is not a SELECT query.",
           kErrSelectNotExecutable);
-    fromPlan(sql::ParseSelect(q.SQL, c, params));
+    plan = sql::ParseSelect(q.SQL, c, params);
   }
+  if (plan && plan->summary) return detail::MakeSummaryRecordset(conn_, *plan);
+  if (plan) fromPlan(*plan);
   src.updatable =
       type != RecordsetType::Snapshot && !c.readOnly && !src.table->system;
   return detail::MakeRecordset(conn_, std::move(src));

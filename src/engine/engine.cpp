@@ -182,6 +182,7 @@ std::shared_ptr<Database> DBEngine::CreateDatabase(const std::string& path,
   sqlite3_extended_result_codes(db, 1);
   sqlite3_busy_timeout(db, 3000);
   try {
+    sql::RegisterFunctions(db);
     c->Exec("PRAGMA journal_mode=DELETE");
     c->Exec("PRAGMA synchronous=FULL");
     c->Exec("BEGIN IMMEDIATE");

@@ -6,7 +6,9 @@
 
 namespace glf::engine {
 
-// Value conversions (the numbers of the language's run-time errors).
+// Value conversions and functions (the numbers of the language's run-time
+// errors).
+constexpr int kErrInvalidArgument = 5;  // "Invalid procedure call or argument."
 constexpr int kErrOverflow = 6;
 constexpr int kErrOutOfMemory = 7;
 constexpr int kErrTypeMismatch = 13;
@@ -30,6 +32,7 @@ constexpr int kErrCannotCreate = 3044;  // no name, or no such folder
 constexpr int kErrDamaged = 3049;       // needs repair
 constexpr int kErrCannotOpen = 3051;
 constexpr int kErrSelectNotExecutable = 3065;
+constexpr int kErrNotUpdatable = 3073;  // a summary query's record set
 constexpr int kErrNoSuchTableOrQuery = 3078;
 constexpr int kErrInvalidName = 3125;
 constexpr int kErrFieldTooSmall = 3163;  // text longer than its field

@@ -238,6 +238,9 @@ struct RecordsetSource {
 };
 std::unique_ptr<Recordset> MakeRecordset(std::shared_ptr<Connection> c,
                                          RecordsetSource src);
+// The read-only record set of a summary plan (summary.cpp).
+std::unique_ptr<Recordset> MakeSummaryRecordset(std::shared_ptr<Connection> c,
+                                                const sql::SelectPlan& plan);
 
 // Applies an INSERT / UPDATE / DELETE plan with the field rules; returns the
 // rows affected.

@@ -61,9 +61,14 @@ class FakeSchema : public SchemaLookup {
                       {"InvPriceS", FT::Currency, 8}});
     Add("Allocations", {{"CustID", FT::Text, 7}, {"PmtDate", FT::DateTime, 8}});
     Add("Services", {{"OrderNumber", FT::Text, 10}, {"EmplID", FT::Text, 4}});
+    // A table whose text column SQLite compares case by case (one the
+    // catalog adopted from a file).
+    Add("Adopted", {{"Note", FT::Memo, 0}, {"Num", FT::Long, 4}},
+        {false, false});
   }
-  void Add(std::string name, std::vector<FieldInfo> fields) {
-    tables_.push_back({std::move(name), std::move(fields)});
+  void Add(std::string name, std::vector<FieldInfo> fields,
+           std::vector<bool> noCase = {}) {
+    tables_.push_back({std::move(name), std::move(fields), std::move(noCase)});
   }
   const TableShape* FindTable(const std::string& name) const override {
     for (const TableShape& t : tables_) {
@@ -100,8 +105,7 @@ struct SelectCase {
   std::string text;
   std::string table;
   std::vector<std::string> columns;  // field names; {"*"} = all
-  std::string where;
-  std::vector<Value> params;
+  std::vector<Value> params;         // the values of the filter, in order
   std::vector<std::pair<std::string, bool>> order;
   std::vector<Value> caller = {};
 };
@@ -113,56 +117,46 @@ TEST(JetSqlPlan, SelectStatements) {
        "order by PayID Desc",
        "Payments",
        {"*"},
-       R"(((substr("OrderNumber", 1, ?) COLLATE NOCASE = ?) AND )"
-       R"(("Void" COLLATE NOCASE = ?)))",
        {2, "AR", 0},
        {{"PayID", true}}},
       {"select * from History where LastDate> #08/11/2026# order by DueDate",
        "History",
        {"*"},
-       R"(("LastDate" COLLATE NOCASE > ?))",
        {Value::Date(kAug11_2026)},
        {{"DueDate", false}}},
       {"select * from Payments where PayDate=#03/14/2026 15:04:05#",
        "Payments",
        {"*"},
-       R"(("PayDate" COLLATE NOCASE = ?))",
        {Value::Date(kMar14_2026 + k150405)},
        {}},
       {"SELECT * FROM Orders WHERE Status Between '6' and '8'",
        "Orders",
        {"*"},
-       R"(("Status" COLLATE NOCASE BETWEEN ? AND ?))",
        {"6", "8"},
        {}},
       {"Select * from Customer Where Type <> 'X' Order by Name",
        "Customer",
        {"*"},
-       R"(("Type" COLLATE NOCASE <> ?))",
        {"X"},
        {{"Name", false}}},
       {"select * from History order by AutoID,ServiceNo,DueDate Desc",
        "History",
        {"*"},
-       "",
        {},
        {{"AutoID", false}, {"ServiceNo", false}, {"DueDate", true}}},
       {"Select custid from customer order by custid Desc",
        "Customer",
        {"CustID"},
-       "",
        {},
        {{"CustID", true}}},
       {"select * from Registry where Name='Backup' and LocCode='ALL*'",
        "Registry",
        {"*"},
-       R"((("Name" COLLATE NOCASE = ?) AND ("LocCode" COLLATE NOCASE = ?)))",
        {"Backup", "ALL*"},
        {}},
       {"Select * from Automobile where AutoID='O''Brien'",
        "Automobile",
        {"*"},
-       R"(("AutoID" COLLATE NOCASE = ?))",
        {"O'Brien"},
        {}},
       // A spliced value that tries to widen the filter stays one value.
@@ -170,40 +164,32 @@ TEST(JetSqlPlan, SelectStatements) {
        "''1''=''1'",
        "Automobile",
        {"AutoID", "ProfileType"},
-       R"(("AutoID" COLLATE NOCASE = ?))",
        {"x' or '1'='1"},
        {}},
       {"select * from Profiles where ProfileType='AB' and ServiceNo=12",
        "Profiles",
        {"*"},
-       R"((("ProfileType" COLLATE NOCASE = ?) AND )"
-       R"(("ServiceNo" COLLATE NOCASE = ?)))",
        {"AB", 12},
        {}},
       {"SELECT CustID, Name FROM Customer ORDER BY CustID",
        "Customer",
        {"CustID", "Name"},
-       "",
        {},
        {{"CustID", false}}},
       {"select InvalidTableName.* from Customer AS InvalidTableName",
        "Customer",
        {"*"},
-       "",
        {},
        {}},
-      {"Select * from Customer ", "Customer", {"*"}, "", {}, {}},
+      {"Select * from Customer ", "Customer", {"*"}, {}, {}},
       {"  sElEcT [Customer].[Name] AS Who, type FROM [customer]  ;  ",
        "Customer",
        {"Name", "Type"},
-       "",
        {},
        {}},
       {"select * from Customer where Name = ? and Type in ('A', ?, \"C\")",
        "Customer",
        {"*"},
-       R"((("Name" COLLATE NOCASE = ?) AND )"
-       R"(("Type" COLLATE NOCASE IN (?, ?, ?))))",
        {"Smith", "A", "B", "C"},
        {},
        {"Smith", "B"}},
@@ -211,45 +197,34 @@ TEST(JetSqlPlan, SelectStatements) {
        "'a' and 'c') and Source is not null",
        "Customer",
        {"*"},
-       R"(((NOT (("Name" IS NULL) OR ("Type" COLLATE NOCASE NOT BETWEEN ? )"
-       R"(AND ?))) AND ("Source" IS NOT NULL)))",
        {"a", "c"},
        {}},
       {"select * from Customer where Name like 'a[!b-c]#?*' and Source not "
        "like '[*]x[^]' and Type Like Null",
        "Customer",
        {"*"},
-       R"(((((upper("Name") GLOB ?)) AND (NOT (upper("Source") GLOB ?))) )"
-       R"(AND ((upper("Type") GLOB ?))))",
        {"A[^B-C][0-9]?*", "[*]X^", Value()},
        {}},
       {"select * from Customer where Right(Name, 3) = 'son' and "
        "Mid(Name,2,1)=UCase(Type) and Len(Trim(Source))>=-1.5",
        "Customer",
        {"*"},
-       R"((((substr("Name", max(length("Name") - (?), 0) + 1) COLLATE )"
-       R"(NOCASE = ?) AND (substr("Name", ?, ?) COLLATE NOCASE = )"
-       R"(upper("Type"))) AND (length(trim("Source")) COLLATE NOCASE >= ?)))",
        {3, "son", 2, 1, -1.5},
        {}},
       {"select * from Payments where Void = True and PayDate < '3/14/26' and "
        "PayDate <> Null",
        "Payments",
        {"*"},
-       R"(((("Void" COLLATE NOCASE = ?) AND ("PayDate" COLLATE NOCASE < ?)) )"
-       R"(AND ("PayDate" COLLATE NOCASE <> ?)))",
        {-1, Value::Date(kMar14_2026), Value()},
        {}},
       {"select Name as Who from Customer order by Who desc",
        "Customer",
        {"Name"},
-       "",
        {},
        {{"Name", true}}},
       {R"(select [a"b] from [odd "name"] where [a"b] = '')",
        "Odd \"Name\"",
        {"a\"b"},
-       R"(("a""b" COLLATE NOCASE = ?))",
        {""},
        {}},
   };
@@ -267,7 +242,7 @@ TEST(JetSqlPlan, SelectStatements) {
     } else {
       EXPECT_EQ(cols, c.columns);
     }
-    EXPECT_EQ(plan.where, c.where);
+    EXPECT_EQ(plan.where.empty(), c.params.empty());
     EXPECT_TRUE(plan.params == c.params);
     std::vector<std::pair<std::string, bool>> order;
     for (const OrderTerm& o : plan.order)
@@ -414,8 +389,7 @@ TEST(JetSqlPlan, ModifyStatements) {
   EXPECT_EQ(upd.assignments[0].field, 3);
   EXPECT_TRUE(upd.assignments[0].value == Value::Date(46024));
   EXPECT_TRUE(upd.assignments[1].value == Value(7));
-  EXPECT_EQ(upd.where,
-            R"((("AutoID" COLLATE NOCASE = ?) AND ("LastDate" IS NULL)))");
+  EXPECT_FALSE(upd.where.empty());
   EXPECT_TRUE(upd.params == std::vector<Value>{"A1"});
 
   for (const char* text : {"delete * from Orders where Status = '0'",
@@ -426,7 +400,7 @@ TEST(JetSqlPlan, ModifyStatements) {
     EXPECT_EQ(del.kind, ModifyPlan::Kind::Delete);
     EXPECT_EQ(del.table, "Orders");
     EXPECT_TRUE(del.assignments.empty());
-    EXPECT_EQ(del.where, R"(("Status" COLLATE NOCASE = ?))");
+    EXPECT_FALSE(del.where.empty());
     EXPECT_TRUE(del.params == std::vector<Value>{"0"});
   }
   EXPECT_EQ(ParseModify("delete from Orders", schema).where, "");
@@ -519,6 +493,114 @@ TEST(JetSqlPlan, Errors) {
   }
 }
 
+// Statements nested past the cap raise the syntax error instead of running
+// out of stack; chains of And / Or are not nesting.
+TEST(JetSqlPlan, NestingIsCapped) {
+  FakeSchema schema;
+  auto nested = [](int depth, const std::string& open,
+                   const std::string& close) {
+    std::string s;
+    for (int i = 0; i < depth; ++i) s += open;
+    s += "Name = 'a'";
+    for (int i = 0; i < depth; ++i) s += close;
+    return s;
+  };
+  const std::string base = "select * from Customer where ";
+  EXPECT_NO_THROW(ParseSelect(base + nested(60, "(", ")"), schema));
+  EXPECT_NO_THROW(ParseSelect(base + nested(60, "not ", ""), schema));
+  for (const std::string& where :
+       {nested(20000, "(", ")"), nested(20000, "not ", ""),
+        nested(20000, "Left(", ", 1)"), nested(65, "(", ")")}) {
+    try {
+      ParseSelect(base + where, schema);
+      ADD_FAILURE() << "no error at " << where.substr(0, 20);
+    } catch (const Error& e) {
+      EXPECT_EQ(std::string(e.what()),
+                "Syntax error (nested too deeply) in query expression '" +
+                    where + "'.");
+    }
+  }
+  std::string chain = "Name = 'a'";
+  for (int i = 0; i < 20000; ++i)
+    chain += i % 2 ? " and Type = 'b'" : " or Type = 'c'";
+  SelectPlan plan = ParseSelect(base + chain, schema);
+  EXPECT_EQ(plan.params.size(), 20001u);
+}
+
+// A summary's outputs: names (alias, field, else Expr1000 on) and types.
+TEST(JetSqlPlan, SummaryOutputs) {
+  FakeSchema schema;
+  SelectPlan p = ParseSelect(
+      "select Count(*), ProfileType, Sum(ServiceNo) As Total, "
+      "Avg(ServiceNo), Min(ProfileType), Max(SingleUse), Count(SingleUse) "
+      "from Profiles where ServiceNo > ? group by ProfileType having "
+      "Count(*) > 1 order by Total desc",
+      schema, {0});
+  EXPECT_TRUE(p.summary);
+  EXPECT_TRUE(p.columns.empty());
+  std::vector<std::pair<std::string, FT>> outputs;
+  for (const FieldInfo& f : p.outputs) outputs.emplace_back(f.Name, f.Type);
+  EXPECT_EQ(outputs,
+            (std::vector<std::pair<std::string, FT>>{{"Expr1000", FT::Long},
+                                                     {"ProfileType", FT::Text},
+                                                     {"Total", FT::Double},
+                                                     {"Expr1001", FT::Double},
+                                                     {"Expr1002", FT::Text},
+                                                     {"Expr1003", FT::Boolean},
+                                                     {"Expr1004", FT::Long}}));
+  EXPECT_TRUE(p.params == (std::vector<Value>{0, 1}));
+  SelectPlan money =
+      ParseSelect("select Sum(InvPrice), Avg(InvPrice) from Inventory", schema);
+  EXPECT_EQ(money.outputs.at(0).Type, FT::Currency);
+  EXPECT_EQ(money.outputs.at(1).Type, FT::Currency);
+  EXPECT_FALSE(ParseSelect("select Type from Customer", schema).summary);
+  EXPECT_TRUE(
+      ParseSelect("select Type from Customer group by Type", schema).summary);
+}
+
+TEST(JetSqlPlan, SummaryErrors) {
+  FakeSchema schema;
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"select Name, Count(*) from Customer",
+       "You tried to execute a query that does not include the specified "
+       "expression 'Name' as part of an aggregate function."},
+      {"select Type, Count(*) from Customer group by Type order by Name",
+       "You tried to execute a query that does not include the specified "
+       "expression 'Name' as part of an aggregate function."},
+      {"select Type from Customer group by Type having Name = 'a'",
+       "You tried to execute a query that does not include the specified "
+       "expression 'Name' as part of an aggregate function."},
+      {"select *, Count(*) from Customer",
+       "Cannot group on fields selected with '*'."},
+      {"select * from Customer where Count(*) > 1",
+       "Cannot have aggregate function in WHERE clause (Count(*) > 1)."},
+      {"select Sum(Count(*)) from Customer",
+       "Cannot have aggregate function in expression (select Sum(Count(*)) "
+       "from Customer)."},
+      {"select Sum(Name) from Customer",
+       "Data type mismatch in criteria expression."},
+      {"select Count(Nope) from Customer",
+       "Unknown field 'Nope' in table 'Customer'."},
+      {"select Count(*) from Customer group by",
+       "Syntax error in query "
+       "expression ''."},
+      {"select Total(Name) from Customer",
+       "Unknown field 'Total' in table "
+       "'Customer'."},
+  };
+  for (const auto& [text, message] : cases) {
+    SCOPED_TRACE(text);
+    try {
+      ParseSelect(text, schema);
+      ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+      EXPECT_EQ(std::string(e.what()), message);
+    }
+  }
+  EXPECT_THROW(ParseModify("delete from Customer where Count(*) > 0", schema),
+               Error);
+}
+
 TEST(JetSqlPlan, LooksLikeSelectAndQuoteIdentifier) {
   EXPECT_TRUE(LooksLikeSelect("  select * from x"));
   EXPECT_TRUE(LooksLikeSelect("\tSELECT\n*"));
@@ -540,18 +622,32 @@ class SqliteRun : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(sqlite3_open(":memory:", &db_), SQLITE_OK);
+    RegisterFunctions(db_);
     for (const char* name : {"Payments", "History", "Customer", "Orders",
-                             "Registry", "Profiles"}) {
+                             "Registry", "Profiles", "Adopted"}) {
       const TableShape& t = *schema_.FindTable(name);
       std::string sql = "CREATE TABLE " + QuoteIdentifier(t.name) + " (";
       for (std::size_t i = 0; i < t.fields.size(); ++i) {
         const FT type = t.fields[i].Type;
         sql += (i ? ", " : "") + QuoteIdentifier(t.fields[i].Name);
-        sql += type == FT::Text || type == FT::Memo ? " TEXT COLLATE NOCASE"
-               : type == FT::DateTime               ? " REAL"
-                                                    : " INTEGER";
+        sql += type == FT::Text || type == FT::Memo
+                   ? (t.NoCase(static_cast<int>(i)) ? " TEXT COLLATE NOCASE"
+                                                    : " TEXT")
+               : type == FT::DateTime ? " REAL"
+                                      : " INTEGER";
       }
       Exec(sql + ")");
+    }
+    // Indexes as the engine makes them: one per field, named after it.
+    for (const char* x : {"Payments(PayID)", "Payments(PayDate)",
+                          "Payments(Void)", "History(ServiceNo)",
+                          "Customer(Name)", "Orders(Status)", "Adopted(Num)"}) {
+      const std::string spec = x;
+      const std::string table = spec.substr(0, spec.find('('));
+      const std::string field =
+          spec.substr(table.size() + 1, spec.size() - table.size() - 2);
+      Exec("CREATE INDEX " + QuoteIdentifier(table + "." + field) + " ON " +
+           QuoteIdentifier(table) + " (" + QuoteIdentifier(field) + ")");
     }
   }
   void TearDown() override { sqlite3_close(db_); }
@@ -586,23 +682,52 @@ class SqliteRun : public ::testing::Test {
     }
   }
 
-  // Runs a SELECT plan (rowid breaks ties) and returns the first output
-  // column of each row as text, "<null>" for Null.
-  std::vector<std::string> Select(const std::string& text,
-                                  const std::vector<Value>& caller = {}) {
-    SelectPlan plan = ParseSelect(text, schema_, caller);
+  // The SQLite statement of a SELECT plan (rowid breaks ties), as the
+  // engine's record sets run it.
+  std::string Sql(const SelectPlan& plan, bool ordered = true) {
+    if (plan.summary) return plan.sql;
     const TableShape& t = *schema_.FindTable(plan.table);
     std::string sql = "SELECT ";
     for (std::size_t i = 0; i < plan.columns.size(); ++i)
       sql += (i ? ", " : "") + QuoteIdentifier(t.fields[plan.columns[i]].Name);
     sql += " FROM " + QuoteIdentifier(plan.table);
     if (!plan.where.empty()) sql += " WHERE " + plan.where;
+    if (!ordered) return sql;
     sql += " ORDER BY ";
     for (const OrderTerm& o : plan.order)
       sql += QuoteIdentifier(t.fields[o.field].Name) +
              (o.descending ? " DESC, " : ", ");
-    sql += "rowid";
-    return Run(sql, plan.params);
+    return sql + "rowid";
+  }
+
+  // Runs a SELECT plan and returns the first output column of each row as
+  // text, "<null>" for Null (all columns, joined by '|', when `all`).
+  std::vector<std::string> Select(const std::string& text,
+                                  const std::vector<Value>& caller = {},
+                                  bool all = false) {
+    SelectPlan plan = ParseSelect(text, schema_, caller);
+    std::vector<std::string> rows = Run(Sql(plan), plan.params, all);
+    EXPECT_EQ(error_, "") << text;
+    return rows;
+  }
+
+  // The message SQLite fails a SELECT plan with ("" when it runs).
+  std::string Failure(const std::string& text) {
+    SelectPlan plan = ParseSelect(text, schema_);
+    Run(Sql(plan), plan.params);
+    return error_;
+  }
+
+  // How SQLite finds the rows of a SELECT plan: the details of EXPLAIN QUERY
+  // PLAN, without the order.
+  std::string QueryPlan(const std::string& text,
+                        const std::vector<Value>& caller = {}) {
+    SelectPlan plan = ParseSelect(text, schema_, caller);
+    std::string detail;
+    for (const std::string& row :
+         Run("EXPLAIN QUERY PLAN " + Sql(plan, false), plan.params, true))
+      detail += row.substr(row.rfind('|') + 1) + "\n";
+    return detail;
   }
 
   // Runs a modify plan's filter as DELETE and returns the rows deleted.
@@ -615,7 +740,8 @@ class SqliteRun : public ::testing::Test {
   }
 
   std::vector<std::string> Run(const std::string& sql,
-                               const std::vector<Value>& params) {
+                               const std::vector<Value>& params,
+                               bool all = false) {
     sqlite3_stmt* st = nullptr;
     std::vector<std::string> out;
     if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
@@ -628,10 +754,16 @@ class SqliteRun : public ::testing::Test {
       Bind(st, static_cast<int>(i) + 1, params[i]);
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-      const unsigned char* s = sqlite3_column_text(st, 0);
-      out.push_back(s ? reinterpret_cast<const char*>(s) : "<null>");
+      std::string row;
+      const int n = all ? sqlite3_column_count(st) : 1;
+      for (int i = 0; i < n; ++i) {
+        const unsigned char* s = sqlite3_column_text(st, i);
+        row += (i ? "|" : "") +
+               std::string(s ? reinterpret_cast<const char*>(s) : "<null>");
+      }
+      out.push_back(row);
     }
-    EXPECT_EQ(rc, SQLITE_DONE) << sqlite3_errmsg(db_);
+    error_ = rc == SQLITE_DONE ? "" : sqlite3_errmsg(db_);
     sqlite3_finalize(st);
     return out;
   }
@@ -639,6 +771,7 @@ class SqliteRun : public ::testing::Test {
   using Rows = std::vector<std::string>;
   FakeSchema schema_;
   sqlite3* db_ = nullptr;
+  std::string error_;  // of the last Run: SQLite's message, "" when none
 };
 
 TEST_F(SqliteRun, ReceivablePaymentsByPayId) {
@@ -800,6 +933,128 @@ TEST_F(SqliteRun, LikeWildcardsAndFunctions) {
     EXPECT_EQ(Select("select CustID from Customer where " + c.where, c.caller),
               c.ids);
   }
+}
+
+// Comparisons with a number or date field leave its index usable; text
+// comparisons ignore case whether or not a NOCASE column takes part.
+TEST_F(SqliteRun, IndexesServeTheirFields) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"select * from Payments where PayID = 377777",
+       "SEARCH Payments USING INDEX Payments.PayID (PayID=?)"},
+      {"select * from Payments where PayID = '377777'",
+       "SEARCH Payments USING INDEX Payments.PayID (PayID=?)"},
+      {"select * from Payments where PayID between 5 and 9",
+       "SEARCH Payments USING INDEX Payments.PayID (PayID>? AND PayID<?)"},
+      {"select * from Payments where PayID in (1, 2)",
+       "SEARCH Payments USING INDEX Payments.PayID (PayID=?)"},
+      {"select * from Payments where PayDate > #08/11/2026#",
+       "SEARCH Payments USING INDEX Payments.PayDate (PayDate>?)"},
+      {"select * from Payments where Void = True",
+       "SEARCH Payments USING INDEX Payments.Void (Void=?)"},
+      {"select * from History where ServiceNo = ?",
+       "SEARCH History USING INDEX History.ServiceNo (ServiceNo=?)"},
+      {"select * from Customer where Name = 'Smith'",
+       "SEARCH Customer USING INDEX Customer.Name (Name=?)"},
+      {"select * from Orders where Status >= '6'",
+       "SEARCH Orders USING INDEX Orders.Status (Status>?)"},
+      {"select * from Adopted where Num = 3",
+       "SEARCH Adopted USING INDEX Adopted.Num (Num=?)"},
+      {"select Count(*) from Payments where PayID = 5",
+       "SEARCH Payments USING COVERING INDEX Payments.PayID (PayID=?)"},
+  };
+  for (const auto& [text, plan] : cases) {
+    SCOPED_TRACE(text);
+    const std::vector<Value> caller = text.find('?') == std::string::npos
+                                          ? std::vector<Value>{}
+                                          : std::vector<Value>{"3"};
+    EXPECT_EQ(QueryPlan(text, caller), plan + "\n");
+  }
+  Exec(R"(INSERT INTO Adopted VALUES ('Abc', 1), ('abc', 2), ('ABD', 3))");
+  EXPECT_EQ(Select("select Num from Adopted where Note = 'ABC' order by Num"),
+            (Rows{"1", "2"}));
+  EXPECT_EQ(Select("select Num from Adopted where Note between 'abc' and "
+                   "'abc' or Note in ('abd') order by Num"),
+            (Rows{"1", "2", "3"}));
+}
+
+// Positions and counts out of range: a start beyond the text gives "", a
+// count beyond it the whole text, no position wraps; a negative count or a
+// start below 1 fails.
+TEST_F(SqliteRun, TextFunctionsWithPositionsOutOfRange) {
+  Exec(R"(INSERT INTO Customer (CustID, Name) VALUES ('1', 'Anderson'),
+          ('2', 'ab'), ('3', NULL), ('4', 'Ærø'))");
+  struct Case {
+    std::string where;
+    Rows ids;
+  };
+  const std::vector<Case> cases = {
+      {"Mid(Name, 4294967295, 1) = 'a'", {}},
+      {"Mid(Name, 4294967297, 1) = ''", {"1", "2", "4"}},
+      {"Mid(Name, 9223372036854775807) = ''", {"1", "2", "4"}},
+      {"Mid(Name, 1e300, 1) = ''", {"1", "2", "4"}},
+      {"Mid(Name, 2, 4294967296) = 'b'", {"2"}},
+      {"Mid(Name, 1, 0) = ''", {"1", "2", "4"}},
+      {"Mid(Name, 2, 1) = 'r'", {"4"}},
+      {"Left(Name, 2147483648) = 'Anderson'", {"1"}},
+      {"Left(Name, 100) = 'Anderson'", {"1"}},
+      {"Left(Name, 4294967296) = 'ab'", {"2"}},
+      {"Left(Name, 2.5) = 'an'", {"1"}},
+      {"Left(Name, 2) = 'Ær'", {"4"}},
+      {"Right(Name, 9223372036854775807) = 'ab'", {"2"}},
+      {"Right(Name, 2) = 'rø'", {"4"}},
+      {"Left(Name, 3) Is Null", {"3"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    EXPECT_EQ(Select("select CustID from Customer where " + c.where +
+                     " order by CustID"),
+              c.ids);
+  }
+  for (const char* where :
+       {"Mid(Name, 0, 1) = 'a'", "Mid(Name, -4294967295) = 'a'",
+        "Mid(Name, 1, -1) = 'a'", "Left(Name, -1) = 'a'",
+        "Right(Name, -2147483649) = 'a'"}) {
+    EXPECT_EQ(Failure(std::string("select * from Customer where ") + where),
+              "glf:5:Invalid procedure call or argument.")
+        << where;
+  }
+  EXPECT_EQ(Failure("select * from Customer where Left(Name, Null) = 'a'"),
+            "glf:94:Invalid use of Null.");
+  EXPECT_EQ(Failure("select * from Customer where Left(Name, 'x') = 'a'"),
+            "glf:13:Type mismatch.");
+}
+
+// Aggregates skip Nulls; Sum, Min, Max and Avg of no value are Null; groups
+// of texts ignore case; Having and Order By see the groups.
+TEST_F(SqliteRun, Summaries) {
+  Exec(R"(INSERT INTO Profiles VALUES ('AB', 1, -1), ('ab', 2, 0),
+          ('AB', NULL, NULL), ('CD', 12, 0), ('EF', NULL, NULL),
+          (NULL, 4, -1))");
+  EXPECT_EQ(Select("select Count(*), Count(ServiceNo), Sum(ServiceNo), "
+                   "Min(ServiceNo), Max(ServiceNo), Avg(ServiceNo), "
+                   "Sum(SingleUse) from Profiles",
+                   {}, true),
+            (Rows{"6|4|19|1|12|4.75|-2"}));
+  EXPECT_EQ(Select("select Count(*), Sum(ServiceNo), Min(ProfileType), "
+                   "Avg(ServiceNo) from Profiles where ServiceNo > 100",
+                   {}, true),
+            (Rows{"0|<null>|<null>|<null>"}));
+  EXPECT_EQ(Select("select ProfileType, Count(*) as N, Sum(ServiceNo) from "
+                   "Profiles group by ProfileType order by ProfileType",
+                   {}, true),
+            (Rows{"<null>|1|4", "AB|3|3", "CD|1|12", "EF|1|<null>"}));
+  EXPECT_EQ(Select("select ProfileType, Count(ServiceNo) as N from Profiles "
+                   "group by ProfileType having Count(ServiceNo) >= 1 and "
+                   "ProfileType Is Not Null order by N desc, ProfileType "
+                   "desc",
+                   {}, true),
+            (Rows{"AB|2", "CD|1"}));
+  EXPECT_EQ(Select("select Max(ProfileType) from Profiles where ServiceNo < "
+                   "13 having Count(*) = 4"),
+            (Rows{"CD"}));
+  EXPECT_EQ(Select("select ProfileType from Profiles group by ProfileType "
+                   "order by Count(*) desc, ProfileType"),
+            (Rows{"AB", "<null>", "CD", "EF"}));
 }
 
 TEST_F(SqliteRun, BooleansAndNumbers) {

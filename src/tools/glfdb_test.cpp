@@ -175,6 +175,73 @@ TEST_F(Glfdb, ExecAndQueryPrintValues) {
                   "2\tNULL\tNULL\tNULL\tNULL\tNULL\t2"));
 }
 
+// Support staff's summaries: Count, Sum, Min, Max, Avg with Group By,
+// Having and aliases; Nulls are skipped, an aggregate of no value is Null.
+TEST_F(Glfdb, QuerySummaries) {
+  std::string db = MakeCustomers();
+  for (const char* values : {"(1, 'Ann', 10, True)", "(2, 'ann', 2.5, False)",
+                             "(3, 'Bo', NULL, "
+                             "True)",
+                             "(4, NULL, 4, True)", "(5, 'Cy', NULL, NULL)"}) {
+    ASSERT_EQ(Run({"exec", db,
+                   std::string("INSERT INTO Customer (CustID, Name, Balance, "
+                               "Active) VALUES ") +
+                       values})
+                  .code,
+              0);
+  }
+  Result r = Run({"query", db,
+                  "SELECT Count(*), Count(Balance) AS Paid, Sum(Balance), "
+                  "Min(Balance), Max(Name), Avg(Balance) FROM Customer"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_THAT(r.Lines(),
+              ElementsAre("Expr1000\tPaid\tExpr1001\tExpr1002\tExpr1003\t"
+                          "Expr1004",
+                          "5\t3\t16.5\t2.5\tCy\t5.5"));
+  r = Run({"query", db,
+           "select Name, Count(*) as N, Sum(Balance) as Total from Customer "
+           "where CustID < 5 group by Name having Count(*) >= 1 order by "
+           "Count(*) desc, Name"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_THAT(r.Lines(), ElementsAre("Name\tN\tTotal", "Ann\t2\t12.5",
+                                     "NULL\t1\t4", "Bo\t1\tNULL"));
+  r = Run(
+      {"query", db, "SELECT Sum(Balance) FROM Customer WHERE CustID > 100"});
+  EXPECT_THAT(r.Lines(), ElementsAre("Expr1000", "NULL"));
+  r = Run({"query", db, "SELECT Name, Count(*) FROM Customer"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_THAT(r.err, HasSubstr("does not include the specified expression "
+                               "'Name' as part of an aggregate function."));
+}
+
+// Statements that once crashed the tool or gave wrong rows: nesting too
+// deep, and text positions beyond any text.
+TEST_F(Glfdb, HostileQueriesFailCleanly) {
+  std::string db = MakeCustomers();
+  ASSERT_EQ(Run({"exec", db,
+                 "INSERT INTO Customer (CustID, Name) VALUES (1, 'Anna')"})
+                .code,
+            0);
+  const std::string deep =
+      std::string(20000, '(') + "CustID = 1" + std::string(20000, ')');
+  Result r = Run({"query", db, "SELECT * FROM Customer WHERE " + deep});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_THAT(r.err, HasSubstr("Syntax error (nested too deeply) in query "
+                               "expression"));
+  r = Run({"query", db,
+           "SELECT CustID FROM Customer WHERE Mid(Name, 4294967295, 1) = "
+           "'a' OR Left(Name, 2147483648) <> 'Anna'"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "CustID\n");
+  r = Run({"query", db,
+           "SELECT CustID FROM Customer WHERE Left(Name, 2147483648) = "
+           "'Anna'"});
+  EXPECT_EQ(r.out, "CustID\n1\n");
+  r = Run({"query", db, "SELECT * FROM Customer WHERE Mid(Name, 0) = 'a'"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_THAT(r.err, HasSubstr("Invalid procedure call or argument."));
+}
+
 TEST_F(Glfdb, CheckRepairAndCompact) {
   std::string db = MakeCustomers();
   ASSERT_EQ(Run({"exec", db,
