@@ -169,7 +169,7 @@ std::unique_ptr<Recordset> Database::OpenTable(const std::string& table,
   if (!t)
     throw glf::Error("Could not find the table '" + table +
                          "' in the database '" + c.path + "'.",
-                     3078);
+                     kErrNoSuchTableOrQuery);
   detail::RecordsetSource src;
   src.table = t;
   for (std::size_t i = 0; i < t->fields.size(); ++i)
