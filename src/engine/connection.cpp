@@ -365,6 +365,7 @@ void Connection::Close() {
   }
   lock.Release();
   savepoints = 0;
+  transLost = false;
 }
 
 }  // namespace glf::engine

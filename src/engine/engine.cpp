@@ -210,6 +210,19 @@ void DBEngine::BeginTrans() {
 
 namespace {
 
+// Undoes everything on `c` after a level failed to end, then begins again
+// the levels that stay open, so that what is written next is still covered
+// by them; they are marked lost, because the work they held is gone.
+void UndoAll(Connection& c) {
+  if (!sqlite3_get_autocommit(c.db))
+    sqlite3_exec(c.db, "ROLLBACK", nullptr, nullptr, nullptr);
+  if (!sqlite3_get_autocommit(c.db))
+    throw glf::Error("The transaction could not be rolled back ('" + c.path +
+                     "').");
+  for (int i = 1; i < c.savepoints; ++i) c.Exec("SAVEPOINT glf_trans");
+  c.transLost = c.savepoints > 1;
+}
+
 void EndTrans(DBEngine::State& s, std::vector<std::shared_ptr<Connection>> open,
               bool commit) {
   // Connections that only read end first: a reader's shared lock on a file
@@ -219,20 +232,37 @@ void EndTrans(DBEngine::State& s, std::vector<std::shared_ptr<Connection>> open,
         return sqlite3_txn_state(c->db, nullptr) != SQLITE_TXN_WRITE;
       });
   std::string firstError;
+  auto note = [&](const std::string& e) {
+    if (firstError.empty()) firstError = e;
+  };
   for (auto& c : open) {
     if (c->savepoints < s.depth) continue;
     try {
-      c->Exec(commit ? "RELEASE glf_trans"
-                     : "ROLLBACK TO glf_trans; RELEASE glf_trans");
-    } catch (const glf::Error& e) {
-      if (firstError.empty()) firstError = e.Description();
-      if (commit) {
-        // A commit that cannot finish is undone, so the level still closes.
-        sqlite3_exec(c->db, "ROLLBACK TO glf_trans; RELEASE glf_trans", nullptr,
-                     nullptr, nullptr);
+      if (commit && c->transLost && c->savepoints == 1) {
+        // The outermost level of a transaction SQLite already undid in part
+        // never commits the rest as if it were whole.
+        note(
+            "The transaction could not be committed: an earlier failure "
+            "rolled it back ('" +
+            c->path + "').");
+        UndoAll(*c);
+      } else {
+        try {
+          c->Exec(commit ? "RELEASE glf_trans"
+                         : "ROLLBACK TO glf_trans; RELEASE glf_trans");
+        } catch (const glf::Error& e) {
+          // A level that cannot end as asked is undone with everything
+          // under it, so that the level still closes and the file keeps
+          // nothing the caller was not told about.
+          note(e.Description());
+          UndoAll(*c);
+        }
       }
+    } catch (const glf::Error& e) {
+      note(e.Description());
     }
     --c->savepoints;
+    if (c->savepoints == 0) c->transLost = false;
   }
   --s.depth;
   if (!firstError.empty()) throw glf::Error(firstError);

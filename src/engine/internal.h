@@ -134,6 +134,10 @@ struct Connection : sql::SchemaLookup {
   std::set<detail::RecordsetBase*> recordsets;
   DBEngine::State* engine = nullptr;
   int savepoints = 0;  // engine transaction levels begun on this connection
+  // SQLite undid the whole transaction while a level was ending (a failed
+  // rollback or commit); the levels still open were begun again and may
+  // not commit as if nothing had been lost.
+  bool transLost = false;
   std::unordered_map<std::string, detail::Stmt> cache;
 
   ~Connection() override;
