@@ -191,6 +191,7 @@ void Connection::LoadCatalog() {
 
 void Connection::RefreshCatalog() {
   CheckOpen();
+  RecoverLevels();
   if (SchemaVersion(*this) != schemaVersion) LoadCatalog();
 }
 
@@ -208,8 +209,8 @@ void CreateCatalog(Connection& c, FileFormat format,
       {"locale", locale},
       {"magic", kMagic}};
   for (const auto& [k, v] : rows) {
-    sqlite3_bind_text(ins.get(), 1, k, -1, SQLITE_STATIC);
-    sqlite3_bind_text(ins.get(), 2, v.c_str(), -1, SQLITE_TRANSIENT);
+    BindText(ins.get(), 1, k, false);
+    BindText(ins.get(), 2, v);
     ins.Step();
     ins.Reset();
   }
@@ -229,7 +230,7 @@ void ValidateTableDef(const Connection& c, const TableDef& def) {
   {
     Stmt q(c.db, "SELECT 1 FROM MSysQueries WHERE Name = ? COLLATE NOCASE",
            c.path);
-    sqlite3_bind_text(q.get(), 1, n.c_str(), -1, SQLITE_TRANSIENT);
+    BindText(q.get(), 1, n);
     if (q.Step())
       throw glf::Error(
           "The name '" + n + "' is already used by a stored query.",
@@ -322,12 +323,12 @@ void CreateIndexOn(Connection& c, const std::string& table,
            "IsPrimary, IsUnique) "
            "VALUES (?, ?, ?, ?, ?, ?)",
            c.path);
-  sqlite3_bind_text(ins.get(), 1, table.c_str(), -1, SQLITE_TRANSIENT);
-  sqlite3_bind_int(ins.get(), 2, ordinal);
-  sqlite3_bind_text(ins.get(), 3, x.Name.c_str(), -1, SQLITE_TRANSIENT);
-  sqlite3_bind_text(ins.get(), 4, x.Fields.c_str(), -1, SQLITE_TRANSIENT);
-  sqlite3_bind_int(ins.get(), 5, x.Primary ? 1 : 0);
-  sqlite3_bind_int(ins.get(), 6, unique ? 1 : 0);
+  BindText(ins.get(), 1, table);
+  BindInt(ins.get(), 2, ordinal);
+  BindText(ins.get(), 3, x.Name);
+  BindText(ins.get(), 4, x.Fields);
+  BindInt(ins.get(), 5, x.Primary ? 1 : 0);
+  BindInt(ins.get(), 6, unique ? 1 : 0);
   ins.Step();
 }
 
@@ -345,7 +346,7 @@ void CreateTable(Connection& c, const TableDef& def) {
              "INSERT INTO MSysTables(Ordinal, Name) "
              "VALUES ((SELECT ifnull(max(Ordinal), 0) + 1 FROM MSysTables), ?)",
              c.path);
-    sqlite3_bind_text(ins.get(), 1, def.Name.c_str(), -1, SQLITE_TRANSIENT);
+    BindText(ins.get(), 1, def.Name);
     ins.Step();
   }
   Stmt ins(c.db,
@@ -357,13 +358,13 @@ void CreateTable(Connection& c, const TableDef& def) {
   std::vector<FieldDef> fields;
   for (const FieldDef& f : def.Fields) {
     fields.push_back(f);
-    sqlite3_bind_text(ins.get(), 1, def.Name.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_int(ins.get(), 2, ++ordinal);
-    sqlite3_bind_text(ins.get(), 3, f.Name.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_int(ins.get(), 4, static_cast<int>(f.Type));
-    sqlite3_bind_int(ins.get(), 5, f.Size);
-    sqlite3_bind_int(ins.get(), 6, f.Attributes);
-    sqlite3_bind_int(ins.get(), 7, f.AllowZeroLength ? 1 : 0);
+    BindText(ins.get(), 1, def.Name);
+    BindInt(ins.get(), 2, ++ordinal);
+    BindText(ins.get(), 3, f.Name);
+    BindInt(ins.get(), 4, static_cast<int>(f.Type));
+    BindInt(ins.get(), 5, f.Size);
+    BindInt(ins.get(), 6, f.Attributes);
+    BindInt(ins.get(), 7, f.AllowZeroLength ? 1 : 0);
     ins.Step();
     ins.Reset();
   }

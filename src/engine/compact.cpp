@@ -120,7 +120,7 @@ void DBEngine::Compact(const std::string& src, const std::string& dst,
   try {
     {
       detail::Stmt vac(source.db, "VACUUM INTO ?", src);
-      sqlite3_bind_text(vac.get(), 1, temp.c_str(), -1, SQLITE_TRANSIENT);
+      detail::BindText(vac.get(), 1, temp);
       vac.Step();
     }
 

@@ -84,7 +84,7 @@ void ThrowSqlite(sqlite3* db, int rc, const std::string& path) {
                              "' needs recovery: an interrupted change must be "
                              "rolled back, but the database or its folder is "
                              "read-only.",
-                         3027);
+                         kErrReadOnly);
       throw glf::Error(
           "Cannot update '" + path + "': the database or object is read-only.",
           kErrReadOnly);
@@ -225,33 +225,61 @@ Value ReadColumn(sqlite3_stmt* st, int col, FieldType t) {
   return ReadColumnAny(st, col);
 }
 
+void CheckBind(sqlite3_stmt* st, int rc) {
+  if (rc == SQLITE_OK) return;
+  sqlite3* db = sqlite3_db_handle(st);
+  const char* file = sqlite3_db_filename(db, "main");
+  ThrowSqlite(db, rc, file ? file : "");
+}
+
+void BindText(sqlite3_stmt* st, int idx, std::string_view text, bool copy) {
+  CheckBind(st, sqlite3_bind_text64(st, idx, text.data(), text.size(),
+                                    copy ? SQLITE_TRANSIENT : SQLITE_STATIC,
+                                    SQLITE_UTF8));
+}
+
+void BindBlob(sqlite3_stmt* st, int idx, std::string_view bytes, bool copy) {
+  CheckBind(st, sqlite3_bind_blob64(st, idx, bytes.data(), bytes.size(),
+                                    copy ? SQLITE_TRANSIENT : SQLITE_STATIC));
+}
+
+void BindInt(sqlite3_stmt* st, int idx, std::int64_t v) {
+  CheckBind(st, sqlite3_bind_int64(st, idx, v));
+}
+
+void BindDouble(sqlite3_stmt* st, int idx, double v) {
+  CheckBind(st, sqlite3_bind_double(st, idx, v));
+}
+
+void BindNull(sqlite3_stmt* st, int idx) {
+  CheckBind(st, sqlite3_bind_null(st, idx));
+}
+
 void BindParam(sqlite3_stmt* st, int idx, const Value& v) {
   switch (v.kind()) {
     case Value::Kind::Null:
-      sqlite3_bind_null(st, idx);
+      BindNull(st, idx);
       break;
     case Value::Kind::Boolean:
-      sqlite3_bind_int(st, idx, v.AsBool() ? -1 : 0);
+      BindInt(st, idx, v.AsBool() ? -1 : 0);
       break;
     case Value::Kind::Integer:
-      sqlite3_bind_int64(st, idx, v.AsInt());
+      BindInt(st, idx, v.AsInt());
       break;
     case Value::Kind::Double:
     case Value::Kind::Currency:
     case Value::Kind::Date:
-      sqlite3_bind_double(
-          st, idx, v.kind() == Value::Kind::Date ? v.AsDate() : v.AsDouble());
+      BindDouble(st, idx,
+                 v.kind() == Value::Kind::Date ? v.AsDate() : v.AsDouble());
       break;
-    case Value::Kind::Text: {
-      const std::string* s = v.IfText();
-      sqlite3_bind_text(st, idx, s->data(), static_cast<int>(s->size()),
-                        SQLITE_TRANSIENT);
+    case Value::Kind::Text:
+      BindText(st, idx, *v.IfText());
       break;
-    }
     case Value::Kind::Binary: {
       const auto& b = v.AsBinary();
-      sqlite3_bind_blob(st, idx, b.data(), static_cast<int>(b.size()),
-                        SQLITE_TRANSIENT);
+      BindBlob(
+          st, idx,
+          std::string_view(reinterpret_cast<const char*>(b.data()), b.size()));
       break;
     }
   }
@@ -260,18 +288,15 @@ void BindParam(sqlite3_stmt* st, int idx, const Value& v) {
 void BindField(sqlite3_stmt* st, int idx, const Value& v, FieldType t) {
   if (const std::string* s = v.IfText()) {
     // The caller keeps the value alive until the statement is reset.
-    sqlite3_bind_text(st, idx, s->data(), static_cast<int>(s->size()),
-                      SQLITE_STATIC);
+    BindText(st, idx, *s, false);
     return;
   }
   if (t == FieldType::Single && v.kind() == Value::Kind::Double) {
-    sqlite3_bind_double(st, idx,
-                        static_cast<double>(static_cast<float>(v.AsDouble())));
+    BindDouble(st, idx, static_cast<double>(static_cast<float>(v.AsDouble())));
     return;
   }
   if (t == FieldType::Currency && v.kind() == Value::Kind::Currency) {
-    sqlite3_bind_double(st, idx,
-                        static_cast<double>(v.AsCurrencyUnits()) / 10000.0);
+    BindDouble(st, idx, static_cast<double>(v.AsCurrencyUnits()) / 10000.0);
     return;
   }
   BindParam(st, idx, v);
@@ -342,6 +367,7 @@ void Connection::Exec(const std::string& sql) {
 
 Stmt& Connection::Cached(const std::string& sql) {
   CheckOpen();
+  RecoverLevels();
   auto it = cache.find(sql);
   if (it == cache.end()) it = cache.emplace(sql, Stmt(db, sql, path)).first;
   it->second.Reset();
@@ -368,6 +394,22 @@ void Connection::Close() {
   transLost = false;
 }
 
+void Connection::UndoAll() {
+  if (!sqlite3_get_autocommit(db))
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+  if (!sqlite3_get_autocommit(db))
+    throw glf::Error("The transaction on '" + path +
+                     "' could not be rolled back.");
+  for (int i = 1; i < savepoints; ++i) Exec("SAVEPOINT glf_trans");
+  transLost = savepoints > 1;
+}
+
+void Connection::RecoverLevels() {
+  if (savepoints == 0 || !db || !sqlite3_get_autocommit(db)) return;
+  for (int i = 0; i < savepoints; ++i) Exec("SAVEPOINT glf_trans");
+  transLost = true;
+}
+
 }  // namespace glf::engine
 
 namespace glf::engine::detail {
@@ -381,9 +423,18 @@ int TableMeta::FieldIndex(const std::string& field) const {
 Savepoint::Savepoint(Connection& c) : c_(c) { c_.Exec("SAVEPOINT glf_step"); }
 
 Savepoint::~Savepoint() {
-  if (!done_ && c_.db) {
-    sqlite3_exec(c_.db, "ROLLBACK TO glf_step; RELEASE glf_step", nullptr,
-                 nullptr, nullptr);
+  if (done_ || !c_.db) return;
+  if (sqlite3_exec(c_.db, "ROLLBACK TO glf_step; RELEASE glf_step", nullptr,
+                   nullptr, nullptr) == SQLITE_OK)
+    return;
+  // SQLite undoes the whole transaction when a savepoint cannot be rolled
+  // back; when there was none but this step's, nothing of it stays either.
+  try {
+    if (!sqlite3_get_autocommit(c_.db))
+      sqlite3_exec(c_.db, "ROLLBACK", nullptr, nullptr, nullptr);
+    c_.RecoverLevels();
+  } catch (const glf::Error&) {
+    // The failure that unwound the step is the one the caller hears of.
   }
 }
 

@@ -27,7 +27,7 @@ std::string Text(sqlite3_stmt* st, int col) {
 bool FindQuery(Connection& c, const std::string& name, QueryDef* out) {
   Stmt& s = c.Cached(
       "SELECT Name, SQL FROM MSysQueries WHERE Name = ? COLLATE NOCASE");
-  sqlite3_bind_text(s.get(), 1, name.c_str(), -1, SQLITE_TRANSIENT);
+  detail::BindText(s.get(), 1, name);
   bool found = s.Step();
   if (found && out) *out = QueryDef{Text(s.get(), 0), Text(s.get(), 1)};
   s.Reset();
@@ -269,8 +269,8 @@ QueryDef Database::CreateQueryDef(const std::string& name,
   Stmt& s = c.Cached(
       "INSERT INTO MSysQueries(Ordinal, Name, SQL) "
       "VALUES ((SELECT ifnull(max(Ordinal), 0) + 1 FROM MSysQueries), ?, ?)");
-  sqlite3_bind_text(s.get(), 1, name.c_str(), -1, SQLITE_TRANSIENT);
-  sqlite3_bind_text(s.get(), 2, sqlText.c_str(), -1, SQLITE_TRANSIENT);
+  detail::BindText(s.get(), 1, name);
+  detail::BindText(s.get(), 2, sqlText);
   s.Step();
   s.Reset();
   return QueryDef{name, sqlText};
@@ -280,7 +280,7 @@ void Database::DeleteQueryDef(const std::string& name) {
   Connection& c = *conn_;
   c.CheckWritable();
   Stmt& s = c.Cached("DELETE FROM MSysQueries WHERE Name = ? COLLATE NOCASE");
-  sqlite3_bind_text(s.get(), 1, name.c_str(), -1, SQLITE_TRANSIENT);
+  detail::BindText(s.get(), 1, name);
   s.Step();
   s.Reset();
   if (sqlite3_changes(c.db) == 0)

@@ -210,19 +210,6 @@ void DBEngine::BeginTrans() {
 
 namespace {
 
-// Undoes everything on `c` after a level failed to end, then begins again
-// the levels that stay open, so that what is written next is still covered
-// by them; they are marked lost, because the work they held is gone.
-void UndoAll(Connection& c) {
-  if (!sqlite3_get_autocommit(c.db))
-    sqlite3_exec(c.db, "ROLLBACK", nullptr, nullptr, nullptr);
-  if (!sqlite3_get_autocommit(c.db))
-    throw glf::Error("The transaction could not be rolled back ('" + c.path +
-                     "').");
-  for (int i = 1; i < c.savepoints; ++i) c.Exec("SAVEPOINT glf_trans");
-  c.transLost = c.savepoints > 1;
-}
-
 void EndTrans(DBEngine::State& s, std::vector<std::shared_ptr<Connection>> open,
               bool commit) {
   // Connections that only read end first: a reader's shared lock on a file
@@ -238,6 +225,9 @@ void EndTrans(DBEngine::State& s, std::vector<std::shared_ptr<Connection>> open,
   for (auto& c : open) {
     if (c->savepoints < s.depth) continue;
     try {
+      // A statement that failed may have made SQLite undo the whole
+      // transaction under the engine's levels.
+      c->RecoverLevels();
       if (commit && c->transLost && c->savepoints == 1) {
         // The outermost level of a transaction SQLite already undid in part
         // never commits the rest as if it were whole.
@@ -245,7 +235,7 @@ void EndTrans(DBEngine::State& s, std::vector<std::shared_ptr<Connection>> open,
             "The transaction could not be committed: an earlier failure "
             "rolled it back ('" +
             c->path + "').");
-        UndoAll(*c);
+        c->UndoAll();
       } else {
         try {
           c->Exec(commit ? "RELEASE glf_trans"
@@ -255,7 +245,7 @@ void EndTrans(DBEngine::State& s, std::vector<std::shared_ptr<Connection>> open,
           // under it, so that the level still closes and the file keeps
           // nothing the caller was not told about.
           note(e.Description());
-          UndoAll(*c);
+          c->UndoAll();
         }
       }
     } catch (const glf::Error& e) {

@@ -24,6 +24,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -65,6 +66,20 @@ std::vector<IndexColumn> ParseIndexFields(const std::string& fields,
 // Raises glf::Error describing the failure `rc` of an SQLite call on the
 // database file `path` (the text names the file).
 [[noreturn]] void ThrowSqlite(sqlite3* db, int rc, const std::string& path);
+// Binding a parameter: each raises (ThrowSqlite's text, naming no file)
+// when SQLite refuses the value (too long for it, no memory) or the
+// statement has no such parameter, so a value is never left out in silence.
+// A text or blob is copied unless `copy` is false; then it must outlive the
+// statement's next reset.
+void BindText(sqlite3_stmt* st, int idx, std::string_view text,
+              bool copy = true);
+void BindBlob(sqlite3_stmt* st, int idx, std::string_view bytes,
+              bool copy = true);
+void BindInt(sqlite3_stmt* st, int idx, std::int64_t v);
+void BindDouble(sqlite3_stmt* st, int idx, double v);
+void BindNull(sqlite3_stmt* st, int idx);
+// Raises when `rc`, the result of binding a parameter of `st`, is a failure.
+void CheckBind(sqlite3_stmt* st, int rc);
 // The description for a unique-index violation on `table`.
 std::string DuplicateText(const std::string& table, const std::string& detail);
 
@@ -160,6 +175,19 @@ struct Connection : sql::SchemaLookup {
   }
   // Closes everything: record sets, statements, the SQLite handle, the lock.
   void Close();
+  // After a rollback or commit failed: undoes the whole SQLite transaction
+  // (SQLite may already have done so) and begins again the engine levels
+  // below the one that was ending (savepoints - 1 of them), so that later
+  // writes stay covered; those levels are marked lost. Raises when the
+  // transaction cannot be undone.
+  void UndoAll();
+  // After a statement or a step's savepoint failed: when SQLite undid the
+  // whole transaction with it (as it does when an I/O error or a full disk
+  // stops a statement's undo), begins the engine's levels again, marked
+  // lost, so that nothing written later commits on its own. Called before
+  // every statement the connection prepares or reuses, and before a level
+  // ends.
+  void RecoverLevels();
 };
 
 }  // namespace glf::engine

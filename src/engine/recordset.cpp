@@ -258,7 +258,7 @@ void Dynaset::ReadRow(sqlite3_stmt* st, int first, Row* out) const {
 bool Dynaset::FetchRow(std::int64_t rowid, Row* out) {
   Stmt& s = c_->Cached("SELECT " + rowid_ + columns_ + " FROM " +
                        table_.quoted + " WHERE " + rowid_ + " = ?");
-  sqlite3_bind_int64(s.get(), 1, rowid);
+  BindInt(s.get(), 1, rowid);
   bool found = s.Step();
   if (found) {
     out->rowid = rowid;
@@ -328,7 +328,7 @@ void Dynaset::FetchChunk() {
     int idx = 1;
     for (const Value& p : params_) BindParam(s.get(), idx++, p);
     for (const Value* p : binds) BindParam(s.get(), idx++, *p);
-    sqlite3_bind_int(s.get(), idx, chunk_);
+    BindInt(s.get(), idx, chunk_);
     buffer_.clear();
     pos_ = 0;
     ++chunks_;
@@ -634,8 +634,7 @@ void Dynaset::Update() {
     for (std::size_t i = 0; i < fields.size(); ++i)
       BindField(s.get(), static_cast<int>(i + 1), *values[i],
                 table_.fields[static_cast<std::size_t>(fields[i])].Type);
-    sqlite3_bind_int64(s.get(), static_cast<int>(fields.size() + 1),
-                       cur_.rowid);
+    BindInt(s.get(), static_cast<int>(fields.size() + 1), cur_.rowid);
     s.Step();
     s.Reset();
     if (sqlite3_changes(c_->db) == 0)
@@ -661,7 +660,7 @@ void Dynaset::Delete() {
   if (curDeleted_) throw glf::Error("Record is deleted.", kErrRecordDeleted);
   Stmt& s =
       c_->Cached("DELETE FROM " + table_.quoted + " WHERE " + rowid_ + " = ?");
-  sqlite3_bind_int64(s.get(), 1, cur_.rowid);
+  BindInt(s.get(), 1, cur_.rowid);
   s.Step();
   s.Reset();
   if (sqlite3_changes(c_->db) == 0)

@@ -94,12 +94,13 @@ void detail::CheckCatalog(Connection& c, RepairReport& report) {
                              "' was missing and was made again, empty.");
     } else {
       std::set<std::string> columns;
-      Stmt info(c.db, "PRAGMA table_info(" + QuoteIdentifier(t.name) + ")", c.path);
+      Stmt info(c.db, "PRAGMA table_info(" + QuoteIdentifier(t.name) + ")",
+                c.path);
       while (info.Step()) columns.insert(FoldName(Text(info.get(), 1)));
       for (const auto& f : t.fields) {
         if (columns.count(FoldName(f.Name))) continue;
-        c.Exec("ALTER TABLE " + QuoteIdentifier(t.name) + " ADD COLUMN " + QuoteIdentifier(f.Name) +
-               " " + detail::ColumnType(f.Type));
+        c.Exec("ALTER TABLE " + QuoteIdentifier(t.name) + " ADD COLUMN " +
+               QuoteIdentifier(f.Name) + " " + detail::ColumnType(f.Type));
         report.Notes.push_back("The field '" + t.name + "." + f.Name +
                                "' was missing and was added.");
       }
@@ -142,7 +143,7 @@ void detail::CheckCatalog(Connection& c, RepairReport& report) {
                "ifnull(max(Ordinal), 0) + 1 FROM "
                "MSysTables), ?)",
                c.path);
-      sqlite3_bind_text(ins.get(), 1, real.c_str(), -1, SQLITE_TRANSIENT);
+      BindText(ins.get(), 1, real);
       ins.Step();
     }
     Stmt f(c.db,
@@ -152,12 +153,12 @@ void detail::CheckCatalog(Connection& c, RepairReport& report) {
            c.path);
     int ordinal = 0;
     for (const auto& fd : def.Fields) {
-      sqlite3_bind_text(f.get(), 1, real.c_str(), -1, SQLITE_TRANSIENT);
-      sqlite3_bind_int(f.get(), 2, ++ordinal);
-      sqlite3_bind_text(f.get(), 3, fd.Name.c_str(), -1, SQLITE_TRANSIENT);
-      sqlite3_bind_int(f.get(), 4, static_cast<int>(fd.Type));
-      sqlite3_bind_int(f.get(), 5, fd.Size);
-      sqlite3_bind_int(f.get(), 6, fd.Attributes);
+      BindText(f.get(), 1, real);
+      BindInt(f.get(), 2, ++ordinal);
+      BindText(f.get(), 3, fd.Name);
+      BindInt(f.get(), 4, static_cast<int>(fd.Type));
+      BindInt(f.get(), 5, fd.Size);
+      BindInt(f.get(), 6, fd.Attributes);
       f.Step();
       f.Reset();
     }
@@ -255,7 +256,8 @@ void DropViewsAndTriggers(Connection& c, RepairReport& report) {
     while (s.Step()) found.emplace_back(Text(s.get(), 0), Text(s.get(), 1));
   }
   for (const auto& [type, name] : found) {
-    c.Exec((type == "view" ? "DROP VIEW " : "DROP TRIGGER ") + QuoteIdentifier(name));
+    c.Exec((type == "view" ? "DROP VIEW " : "DROP TRIGGER ") +
+           QuoteIdentifier(name));
     report.Notes.push_back("The " + type + " '" + name +
                            "', which the engine never makes, was dropped.");
   }
@@ -295,7 +297,9 @@ void CopyInto(Connection& old, Connection& fresh, RepairReport& report) {
       }
       if (!row) break;
       for (int i = 0; i < width; ++i)
-        sqlite3_bind_value(out.get(), i + 1, sqlite3_column_value(in.get(), i));
+        detail::CheckBind(
+            out.get(), sqlite3_bind_value(out.get(), i + 1,
+                                          sqlite3_column_value(in.get(), i)));
       out.Step();
       out.Reset();
       ++n;
@@ -312,7 +316,8 @@ void CopyInto(Connection& old, Connection& fresh, RepairReport& report) {
     fresh.Exec(CatalogCreateSql(ct));
     if (!inOld) continue;
     std::set<std::string> present;
-    Stmt info(old.db, "PRAGMA table_info(" + QuoteIdentifier(name) + ")", old.path);
+    Stmt info(old.db, "PRAGMA table_info(" + QuoteIdentifier(name) + ")",
+              old.path);
     while (info.Step()) present.insert(FoldName(Text(info.get(), 1)));
     std::vector<std::string> cols;
     for (const CatalogColumn& c : ct.columns)
@@ -343,8 +348,8 @@ void CopyInto(Connection& old, Connection& fresh, RepairReport& report) {
         std::string key, notNull, text;
         for (const auto& col : detail::ParseIndexFields(x.Fields, x.Name)) {
           key += (key.empty() ? "" : ", ") + QuoteIdentifier(col.field);
-          notNull += (notNull.empty() ? "" : " AND ") + QuoteIdentifier(col.field) +
-                     " IS NOT NULL";
+          notNull += (notNull.empty() ? "" : " AND ") +
+                     QuoteIdentifier(col.field) + " IS NOT NULL";
         }
         for (const auto& f : t.fields)
           text += (text.empty() ? "" : " || char(9) || ") +
@@ -359,7 +364,7 @@ void CopyInto(Connection& old, Connection& fresh, RepairReport& report) {
             "INSERT INTO MSysSalvaged(TableName, Page, Data) SELECT ?, NULL, " +
                 text + dups,
             fresh.path);
-        sqlite3_bind_text(aside.get(), 1, t.name.c_str(), -1, SQLITE_TRANSIENT);
+        detail::BindText(aside.get(), 1, t.name);
         aside.Step();
         std::int64_t n = sqlite3_changes64(fresh.db);
         if (n > 0) {
@@ -384,7 +389,8 @@ void CopyInto(Connection& old, Connection& fresh, RepairReport& report) {
       continue;
     std::string cols;
     std::vector<std::string> names;
-    Stmt info(old.db, "PRAGMA table_info(" + QuoteIdentifier(name) + ")", old.path);
+    Stmt info(old.db, "PRAGMA table_info(" + QuoteIdentifier(name) + ")",
+              old.path);
     while (info.Step()) {
       names.push_back(Text(info.get(), 1));
       cols += (cols.empty() ? "" : ", ") + QuoteIdentifier(names.back()) + " " +

@@ -209,26 +209,6 @@ inline std::string RowText(const Record& r) {
   return out;
 }
 
-inline void Bind(sqlite3_stmt* st, int i, const Val& v, int encoding) {
-  switch (v.type) {
-    case SQLITE_INTEGER:
-      sqlite3_bind_int64(st, i, v.i);
-      break;
-    case SQLITE_FLOAT:
-      sqlite3_bind_double(st, i, v.d);
-      break;
-    case SQLITE_TEXT:
-      sqlite3_bind_text64(st, i, v.s.data(), v.s.size(), SQLITE_TRANSIENT,
-                          static_cast<unsigned char>(encoding));
-      break;
-    case SQLITE_BLOB:
-      sqlite3_bind_blob64(st, i, v.s.data(), v.s.size(), SQLITE_TRANSIENT);
-      break;
-    default:
-      sqlite3_bind_null(st, i);
-  }
-}
-
 // A value a field of catalog type `t` (and Text size `size`) cannot hold.
 inline bool BreaksField(const Val& v, int t, int size) {
   if (v.type == SQLITE_NULL || !IsValidFieldType(t)) return false;

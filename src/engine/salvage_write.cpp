@@ -28,6 +28,8 @@
 namespace glf::engine::salvage {
 namespace {
 
+using detail::BindInt;
+using detail::BindText;
 using detail::Connection;
 using detail::Stmt;
 
@@ -45,31 +47,31 @@ bool RefusedByContent(const glf::Error& e) {
   return e.Code() == kRefusedStatement || e.Code() == kNoSuchField;
 }
 
-void Bind(sqlite3* db, sqlite3_stmt* st, int i, const Val& v, int encoding,
-          const std::string& path) {
-  int rc;
+// Binds a recovered value as it was stored (a text in the file's encoding);
+// raises when SQLite refuses it.
+void Bind(sqlite3_stmt* st, int i, const Val& v, int encoding) {
   switch (v.type) {
     case SQLITE_INTEGER:
-      rc = sqlite3_bind_int64(st, i, v.i);
+      detail::BindInt(st, i, v.i);
       break;
     case SQLITE_FLOAT:
-      rc = sqlite3_bind_double(st, i, v.d);
+      detail::BindDouble(st, i, v.d);
       break;
     case SQLITE_TEXT:
-      rc = sqlite3_bind_text64(st, i, v.s.data(), v.s.size(), SQLITE_STATIC,
-                               static_cast<unsigned char>(encoding));
+      detail::CheckBind(
+          st, sqlite3_bind_text64(st, i, v.s.data(), v.s.size(), SQLITE_STATIC,
+                                  static_cast<unsigned char>(encoding)));
       break;
     case SQLITE_BLOB:
-      rc = sqlite3_bind_blob64(st, i, v.s.data(), v.s.size(), SQLITE_STATIC);
+      detail::BindBlob(st, i, v.s, false);
       break;
     default:
-      rc = sqlite3_bind_null(st, i);
+      detail::BindNull(st, i);
   }
-  if (rc != SQLITE_OK) detail::ThrowSqlite(db, rc, path);
 }
 
 bool Exists(Stmt& lookup, std::int64_t id) {
-  sqlite3_bind_int64(lookup.get(), 1, id);
+  BindInt(lookup.get(), 1, id);
   bool found = lookup.Step();
   lookup.Reset();
   return found;
@@ -96,9 +98,9 @@ void Salvager::SetAside(Connection& out, const Table& t, std::uint32_t page,
   Stmt& st = out.Cached(
       "INSERT INTO MSysSalvaged(TableName, Page, Data) VALUES (?, ?, ?)");
   const std::string data = RowText(r);
-  sqlite3_bind_text(st.get(), 1, t.name.c_str(), -1, SQLITE_STATIC);
-  sqlite3_bind_int64(st.get(), 2, page);
-  sqlite3_bind_text(st.get(), 3, data.c_str(), -1, SQLITE_STATIC);
+  BindText(st.get(), 1, t.name, false);
+  BindInt(st.get(), 2, page);
+  BindText(st.get(), 3, data, false);
   st.Step();
   st.Reset();
 }
@@ -188,8 +190,7 @@ void Salvager::RestoreDatabaseRecord(Connection& out) {
   }
   Stmt ins(out.db, "INSERT INTO MSysDatabase(Key, Value) VALUES ('magic', ?)",
            path_);
-  sqlite3_bind_text(ins.get(), 1, kCatalogMagic.data(),
-                    static_cast<int>(kCatalogMagic.size()), SQLITE_STATIC);
+  detail::BindText(ins.get(), 1, kCatalogMagic, false);
   ins.Step();
   report_.Notes.push_back(
       "The record that marks the file as a database of this engine was lost "
@@ -244,7 +245,7 @@ void Salvager::CopyRows(Connection& out, Table& t,
   const bool authoritative = beforeCopy && IndexedRowids(out, t, nullptr);
   std::int64_t unreadableCells = 0, duplicates = 0, stale = 0, asideRows = 0;
   auto note = [&](Stmt& s, std::int64_t id) {
-    sqlite3_bind_int64(s.get(), 1, id);
+    BindInt(s.get(), 1, id);
     s.Step();
     s.Reset();
   };
@@ -276,13 +277,12 @@ void Salvager::CopyRows(Connection& out, Table& t,
           return;
         }
         sqlite3_stmt* st = ins.get();
-        Bind(out.db, st, 1, Val{SQLITE_INTEGER, rowid, 0, {}}, SQLITE_UTF8,
-             path_);
+        Bind(st, 1, Val{SQLITE_INTEGER, rowid, 0, {}}, SQLITE_UTF8);
         int n = 2;
         for (int i : positions) {
           static const Val kNull;
           const Val& v = i < static_cast<int>(rec->size()) ? (*rec)[i] : kNull;
-          Bind(out.db, st, n++, v, file_.encoding(), path_);
+          Bind(st, n++, v, file_.encoding());
         }
         int rc = sqlite3_step(st);
         sqlite3_reset(st);
@@ -349,7 +349,7 @@ bool Salvager::IndexedRowids(Connection& out, const Table& t,
   std::function<void(const Record&)> fn = [&](const Record& r) {
     if (r.size() < 2 || r.back().type != SQLITE_INTEGER) return;
     if (saved && Exists(*saved, r.back().i)) return;
-    sqlite3_bind_int64(add.get(), 1, r.back().i);
+    BindInt(add.get(), 1, r.back().i);
     add.Step();
     add.Reset();
   };

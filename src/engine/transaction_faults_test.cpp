@@ -2,9 +2,12 @@
 // writes the old pages back. The engine must say so and must never leave a
 // connection inside a transaction nobody will end: a write the caller is
 // told succeeded is in the file afterwards, and one the caller rolls back
-// is not.
+// is not. And a value SQLite refuses to bind is an error, not a Null.
+#include <sqlite3.h>
+
 #include <cerrno>
 
+#include "engine/internal.h"
 #include "engine/test_util.h"
 #include "platform/fault_filesystem.h"
 
@@ -116,6 +119,47 @@ TEST_F(TransactionFaultsTest, OuterLevelOfAnUndoneTransactionNeverCommits) {
   EXPECT_FALSE(engine_.InTransaction());
   db->Close();
   EXPECT_EQ(Ids(), std::vector<std::string>{});
+}
+
+// A statement that fails half way inside a transaction, with a disk too full
+// for its own undo: nothing written afterwards may commit on its own, and
+// the caller's rollback still takes everything away.
+TEST_F(TransactionFaultsTest, FailedStepUndoKeepsLaterWritesInTheTransaction) {
+  auto db = MakeDb();
+  engine_.BeginTrans();
+  Add(*db, 1);
+  AddMany(*db, 1000);
+  fs_.DiskFullAt(fs_.Steps() + 1);
+  EXPECT_ERROR_HAS(db->Execute("UPDATE Notes SET Body = ? WHERE Id >= 1000",
+                               {std::string(60000, 'y')}),
+                   "The disk is full");
+  fs_.Reset();
+  ASSERT_TRUE(engine_.InTransaction());
+  const bool wrote = Wrote([&] { Add(*db, 3); });
+  engine_.Rollback();
+  EXPECT_FALSE(engine_.InTransaction());
+  db->Close();
+  EXPECT_EQ(Ids(), std::vector<std::string>{})
+      << "the write reported " << (wrote ? "success" : "failure");
+}
+
+// A value SQLite refuses to bind is an error, never a Null in its place.
+TEST(Binding, RefusedValuesRaise) {
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open(":memory:", &raw), SQLITE_OK);
+  sqlite3_limit(raw, SQLITE_LIMIT_LENGTH, 100);
+  detail::Stmt st(raw, "SELECT ?", "memory");
+  EXPECT_ERROR_HAS(detail::BindParam(st.get(), 1, Value(std::string(200, 'x'))),
+                   "too big");
+  EXPECT_ERROR_HAS(detail::BindField(st.get(), 1, Value(std::string(200, 'x')),
+                                     FieldType::Memo),
+                   "too big");
+  EXPECT_ERROR_HAS(detail::BindParam(st.get(), 2, Value(1)), "out of range");
+  detail::BindParam(st.get(), 1, Value(std::string(50, 'x')));
+  ASSERT_TRUE(st.Step());
+  EXPECT_EQ(sqlite3_column_bytes(st.get(), 0), 50);
+  st.Finalize();
+  sqlite3_close(raw);
 }
 
 }  // namespace
