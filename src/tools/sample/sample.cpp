@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <chrono>
 #include <filesystem>
 #include <ostream>
@@ -219,7 +220,13 @@ void BuildSample(engine::DBEngine& engine, const SampleOptions& o,
   auto elapsed = [&] {
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - started);
-    return " (" + std::to_string(ms.count() / 1000.0).substr(0, 5) + " s)";
+    // Written without regard to the process locale: "1.25", never "1,25".
+    char text[32];
+    const auto end = std::to_chars(text, text + sizeof text,
+                                   ms.count() / 1000.0,
+                                   std::chars_format::fixed, 2)
+                         .ptr;
+    return " (" + std::string(text, end) + " s)";
   };
   const ShopModel m = BuildModel(o.customers, o.seed, o.NewStructure());
   Say(log, "Model: " + std::to_string(m.customers.size()) + " customers, " +
