@@ -8,6 +8,7 @@
 #include "platform/error.h"
 #include "platform/files.h"
 #include "platform/test_folder.h"
+#include "platform/test_nobody.h"
 
 namespace glf::format {
 namespace {
@@ -152,13 +153,23 @@ TEST(SaveFormatTest, ReplacesTheWholeFile) {
             "[Version Of Databases]\r\nDatabaseString=1111\r\n");
 }
 
+// Run as a user the folder's permissions apply to (also when the tests run
+// as root).
 TEST(SaveFormatTest, ReadOnlyFolderRaises) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes anywhere";
   TestFolder dir;
-  ::chmod(dir.Path().c_str(), 0500);
-  std::string code = "0000";
-  EXPECT_THROW(WriteDatabaseFormat(dir.Path(), code, 1, "Database to 16"),
-               glf::Error);
+  ASSERT_EQ(::chmod(dir.Path().c_str(), 0555), 0);
+  const std::string outcome = platform::testing::RunAsNobody([&] {
+    std::string code = "0000";
+    try {
+      WriteDatabaseFormat(dir.Path(), code, 1, "Database to 16");
+    } catch (const glf::Error& e) {
+      return std::string("glf::Error: ") + e.what();
+    }
+    return std::string("no error");
+  });
+  ::chmod(dir.Path().c_str(), 0755);
+  EXPECT_EQ(outcome.rfind("glf::Error: ", 0), 0u) << outcome;
+  EXPECT_FALSE(platform::FileExists(dir / "Version.dat"));
 }
 
 class FieldExistsTest : public ::testing::Test {

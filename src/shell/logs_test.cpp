@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "platform/error.h"
+#include "platform/test_nobody.h"
 #include "shell/test_fixture.h"
 
 namespace glf::shell {
@@ -124,13 +125,22 @@ TEST_F(MainFormTest, UnwritableLogsErrorLogQuietAutoLogRaises) {
   EXPECT_EQ(ui.doEvents, 0);  // no pause either
 }
 
+// Run as a user the folder's permissions apply to (also when the tests run
+// as root).
 TEST_F(MainFormTest, ReadOnlyFolderErrorLogQuietAutoLogRaises) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes anywhere";
   form.run.WorkingFolder = dir.Path();
-  ::chmod(dir.Path().c_str(), 0500);
-  form.WriteErrorLog("lost");
-  EXPECT_THROW(form.AutoLog("not written"), glf::Error);
+  ASSERT_EQ(::chmod(dir.Path().c_str(), 0555), 0);
+  const std::string outcome = platform::testing::RunAsNobody([&] {
+    form.WriteErrorLog("lost");  // quiet: the error log is best effort
+    try {
+      form.AutoLog("not written");
+    } catch (const glf::Error&) {
+      return std::string("AutoLog raised");
+    }
+    return std::string("AutoLog wrote");
+  });
   ::chmod(dir.Path().c_str(), 0700);
+  EXPECT_EQ(outcome, "AutoLog raised");
   EXPECT_FALSE(platform::FileExists(dir / "Errorlog.DAT"));
   EXPECT_FALSE(platform::FileExists(dir / "repair.log"));
 }
