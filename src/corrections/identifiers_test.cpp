@@ -200,12 +200,13 @@ TEST_F(PaymentsTest, ClearTechNullTakesAFailedComparisonForNoMatch) {
         "'Brakes')");
     db->Close();
   }
-  for (auto [description, employee] :
-       {std::pair<Value, const char*>{Value(), "E1"}, {Value("Brakes"), "E2"}})
+  // A service without a description (Null), then the matching one.
+  const char* const services[][2] = {{nullptr, "E1"}, {"Brakes", "E2"}};
+  for (const auto& [description, employee] : services)
     Exec("mgmtdata.mdb",
          "INSERT INTO Services (OrderNumber, Description, EstHours, EmplID) "
          "VALUES ('1001', ?, 1, ?)",
-         {description, Value(employee)});
+         {description ? Value(description) : Value(), Value(employee)});
   corrections.ClearTechNull("old.arc");
   EXPECT_EQ(Rows("old.arc", "SELECT Tech FROM Tasks"),
             std::vector<std::string>{"~E2"});
