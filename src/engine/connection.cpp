@@ -327,6 +327,23 @@ sqlite3* OpenSqlite(const std::string& file, const std::string& shownPath,
   return db;
 }
 
+sqlite3* CreateSqlite(const std::string& file, platform::FileSystem& fs,
+                      const std::string& failure, int code) {
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(
+      file.c_str(), &db,
+      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+      VfsName(fs));
+  if (rc != SQLITE_OK) {
+    std::string msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    sqlite3_close_v2(db);
+    throw glf::Error(failure + " (" + msg + ").",
+                     code ? code : kErrSqliteBase + (rc & 0xff));
+  }
+  sqlite3_extended_result_codes(db, 1);
+  return db;
+}
+
 }  // namespace glf::engine::detail
 
 namespace glf::engine {

@@ -8,7 +8,6 @@
 
 #include "engine/internal.h"
 #include "engine/salvage.h"
-#include "engine/vfs.h"
 #include "platform/files.h"
 
 namespace glf::engine {
@@ -167,19 +166,9 @@ std::shared_ptr<Database> DBEngine::CreateDatabase(const std::string& path,
   c->locale = locale;
   c->lock =
       platform::DatabaseLock(c->file, platform::DatabaseLock::Mode::Shared);
-  sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(
-      c->file.c_str(), &db,
-      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-      detail::VfsName(state_->fs));
-  if (rc != SQLITE_OK) {
-    std::string msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
-    sqlite3_close_v2(db);
-    throw glf::Error("Could not create '" + path + "' (" + msg + ").",
-                     kErrCannotCreate);
-  }
+  sqlite3* db = detail::CreateSqlite(
+      c->file, state_->fs, "Could not create '" + path + "'", kErrCannotCreate);
   c->db = db;
-  sqlite3_extended_result_codes(db, 1);
   sqlite3_busy_timeout(db, 3000);
   try {
     sql::RegisterFunctions(db);

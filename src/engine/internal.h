@@ -210,6 +210,13 @@ void BindParam(sqlite3_stmt* st, int idx, const Value& v);
 sqlite3* OpenSqlite(const std::string& file, const std::string& shownPath,
                     bool readOnly, platform::FileSystem& fs);
 
+// Opens an SQLite handle on `file`, made when missing, through the VFS over
+// `fs`, with extended result codes. Raises "<failure> (<SQLite's
+// message>)." with the number `code` (kErrSqliteBase plus SQLite's result
+// code when `code` is 0).
+sqlite3* CreateSqlite(const std::string& file, platform::FileSystem& fs,
+                      const std::string& failure, int code = 0);
+
 // Creates the catalog tables in an empty file (inside the caller's
 // transaction).
 void CreateCatalog(Connection& c, FileFormat format, const std::string& locale);

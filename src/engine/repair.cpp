@@ -23,7 +23,6 @@
 #include "engine/internal.h"
 #include "engine/salvage.h"
 #include "engine/schema_text.h"
-#include "engine/vfs.h"
 #include "platform/files.h"
 
 namespace glf::engine {
@@ -463,17 +462,8 @@ RepairReport DBEngine::RepairDatabase(const std::string& path) {
         Connection fresh;
         fresh.path = path;
         fresh.file = temp;
-        sqlite3* db = nullptr;
-        if (sqlite3_open_v2(temp.c_str(), &db,
-                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
-                                SQLITE_OPEN_NOMUTEX,
-                            detail::VfsName(fs)) != SQLITE_OK) {
-          sqlite3_close_v2(db);
-          throw glf::Error("Could not write the repaired copy of '" + path +
-                           "'.");
-        }
-        fresh.db = db;
-        sqlite3_extended_result_codes(db, 1);
+        fresh.db = detail::CreateSqlite(
+            temp, fs, "Could not write the repaired copy of '" + path + "'");
         CopyInto(c, fresh, report);
         if (!QuickCheckOk(fresh))
           throw glf::Error("The repaired copy of '" + path +

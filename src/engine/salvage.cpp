@@ -20,7 +20,6 @@
 #include "engine/salvage.h"
 
 #include <sqlite3.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -34,14 +33,6 @@
 
 namespace glf::engine {
 namespace salvage {
-namespace {
-
-bool PathExists(const std::string& p) {
-  struct stat st;
-  return ::stat(p.c_str(), &st) == 0;
-}
-
-}  // namespace
 
 // Adds a table with the record layout its CREATE text describes; false
 // when the text cannot be read.
@@ -51,7 +42,7 @@ bool Salvager::AddTable(Table t, const std::string& sql) {
   if (!detail::ParseCreateTable(sql, &layout) || layout.withoutRowid)
     return false;
   for (const auto& c : layout.columns)
-    t.cols.push_back(Column{c.name, detail::AffinityOf(c.declared), 0, 0});
+    t.cols.push_back(Column{c.name, detail::AffinityOf(c.declared), {}, 0});
   t.ipk = layout.rowidColumn;
   tables_.push_back(std::move(t));
   return true;
@@ -83,7 +74,7 @@ void Salvager::AdoptUnreadable() {
     t.name = name;
     t.root = root;
     for (std::size_t i = 1; i <= width; ++i)
-      t.cols.push_back(Column{"Field" + std::to_string(i), 'B', 0, 0});
+      t.cols.push_back(Column{"Field" + std::to_string(i), 'B', {}, 0});
     if (!width || Find(name)) {
       report_.Notes.push_back(
           "The definition of table '" + name +
@@ -121,7 +112,7 @@ void Salvager::ReadSchema() {
                 r[4].type == SQLITE_TEXT ? r[4].s : "",
                 r[3].type == SQLITE_INTEGER ? r[3].i : 0,
                 rowid};
-    if (seen.insert(Lower(s.name)).second) rows.push_back(s);
+    if (seen.insert(FoldName(s.name)).second) rows.push_back(s);
     return true;
   };
   auto walk = file_.WalkTable(1, &owner_, -1);
@@ -157,7 +148,7 @@ void Salvager::ReadSchema() {
                              ? static_cast<std::uint32_t>(s.root)
                              : 0;
     if (s.type == "table") {
-      if (Lower(s.name).rfind("sqlite_", 0) == 0 || s.sql.empty()) continue;
+      if (FoldName(s.name).rfind("SQLITE_", 0) == 0 || s.sql.empty()) continue;
       Table t;
       t.name = s.name;
       t.root = root;
@@ -206,14 +197,14 @@ double Salvager::Fit(const Table& t, const Record& r) const {
     if (v.type == SQLITE_NULL) continue;
     if (static_cast<int>(i) == t.ipk) return 0;  // stored as NULL
     bool ok = true;
-    if (!IsValidFieldType(c.fieldType)) {
+    if (!c.type) {
       // The catalog is silent: the column's affinity decides.
       if (c.affinity == 'T')
         ok = v.type == SQLITE_TEXT || v.type == SQLITE_BLOB;
       if (c.affinity == 'I' || c.affinity == 'R' || c.affinity == 'N')
         ok = v.type != SQLITE_TEXT || !IsNumberText(v.s);
     } else {
-      switch (static_cast<FieldType>(c.fieldType)) {
+      switch (*c.type) {
         case FieldType::Boolean:
         case FieldType::Byte:
         case FieldType::Integer:
@@ -337,11 +328,11 @@ void Salvager::ApplyCatalog() {
       }
       Column c;
       c.name = r[2].s;
-      c.fieldType = static_cast<int>(r[3].i);
+      c.type = FieldTypeOf(r[3]);
       c.size = r[4].type == SQLITE_INTEGER ? static_cast<int>(r[4].i) : 0;
-      fields[Lower(r[0].s)].emplace_back(
+      fields[FoldName(r[0].s)].emplace_back(
           r[1].type == SQLITE_INTEGER ? r[1].i : 0, c);
-      spelled[Lower(r[0].s)] = r[0].s;
+      spelled[FoldName(r[0].s)] = r[0].s;
     }
   }
   for (auto& [key, list] : fields) {
@@ -358,19 +349,19 @@ void Salvager::ApplyCatalog() {
   std::sort(order.begin(), order.end());
   for (auto& [key, name] : spelled) {
     if (std::none_of(order.begin(), order.end(),
-                     [&](auto& o) { return SameName(o.second, name); })) {
+                     [&](auto& o) { return NamesEqual(o.second, name); })) {
       order.emplace_back(INT64_MAX, name);
     }
   }
   for (auto& [ord, name] : order) {
-    auto f = fields.find(Lower(name));
+    auto f = fields.find(FoldName(name));
     if (Find(name) || f == fields.end()) continue;
     std::vector<Column> cols;
     for (auto& [o, c] : f->second) cols.push_back(c);
     Table t;
     t.name = name;
     t.cols = cols;
-    for (auto& c : t.cols) c.affinity = AffinityOfField(c.fieldType);
+    for (auto& c : t.cols) c.affinity = AffinityOfField(c.type);
     t.catalogOnly = true;
     tables_.push_back(std::move(t));
     report_.Notes.push_back(
@@ -379,16 +370,16 @@ void Salvager::ApplyCatalog() {
   }
   // Field types and sizes for every table the catalog describes.
   for (auto& t : tables_) {
-    auto f = fields.find(Lower(t.name));
+    auto f = fields.find(FoldName(t.name));
     if (f == fields.end()) continue;
     for (auto& [o, fc] : f->second) {
       bool twice = false;
       for (const Column& known : t.fields)
-        twice |= SameName(known.name, fc.name);
+        twice |= NamesEqual(known.name, fc.name);
       if (!twice) t.fields.push_back(fc);
       for (auto& c : t.cols) {
-        if (SameName(c.name, fc.name)) {
-          c.fieldType = fc.fieldType;
+        if (NamesEqual(c.name, fc.name)) {
+          c.type = fc.type;
           c.size = fc.size;
         }
       }
@@ -446,8 +437,8 @@ RepairReport Salvager::Run() {
 bool FinishInterruptedSalvage(const std::string& path,
                               platform::FileSystem& fs) {
   std::string aside = path + detail::kAsideSuffix;
-  if (!salvage::PathExists(aside)) return false;
-  if (salvage::PathExists(path)) {
+  if (!platform::FileExists(aside)) return false;
+  if (platform::FileExists(path)) {
     // The new file is in place; only the old copy's delete was missed.
     fs.Delete(aside);
     fs.SyncFolder(platform::FolderOf(path));

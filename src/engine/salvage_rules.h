@@ -10,28 +10,20 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/internal.h"
 #include "engine/salvage_pages.h"
+#include "engine/schema_text.h"
 #include "engine/value.h"
 
 namespace glf::engine::salvage {
 
-// Names compare and are quoted as everywhere in the engine.
-inline std::string Lower(const std::string& s) {
-  std::string r = s;
-  for (char& ch : r)
-    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
-  return r;
-}
-inline bool SameName(const std::string& a, const std::string& b) {
-  return platform::NamesEqual(a, b);
-}
-inline std::string Quote(const std::string& name) {
-  return QuoteIdentifier(name);
-}
+// Names fold, compare and are quoted as everywhere in the engine.
+using detail::FoldName;
+using detail::NamesEqual;
 
 // Characters of a UTF-8 text (continuation bytes not counted).
 inline std::int64_t Utf8Length(const std::string& s) {
@@ -96,12 +88,17 @@ inline bool IsNumberText(const std::string& s) {
 struct Column {
   std::string name;
   char affinity = 'B';  // T text, I integer, R real, N numeric, B blob/none
-  int fieldType = 0;    // catalog type code, 0 when the catalog is silent
+  std::optional<FieldType> type;  // none when the catalog is silent
   int size = 0;
 };
 
-inline bool ValidFieldType(std::int64_t t) {
-  return t >= 0 && t <= 255 && IsValidFieldType(static_cast<int>(t));
+// The field type a recovered catalog value names; none for anything that is
+// not one of the engine's type codes.
+inline std::optional<FieldType> FieldTypeOf(const Val& v) {
+  if (v.type != SQLITE_INTEGER || v.i < 0 || v.i > 255 ||
+      !IsValidFieldType(static_cast<int>(v.i)))
+    return std::nullopt;
+  return static_cast<FieldType>(v.i);
 }
 
 // Content checks for the catalog tables when their pages must be recognised
@@ -111,14 +108,13 @@ inline std::function<bool(const Record&)> CatalogCheck(
   if (name == "MSysDatabase") {
     return [](const Record& r) {
       if (r.empty() || r[0].type != SQLITE_TEXT) return false;
-      std::string k = Lower(r[0].s);
-      return k == "format" || k == "locale" || k == "magic";
+      std::string k = FoldName(r[0].s);
+      return k == "FORMAT" || k == "LOCALE" || k == "MAGIC";
     };
   }
   if (name == "MSysFields") {
     return [](const Record& r) {
-      return r.size() > 3 && r[3].type == SQLITE_INTEGER &&
-             ValidFieldType(r[3].i);
+      return r.size() > 3 && FieldTypeOf(r[3]).has_value();
     };
   }
   if (name == "MSysTables") {
@@ -143,23 +139,9 @@ inline std::function<bool(const Record&)> CatalogCheck(
 }
 
 // The SQLite affinity of the column the engine makes for a field type
-// (ColumnType); 'B' for a code the catalog should not hold.
-inline char AffinityOfField(int fieldType) {
-  if (!IsValidFieldType(fieldType)) return 'B';
-  switch (static_cast<FieldType>(fieldType)) {
-    case FieldType::Boolean:
-    case FieldType::Byte:
-    case FieldType::Integer:
-    case FieldType::Long:
-      return 'I';
-    case FieldType::Text:
-    case FieldType::Memo:
-      return 'T';
-    case FieldType::LongBinary:
-      return 'B';
-    default:
-      return 'R';
-  }
+// (ColumnType); 'B' when the catalog names none.
+inline char AffinityOfField(std::optional<FieldType> type) {
+  return type ? detail::AffinityOf(detail::ColumnType(*type)) : 'B';
 }
 
 // The values of a row as text, tab-separated: NULL as nothing, blobs as
@@ -209,11 +191,12 @@ inline std::string RowText(const Record& r) {
   return out;
 }
 
-// A value a field of catalog type `t` (and Text size `size`) cannot hold.
-inline bool BreaksField(const Val& v, int t, int size) {
-  if (v.type == SQLITE_NULL || !IsValidFieldType(t)) return false;
+// A value a field of catalog type `t` (and Text size `size`) cannot hold;
+// nothing breaks a field whose type the catalog does not name.
+inline bool BreaksField(const Val& v, std::optional<FieldType> t, int size) {
+  if (v.type == SQLITE_NULL || !t) return false;
   std::int64_t i = 0;
-  switch (static_cast<FieldType>(t)) {
+  switch (*t) {
     case FieldType::Boolean:
       return !AsExactInteger(v, &i) || (i != 0 && i != -1);
     case FieldType::Byte:
@@ -231,8 +214,8 @@ inline bool BreaksField(const Val& v, int t, int size) {
     case FieldType::Text:
     case FieldType::Memo:
       if (v.type == SQLITE_BLOB) return true;
-      return t == static_cast<int>(FieldType::Text) && size > 0 &&
-             v.type == SQLITE_TEXT && Utf8Length(v.s) > size;
+      return *t == FieldType::Text && size > 0 && v.type == SQLITE_TEXT &&
+             Utf8Length(v.s) > size;
     case FieldType::LongBinary:
       return false;
   }

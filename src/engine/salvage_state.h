@@ -78,7 +78,7 @@ class Salvager {
 
   Table* Find(const std::string& name) {
     for (auto& t : tables_)
-      if (SameName(t.name, name)) return &t;
+      if (NamesEqual(t.name, name)) return &t;
     return nullptr;
   }
 

@@ -628,6 +628,31 @@ TEST(Salvage, RowsBreakingRulesAreSetAside) {
   EXPECT_EQ(d.Scalar("SELECT count(*) FROM Customer WHERE CustID > 500"), "0");
 }
 
+// The catalog's names match the tables' by the rule Windows names follow,
+// non-ASCII letters included: the field rules of "KÜNDIGUNG" are those of
+// the table "Kündigung".
+TEST(Salvage, CatalogNamesMatchWithoutRegardToCase) {
+  TestFolder dir;
+  std::string db = dir / "shop.mdb";
+  MakeShopDb(db, {1024, false, 10, 10, 10});
+  {
+    Db d(db);
+    d.Exec(
+        "INSERT INTO MSysTables(Name) VALUES('Kündigung');"
+        "INSERT INTO MSysFields VALUES('KÜNDIGUNG',1,'Grund',10,5,2,0);"
+        "CREATE TABLE \"Kündigung\" (\"Grund\" TEXT COLLATE NOCASE);"
+        "INSERT INTO \"Kündigung\" VALUES('kurz'),('viel zu lang');");
+  }
+  RepairReport r = SalvageDatabase(db);
+  const RepairReport::TableCount* c = CountOf(r, "Kündigung");
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->Saved, 1);
+  EXPECT_EQ(c->SetAside, 1);
+  Db d(db, true);
+  EXPECT_EQ(d.Scalar("SELECT Data FROM MSysSalvaged"), "viel zu lang");
+  EXPECT_EQ(d.Scalar("SELECT Grund FROM \"Kündigung\""), "kurz");
+}
+
 // ---- Not a database
 // -----------------------------------------------------------
 

@@ -23,7 +23,6 @@
 #include "engine/salvage.h"
 #include "engine/salvage_state.h"
 #include "engine/schema_text.h"
-#include "engine/vfs.h"
 
 namespace glf::engine::salvage {
 namespace {
@@ -33,18 +32,16 @@ using detail::BindText;
 using detail::Connection;
 using detail::Stmt;
 
-FieldType TypeOf(const Column& c) {
-  return IsValidFieldType(c.fieldType) ? static_cast<FieldType>(c.fieldType)
-                                       : FieldType::Memo;
-}
+// A column the catalog gives no type is kept as Memo, which holds any text.
+FieldType TypeOf(const Column& c) { return c.type.value_or(FieldType::Memo); }
 
 // A statement that fails because of what the damaged file holds (a name
 // SQLite refuses, an index on a missing field): worth a note. Anything else
 // (a full disk, an I/O error) ends the salvage.
 bool RefusedByContent(const glf::Error& e) {
-  constexpr int kRefusedStatement = 3000 + SQLITE_ERROR;  // ThrowSqlite's
-  constexpr int kNoSuchField = 3264;  // an index on a field the table lacks
-  return e.Code() == kRefusedStatement || e.Code() == kNoSuchField;
+  // ThrowSqlite's number for a refused statement, or an index on a field
+  // the table lacks.
+  return e.Code() == kErrSqliteBase + SQLITE_ERROR || e.Code() == kErrNoField;
 }
 
 // Binds a recovered value as it was stored (a text in the file's encoding);
@@ -81,7 +78,7 @@ bool Exists(Stmt& lookup, std::int64_t id) {
 
 bool Salvager::BreaksFieldRule(const Table& t, const Record& r) const {
   for (std::size_t i = 0; i < r.size() && i < t.cols.size(); ++i) {
-    if (BreaksField(r[i], t.cols[i].fieldType, t.cols[i].size)) return true;
+    if (BreaksField(r[i], t.cols[i].type, t.cols[i].size)) return true;
   }
   return false;
 }
@@ -115,7 +112,7 @@ void Salvager::CreateTables(Connection& out, std::vector<bool>* created) {
       if (!c->inEveryFile && !hasData) continue;
       t.name = std::string(c->name);
       sql = CatalogCreateSql(*c);
-    } else if (Lower(t.name).rfind("msys", 0) == 0) {
+    } else if (FoldName(t.name).rfind("MSYS", 0) == 0) {
       report_.Notes.push_back("The table '" + t.name +
                               "', which the engine never makes, was left "
                               "out.");
@@ -123,16 +120,16 @@ void Salvager::CreateTables(Connection& out, std::vector<bool>* created) {
     } else {
       std::string cols;
       for (const Column& f : t.fields)
-        cols += (cols.empty() ? "" : ", ") + Quote(f.name) + " " +
+        cols += (cols.empty() ? "" : ", ") + QuoteIdentifier(f.name) + " " +
                 detail::ColumnType(TypeOf(f));
       for (const Column& c : t.cols) {
         bool listed = false;
-        for (const Column& f : t.fields) listed |= SameName(f.name, c.name);
+        for (const Column& f : t.fields) listed |= NamesEqual(f.name, c.name);
         if (!listed)
-          cols += (cols.empty() ? "" : ", ") + Quote(c.name) + " " +
+          cols += (cols.empty() ? "" : ", ") + QuoteIdentifier(c.name) + " " +
                   detail::DeclarationForAffinity(c.affinity);
       }
-      sql = "CREATE TABLE " + Quote(t.name) + " (" + cols + ")";
+      sql = "CREATE TABLE " + QuoteIdentifier(t.name) + " (" + cols + ")";
     }
     try {
       out.Exec(sql);
@@ -211,13 +208,13 @@ void Salvager::CopyRows(Connection& out, Table& t,
     bool known = !catalog;
     if (catalog)
       for (const CatalogColumn& c : catalog->columns)
-        known |= SameName(std::string(c.name), t.cols[i].name);
+        known |= NamesEqual(std::string(c.name), t.cols[i].name);
     if (!known) {
       ++droppedColumns;
       continue;
     }
     positions.push_back(static_cast<int>(i));
-    cols += ", " + Quote(t.cols[i].name);
+    cols += ", " + QuoteIdentifier(t.cols[i].name);
     marks += ", ?";
   }
   if (droppedColumns) {
@@ -226,7 +223,7 @@ void Salvager::CopyRows(Connection& out, Table& t,
                             " columns the engine never makes; their values "
                             "were left out.");
   }
-  const std::string quoted = Quote(t.name);
+  const std::string quoted = QuoteIdentifier(t.name);
   Stmt ins(out.db,
            "INSERT INTO " + quoted + " (" + cols + ") VALUES (" + marks + ")",
            path_);
@@ -355,7 +352,7 @@ bool Salvager::IndexedRowids(Connection& out, const Table& t,
   };
   for (auto& ix : indexes_) {
     if (whole) break;
-    if (!ix.root || !SameName(ix.table, t.name)) continue;
+    if (!ix.root || !NamesEqual(ix.table, t.name)) continue;
     std::vector<std::int32_t> claimed(file_.pageCount() + 1, 0);
     whole = file_.WalkIndex(ix.root, &claimed, &fn);
   }
@@ -366,18 +363,8 @@ void Salvager::WriteNewFile(const std::string& tmp) {
   Connection out;
   out.path = path_;  // failures name the database being repaired
   out.file = tmp;
-  sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(
-      tmp.c_str(), &db,
-      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-      detail::VfsName(fs_));
-  if (rc != SQLITE_OK) {
-    sqlite3_close_v2(db);
-    throw glf::Error("Could not write the repaired copy of '" + path_ + "'.",
-                     3000 + (rc & 0xff));
-  }
-  out.db = db;
-  sqlite3_extended_result_codes(db, 1);
+  out.db = detail::CreateSqlite(
+      tmp, fs_, "Could not write the repaired copy of '" + path_ + "'");
   out.Exec("PRAGMA page_size=" + std::to_string(file_.pageSize()));
   if (file_.autoVacuum())
     out.Exec("PRAGMA auto_vacuum=" + std::to_string(file_.autoVacuum()));
