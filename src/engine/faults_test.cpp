@@ -74,7 +74,9 @@ TEST_F(FaultsTest, FilesThatAreNotDatabases) {
     EXPECT_NE(err.find(c.error), std::string::npos) << err;
     EXPECT_NE(err.find(path), std::string::npos)
         << err;  // the text names the file
-    EXPECT_THROW(engine_.CompactDatabase(path, dir_ / "out.mdb"), glf::Error);
+    // Compaction refuses it with the open's own text.
+    EXPECT_EQ(ErrorOf([&] { engine_.CompactDatabase(path, dir_ / "out.mdb"); }),
+              err);
     EXPECT_FALSE(platform::FileExists(dir_ / "out.mdb"));
     if (std::string(c.name) != "truncated.mdb") {
       EXPECT_ERROR_HAS(engine_.RepairDatabase(path),
@@ -219,18 +221,21 @@ TEST_F(FaultsTest, RecordsetFailingOnADamagedPageLeavesTheDatabaseUsable) {
   sqlite3* raw = nullptr;
   ASSERT_EQ(sqlite3_open(path.c_str(), &raw), SQLITE_OK);
   sqlite3_stmt* st = nullptr;
-  ASSERT_EQ(
-      sqlite3_prepare_v2(raw,
-                         "SELECT pageno FROM dbstat WHERE name='Customer' "
-                         "AND pagetype='leaf' ORDER BY pageno",
-                         -1, &st, nullptr),
-      SQLITE_OK);
-  std::vector<int> leaves;
-  while (sqlite3_step(st) == SQLITE_ROW)
+  ASSERT_EQ(sqlite3_prepare_v2(
+                raw,
+                "SELECT pageno, ncell FROM dbstat WHERE name='Customer' "
+                "AND pagetype='leaf' ORDER BY pageno",
+                -1, &st, nullptr),
+            SQLITE_OK);
+  std::vector<int> leaves, cells;
+  while (sqlite3_step(st) == SQLITE_ROW) {
     leaves.push_back(sqlite3_column_int(st, 0));
+    cells.push_back(sqlite3_column_int(st, 1));
+  }
   sqlite3_finalize(st);
   sqlite3_close(raw);
   ASSERT_GE(leaves.size(), 2u);
+  const std::int64_t onPage = cells[1];  // the rows the damage destroys
   std::string bytes = ReadBytes(path);
   const std::size_t pageSize = 4096;
   const std::size_t at = (static_cast<std::size_t>(leaves[1]) - 1) * pageSize;
@@ -243,19 +248,30 @@ TEST_F(FaultsTest, RecordsetFailingOnADamagedPageLeavesTheDatabaseUsable) {
     auto db = engine_.OpenDatabase(path);
     // Ordered by an unindexed field that is Null in every row, highest
     // first: the first move reads every row to find a value.
-    EXPECT_THROW(
+    EXPECT_ERROR_HAS(
         db->OpenRecordset("select * from Customer order by Source Desc"),
-        glf::Error);
+        "The database '" + path + "' is damaged and needs repair (");
     db->Close();
   }
   {
     auto db = engine_.OpenDatabase(path);
-    EXPECT_THROW(
+    EXPECT_ERROR_HAS(
         db->OpenRecordset("select * from Customer order by Source Desc"),
-        glf::Error);
+        "The database '" + path + "' is damaged and needs repair (");
   }  // destroyed without Close
-  EXPECT_NO_THROW(engine_.RepairDatabase(path));
-  EXPECT_LT(CountRows(*engine_.OpenDatabase(path), "Customer"), 300);
+  // The repair loses exactly the rows of the destroyed page.
+  RepairReport report;
+  ASSERT_NO_THROW(report = engine_.RepairDatabase(path));
+  std::int64_t saved = -1, lost = -1;
+  for (const auto& t : report.Tables) {
+    if (t.Table == "Customer") {
+      saved = t.Saved;
+      lost = t.Lost;
+    }
+  }
+  EXPECT_EQ(lost, onPage);
+  EXPECT_EQ(saved, 300 - onPage);
+  EXPECT_EQ(CountRows(*engine_.OpenDatabase(path), "Customer"), 300 - onPage);
 }
 
 // Leaves the database at `path` as a process killed in the middle of a

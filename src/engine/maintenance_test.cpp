@@ -87,7 +87,12 @@ TEST_F(MaintenanceTest, CompactionMakesAVerifiedCompleteCopy) {
   EXPECT_EQ(CountRows(*db, "Customer"), 250);
   EXPECT_EQ(db->QueryDefs().size(), 1u);
   EXPECT_EQ(Column(*db, "Customers by Name", 1).front(), "Customer name 0");
-  EXPECT_LT(std::filesystem::file_size(dir_ / "GLF-TEMP.MDB"), before);
+  // Exactly as small as SQLite's own rebuild of the same file.
+  Raw(src, "VACUUM INTO '" + (dir_ / "vacuumed.db") + "'");
+  EXPECT_LT(std::filesystem::file_size(dir_ / "vacuumed.db"), before);
+  EXPECT_EQ(std::filesystem::file_size(dir_ / "GLF-TEMP.MDB"),
+            std::filesystem::file_size(dir_ / "vacuumed.db"));
+  EXPECT_EQ(Raw(dir_ / "GLF-TEMP.MDB", "PRAGMA freelist_count"), "0");
   EXPECT_EQ(std::filesystem::file_size(src),
             before);  // the source is untouched
   db->Close();
@@ -185,19 +190,46 @@ TEST_F(MaintenanceTest, DamagedIndexPageIsRepairedWithEveryRow) {
 
 TEST_F(MaintenanceTest, UnreadableTablePageGoesToTheSalvage) {
   const std::string path = MakeDb("gearloft.mdb", 2000);
-  std::string page = Raw(path,
-                         "SELECT pageno FROM dbstat WHERE name = 'Customer' "
-                         "AND pagetype = 'leaf' LIMIT 1 OFFSET 3");
+  // The fourth leaf in key order, the rows before it and the rows on it.
+  const std::string leaves =
+      "FROM dbstat WHERE name = 'Customer' AND pagetype = 'leaf' ORDER BY "
+      "path";
+  const std::string page =
+      Raw(path, "SELECT pageno " + leaves + " LIMIT 1 OFFSET 3");
   ASSERT_FALSE(page.empty());
+  const std::string earlier =
+      Raw(path, "SELECT sum(ncell) FROM (SELECT ncell " + leaves + " LIMIT 3)");
+  const std::string onPage =
+      Raw(path, "SELECT ncell " + leaves + " LIMIT 1 OFFSET 3");
+  // Every row as "rowid:CustID:Name", in rowid order, those on the page
+  // left out.
+  auto rows = [](const std::string& where) {
+    return "SELECT group_concat(r, ',') FROM (SELECT rowid || ':' || CustID "
+           "|| ':' || Name AS r FROM Customer " +
+           where + " ORDER BY rowid)";
+  };
+  const std::string survivors =
+      Raw(path, rows("WHERE rowid NOT IN (SELECT rowid FROM Customer ORDER BY "
+                     "rowid LIMIT " +
+                     onPage + " OFFSET " + earlier + ")"));
   Smash(path, std::stol(page), 0, 4096);
   EXPECT_ERROR_HAS(CountRows(*engine_.OpenDatabase(path), "Customer"),
                    "damaged");
   RepairReport report = engine_.RepairDatabase(path);
   EXPECT_TRUE(report.Salvaged);
+  // Exactly the rows of the destroyed page are lost, counted as lost (the
+  // table's indexes name them); every other row comes back unchanged.
+  const std::int64_t lost = std::stoll(onPage);
+  const RepairReport::TableCount* count = nullptr;
+  for (const auto& t : report.Tables)
+    if (t.Table == "Customer") count = &t;
+  ASSERT_NE(count, nullptr);
+  EXPECT_EQ(count->Saved, 2000 - lost);
+  EXPECT_EQ(count->Lost, lost);
+  EXPECT_EQ(count->SetAside, 0);
+  EXPECT_EQ(Raw(path, rows("")), survivors);
   auto db = engine_.OpenDatabase(path);
-  std::int64_t rows = CountRows(*db, "Customer");
-  EXPECT_GT(rows, 1500);
-  EXPECT_LT(rows, 2000);
+  EXPECT_EQ(CountRows(*db, "Customer"), 2000 - lost);
 }
 
 // Schema text in a file is data: a repair never runs it. The file's own
