@@ -202,10 +202,29 @@ std::string ResolvePath(const std::string& path) {
   }
   std::string current = absolute ? "/" : "";
   bool resolving = true;
-  for (std::size_t i = 0; i < parts.size(); ++i) {
+  std::size_t i = 0;
+  bool missing = false;  // parts[i] is known not to exist as spelled
+  // Every database open resolves its file and its lock file. When the path
+  // as spelled exists (the usual case), every shorter prefix exists too and
+  // the walk below would keep every name: one look at the whole path stands
+  // for all of the walk's. When only its folder exists as spelled, the walk
+  // starts at the last name.
+  if (!parts.empty()) {
+    std::string folder = current;
+    for (std::size_t k = 0; k + 1 < parts.size(); ++k) folder += parts[k] + '/';
+    if (ExistsAnyKind(folder + parts.back())) {
+      current = folder + parts.back();
+      i = parts.size();
+    } else if (folder != current && ExistsAnyKind(folder)) {
+      current = folder;
+      i = parts.size() - 1;
+      missing = true;
+    }
+  }
+  for (; i < parts.size(); ++i) {
     std::string name = parts[i];
     if (resolving && name != "." && name != ".." &&
-        !ExistsAnyKind(current + name)) {
+        (missing || !ExistsAnyKind(current + name))) {
       resolving = false;
       if (DIR* dir = ::opendir(current.empty() ? "." : current.c_str())) {
         while (dirent* e = ::readdir(dir)) {

@@ -44,6 +44,13 @@ TEST(ResolvePath, MatchesEveryComponentWithoutRegardToCase) {
 
   EXPECT_EQ(ResolvePath(dir / "DATA/gearloft.mdb"), dir / "Data/Gearloft.MDB");
   EXPECT_EQ(ResolvePath(dir / "data/"), dir / "Data/");
+  // The folder as spelled exists: only the last name is looked up.
+  EXPECT_EQ(ResolvePath(dir / "Data/gearloft.mdb"), dir / "Data/Gearloft.MDB");
+  // A path that exists as spelled keeps it, "." included, "//" made one.
+  EXPECT_EQ(ResolvePath(dir.Path() + "//Data/./Gearloft.MDB"),
+            dir / "Data/./Gearloft.MDB");
+  EXPECT_EQ(ResolvePath(dir.Path() + "//data/./GEARLOFT.mdb"),
+            dir / "Data/./Gearloft.MDB");
   // A missing last component keeps its spelling below the resolved folder.
   EXPECT_EQ(ResolvePath(dir / "data/New.mdb"), dir / "Data/New.mdb");
   // Nothing below a missing folder is resolved.
