@@ -115,16 +115,25 @@ std::shared_ptr<Connection> OpenConnection(const std::string& path,
   // in its journal is then rolled back by the first read, as on any open.
   c->db = OpenSqlite(c->file, path, !writable, fs);
   if (readOnly && writable) c->Exec("PRAGMA query_only=1");
+  // An exclusive open keeps SQLite's lock on the file from its first read.
+  if (!c->readOnly && mode == OpenMode::Exclusive)
+    c->Exec("PRAGMA locking_mode=EXCLUSIVE");
+  // The database record and the catalog are read in one read transaction:
+  // one shared lock on the file (and one look for a journal left behind)
+  // instead of one for every catalog statement, and a catalog that no
+  // other process can change halfway through the reading. A failure leaves
+  // the transaction open; closing the connection ends it.
+  c->Exec("BEGIN");
   ReadDatabaseRecord(*c);
+  c->LoadCatalog();
+  c->Exec("COMMIT");
   if (!c->readOnly) {
     c->Exec("PRAGMA journal_mode=DELETE");
     c->Exec("PRAGMA synchronous=FULL");
     // A larger page cache keeps long transactions (copies of whole tables)
     // from spilling to the file; it is a fixed amount, whatever the rows.
     c->Exec("PRAGMA cache_size=-8192");
-    if (mode == OpenMode::Exclusive) c->Exec("PRAGMA locking_mode=EXCLUSIVE");
   }
-  c->LoadCatalog();
   return c;
 }
 
