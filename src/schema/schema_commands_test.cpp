@@ -8,7 +8,6 @@
 #include "platform/error.h"
 #include "platform/files.h"
 #include "platform/test_folder.h"
-#include "tools/verbs.h"
 
 namespace glf::schema {
 namespace {
@@ -18,7 +17,7 @@ using platform::testing::TestFolder;
 TEST(SchemaCommands, BuildPrintsTableNamesWithTheEmptyEntryZero) {
   TestFolder folder;
   std::ostringstream out, err;
-  EXPECT_EQ(BuildCommand({"W_Orders", folder / "DBF4_16.mdb"}, out, err), 0);
+  EXPECT_EQ(BuildCommand(Kind::WOrders, folder / "DBF4_16.mdb", out, err), 0);
   EXPECT_EQ(out.str(),
             "\nOrders\nParts\nPayments\nQuotes\nSubs\nSurcharges\nTasks\n"
             "Techs\n");
@@ -28,24 +27,16 @@ TEST(SchemaCommands, BuildPrintsTableNamesWithTheEmptyEntryZero) {
   // The data folder is PATH's folder: its fixed old file goes.
   platform::WriteTextFile(folder / "dbf2_16.mdb", "old");
   std::ostringstream out2;
-  EXPECT_EQ(BuildCommand({"mgmtdata", folder / "DBF2_16.MDB"}, out2, err), 0);
+  EXPECT_EQ(BuildCommand(Kind::MgmtData, folder / "DBF2_16.MDB", out2, err), 0);
   EXPECT_EQ(out2.str().substr(0, 13), "\nAllocations\n");
-}
-
-TEST(SchemaCommands, ArgumentsThatDoNotFit) {
-  std::ostringstream out, err;
-  EXPECT_THROW(BuildCommand({"customers", "x.mdb"}, out, err),
-               tools::UsageError);
-  EXPECT_THROW(BuildCommand({"gearloft"}, out, err), tools::UsageError);
-  EXPECT_THROW(TemplatesCommand({}, out, err), tools::UsageError);
 }
 
 TEST(SchemaCommands, TemplatesWritesTheFourFiles) {
   TestFolder folder;
   std::string dir = folder.Path();
   dir.pop_back();  // without the trailing separator
-  std::ostringstream out, err;
-  EXPECT_EQ(TemplatesCommand({dir}, out, err), 0);
+  std::ostringstream out;
+  EXPECT_EQ(TemplatesCommand(dir, false, out), 0);
   for (const char* name :
        {"Gearloft.db", "MgmtData.db", "ShopData.db", "W_Orders.db"}) {
     EXPECT_TRUE(platform::FileExists(folder / name)) << name;
@@ -57,7 +48,7 @@ TEST(SchemaCommands, TemplatesWritesTheFourFiles) {
   platform::DeleteFile(folder / "Gearloft.db");
   platform::WriteTextFile(folder / "shopdata.DB", "a shop's own copy");
   try {
-    TemplatesCommand({dir}, out, err);
+    TemplatesCommand(dir, false, out);
     ADD_FAILURE() << "templates overwrote existing files";
   } catch (const glf::Error& e) {
     EXPECT_EQ(e.Description(), "Database '" + folder / "MgmtData.db" +
@@ -67,7 +58,7 @@ TEST(SchemaCommands, TemplatesWritesTheFourFiles) {
   EXPECT_FALSE(platform::FileExists(folder / "Gearloft.db"));
   EXPECT_EQ(platform::ReadTextFile(folder / "shopdata.DB"),
             "a shop's own copy");
-  EXPECT_EQ(TemplatesCommand({"--force", dir}, out, err), 0);
+  EXPECT_EQ(TemplatesCommand(dir, true, out), 0);
   EXPECT_TRUE(platform::FileExists(folder / "Gearloft.db"));
   EXPECT_NE(platform::ReadTextFile(folder / "ShopData.db"),
             "a shop's own copy");

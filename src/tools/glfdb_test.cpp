@@ -95,6 +95,10 @@ TEST_F(Glfdb, UsageErrorsExitWithTwo) {
       {{"define", db, "Customer", "CustID:Nonsense"}},
       {{"index", db, "Customer", "PrimaryKey", "CustID", "secondary"}},
       {{"compact", db}},
+      {{"build", "customers", db}},
+      {{"build", "gearloft"}},
+      {{"templates"}},
+      {{"templates", "a", "b"}},
   };
   for (const Case& c : cases) {
     Result r = Run(c.args);
@@ -104,8 +108,9 @@ TEST_F(Glfdb, UsageErrorsExitWithTwo) {
   EXPECT_FALSE(FileExists(db));
   Result help = Run({"help"});
   EXPECT_EQ(help.code, 0);
-  for (const char* verb : {"create", "describe", "query", "exec", "define",
-                           "index", "check", "repair", "compact"}) {
+  for (const char* verb :
+       {"create", "describe", "query", "exec", "define", "index", "check",
+        "repair", "compact", "build", "templates"}) {
     EXPECT_THAT(help.out, HasSubstr(std::string("glfdb ") + verb + " "));
   }
 }
