@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "engine/internal.h"
-#include "engine/storage.h"
 #include "engine/vfs.h"
 
 namespace glf::engine::detail {
@@ -461,11 +460,3 @@ void Savepoint::Release() {
 }
 
 }  // namespace glf::engine::detail
-
-namespace glf::engine {
-
-void BindStoredValue(sqlite3_stmt* st, int idx, const Value& v, FieldType t) {
-  detail::BindField(st, idx, v, t);
-}
-
-}  // namespace glf::engine

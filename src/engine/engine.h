@@ -31,6 +31,7 @@ namespace glf::engine {
 
 class Database;
 class Recordset;
+class RowAppender;
 struct Connection;  // internal
 
 // ---- Definitions ---------------------------------------------------------
@@ -234,6 +235,19 @@ class Database {
   std::unique_ptr<Recordset> OpenTable(
       const std::string& table, RecordsetType type = RecordsetType::Dynaset);
 
+  // Keeps up to `kib` KiB of the file's pages in memory (never less than
+  // the engine's own 8 MiB), until the database closes. A loader that adds
+  // many rows to indexed tables in one transaction (AppendRows) then writes
+  // each index page once, at the commit, instead of spilling it to the file
+  // again and again. How much memory that may take is the caller's choice.
+  void SetCacheSize(std::int64_t kib);
+
+  // Adds many rows to the table named `table` (any case) at the cost of one
+  // prepared insert each (see RowAppender). Raises "Could not find the
+  // table '<table>' ..." when there is no such table and the read-only text
+  // for a system table or a read-only database.
+  std::unique_ptr<RowAppender> AppendRows(const std::string& table);
+
   // Runs an INSERT, UPDATE or DELETE text with the field rules of the
   // tables; returns the rows affected.
   std::int64_t Execute(const std::string& sql,
@@ -321,6 +335,28 @@ class Recordset {
   virtual void Delete() = 0;
   virtual bool Updatable() const = 0;
   virtual void Close() = 0;
+};
+
+// ---- Bulk load -----------------------------------------------------------
+
+// Adds rows to one table for a loader that writes many (the sample shop
+// generator): no record set, nothing read back, one prepared insert per
+// row. Rows go into the engine's transaction when one is open (BeginTrans;
+// a loader of many rows opens one, so they reach the disk in one commit),
+// else each row is written at once. Holds no lock or statement of its own
+// beyond its database's: closing the database ends it (a later Add raises
+// "The database '<path>' is closed.").
+class RowAppender {
+ public:
+  virtual ~RowAppender() = default;
+  // The table's fields, in field order.
+  virtual const std::vector<FieldInfo>& Fields() const = 0;
+  // Adds one row: `row` holds one value per field, in field order. Each
+  // value is first converted by the field's rules (as Recordset::Set
+  // converts it; the values are moved from); raises glf::Error with the
+  // engine's text, adding nothing, when one is refused, when `row` does not
+  // hold one value per field, or when the row breaks a unique index.
+  virtual void Add(std::vector<Value>& row) = 0;
 };
 
 }  // namespace glf::engine

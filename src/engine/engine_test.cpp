@@ -164,6 +164,61 @@ TEST_F(EngineTest, SavingAppliesTheFieldRules) {
   EXPECT_EQ(rs->Field(0).Size, 7);
 }
 
+// The bulk load stores what a record set stores, by the same field rules;
+// a refused row adds nothing, and the rows belong to the open transaction.
+TEST_F(EngineTest, AppendRowsStoresAsRecordSetsDo) {
+  auto db = NewCustomerDb();
+  auto rows = db->AppendRows("CUSTOMER");
+  ASSERT_EQ(rows->Fields().size(), 6u);
+  EXPECT_EQ(rows->Fields()[3].Type, FieldType::Integer);
+  std::vector<Value> row = {Value(1234567), Value(""),         Value(),
+                            Value("0"),     Value("01/01/70"), Value(10.12346)};
+  rows->Add(row);
+  struct Refused {
+    std::vector<Value> row;
+    const char* error;
+  } cases[] = {
+      {{Value("12345678"), Value(), Value(), Value(), Value(), Value()},
+       "The field 'Customer.CustID' is too small to accept the amount of "
+       "data"},
+      {{Value("2"), Value(), Value(""), Value(), Value(), Value()},
+       "Field 'Customer.Source' cannot be a zero-length string."},
+      {{Value("2"), Value(), Value(), Value(70000), Value(), Value()},
+       "out of range for the field 'Customer.Carfax'"},
+      {{Value("1234567"), Value(), Value(), Value(), Value(), Value()},
+       "duplicate values in the index, primary key, or relationship"},
+      {{Value("2")}, "A row for the table 'Customer' needs 6 values, not 1."},
+  };
+  for (Refused& c : cases) {
+    SCOPED_TRACE(c.error);
+    EXPECT_ERROR_HAS(rows->Add(c.row), c.error);
+  }
+  auto rs = db->OpenRecordset("Customer");
+  ASSERT_FALSE(rs->Eof());
+  EXPECT_EQ(rs->Get("CustID"), Value("1234567"));
+  EXPECT_EQ(rs->Get("Name"), Value(""));
+  EXPECT_TRUE(rs->Get("Source").IsNull());
+  EXPECT_EQ(rs->Get("Carfax"), Value(0));
+  EXPECT_EQ(rs->Get("Since").AsText(), "01/01/1970");
+  EXPECT_EQ(rs->Get("Balance"), Value::CurrencyUnits(101235));
+  rs->MoveNext();
+  EXPECT_TRUE(rs->Eof());  // nothing of the refused rows
+  rs->Close();
+
+  engine_.BeginTrans();
+  std::vector<Value> more = {Value("2"), Value("Two"), Value(),
+                             Value(),    Value(),      Value()};
+  rows->Add(more);
+  EXPECT_EQ(CountRows(*db, "Customer"), 2);
+  engine_.Rollback();
+  EXPECT_EQ(CountRows(*db, "Customer"), 1);
+
+  EXPECT_ERROR_HAS(db->AppendRows("Nope"), "Could not find the table 'Nope'");
+  EXPECT_ERROR_HAS(db->AppendRows("MSysQueries"), "read-only");
+  db->Close();
+  EXPECT_ERROR_HAS(rows->Add(more), "closed");
+}
+
 TEST_F(EngineTest, StoredQueries) {
   auto db = NewCustomerDb();
   AddRow(*db, "Customer", {Value("1"), Value("Bob"), Value("X")});

@@ -144,7 +144,7 @@ std::string ArchiveName(int era) {
 
 const char* const kSampleUsage =
     "DIR [--format 16|32] [--structure new|old] [--customers N] [--seed S] "
-    "[--damage WHAT,...] [--today yyyy-mm-dd] [--writer engine|sqlite]";
+    "[--damage WHAT,...] [--today yyyy-mm-dd] [--writer engine|bulk]";
 
 SampleOptions ParseSampleArgs(const std::vector<std::string>& args, int today) {
   SampleOptions o;
@@ -178,9 +178,9 @@ SampleOptions ParseSampleArgs(const std::vector<std::string>& args, int today) {
       } else if (a == "--today") {
         o.today = ParseDay(v);
       } else if (a == "--writer") {
-        if (v != "engine" && v != "sqlite")
-          throw std::invalid_argument("--writer is engine or sqlite");
-        o.mode = v == "engine" ? WriteMode::kEngine : WriteMode::kSqlite;
+        if (v != "engine" && v != "bulk")
+          throw std::invalid_argument("--writer is engine or bulk");
+        o.mode = v == "engine" ? WriteMode::kEngine : WriteMode::kBulk;
       }
     } else if (o.folder.empty()) {
       o.folder = a;
@@ -222,10 +222,10 @@ void BuildSample(engine::DBEngine& engine, const SampleOptions& o,
         std::chrono::steady_clock::now() - started);
     // Written without regard to the process locale: "1.25", never "1,25".
     char text[32];
-    const auto end = std::to_chars(text, text + sizeof text,
-                                   ms.count() / 1000.0,
-                                   std::chars_format::fixed, 2)
-                         .ptr;
+    const auto end =
+        std::to_chars(text, text + sizeof text, ms.count() / 1000.0,
+                      std::chars_format::fixed, 2)
+            .ptr;
     return " (" + std::string(text, end) + " s)";
   };
   const ShopModel m = BuildModel(o.customers, o.seed, o.NewStructure());

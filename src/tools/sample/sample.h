@@ -43,8 +43,8 @@ inline constexpr const char* kHelpFolder = "Help/";
 constexpr int kMaxCustomers = 500000;
 
 struct SampleOptions {
-  std::string folder;                   // ends in '/'
-  bool format32 = true;                 // --format 32 (default) or 16
+  std::string folder;    // ends in '/'
+  bool format32 = true;  // --format 32 (default) or 16
   // --structure old: a 32-bit shop of the structure before the structure
   // updates (the builder's tables: no "Ver" or "Registry" table, 6-digit
   // mileage, 1-character sources), so both update buttons show. A 16-bit
@@ -52,11 +52,11 @@ struct SampleOptions {
   bool oldStructure = false;
   // The newer structure (the templates'): 32-bit and not --structure old.
   bool NewStructure() const { return format32 && !oldStructure; }
-  int customers = 200;                  // --customers N, 1 to kMaxCustomers
-  std::uint64_t seed = 1;               // --seed S
-  std::vector<std::string> damage;      // --damage W,...  (words as given)
-  int today = 0;                        // --today yyyy-mm-dd as a day serial
-  WriteMode mode = WriteMode::kSqlite;  // --writer engine|sqlite
+  int customers = 200;                // --customers N, 1 to kMaxCustomers
+  std::uint64_t seed = 1;             // --seed S
+  std::vector<std::string> damage;    // --damage W,...  (words as given)
+  int today = 0;                      // --today yyyy-mm-dd as a day serial
+  WriteMode mode = WriteMode::kBulk;  // --writer engine|bulk
 };
 
 // The usage text of the options (after the verb).

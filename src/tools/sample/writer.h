@@ -1,11 +1,10 @@
 // Writing one sample database: the file is created through the engine with
 // every table of its schema and its stored queries, then rows are added
-// table by table inside one transaction, either through the engine's record
-// sets or through prepared SQLite inserts into the engine's own layout (one
-// SQLite table per table, columns in field order, dates as REAL day serials,
-// Booleans 0 / -1). In both ways every value first passes the engine's field
-// rules (engine::CoerceToField), so a row the engine would refuse raises
-// instead of being written.
+// table by table inside one engine transaction, either through the
+// engine's record sets or through its bulk load (Database::AppendRows). In
+// both ways every value first passes the engine's field rules
+// (engine::CoerceToField), so a row the engine would refuse raises instead
+// of being written.
 #pragma once
 
 #include <memory>
@@ -19,14 +18,11 @@
 #include "engine/value.h"
 #include "schema/schema.h"
 
-struct sqlite3;
-struct sqlite3_stmt;
-
 namespace glf::sample {
 
 enum class WriteMode {
   kEngine,  // AddNew / Set / Update on a record set per table
-  kSqlite,  // prepared INSERT per table on the file's own SQLite handle
+  kBulk,    // the engine's bulk load, one RowAppender per table
 };
 
 class DbWriter;
@@ -56,12 +52,11 @@ class TableRows {
 
   DbWriter& owner_;
   const schema::Table& table_;
-  std::vector<std::string> labels_;             // "Table.Field"
   std::unordered_map<std::string, int> index_;  // lower-case name -> field
   std::vector<engine::Value> clean_;
   std::vector<engine::Value> row_;
-  std::unique_ptr<engine::Recordset> rs_;  // engine mode
-  sqlite3_stmt* insert_ = nullptr;         // SQLite mode
+  std::unique_ptr<engine::Recordset> rs_;        // engine mode
+  std::unique_ptr<engine::RowAppender> append_;  // bulk mode
   std::int64_t count_ = 0;
 };
 
@@ -94,8 +89,7 @@ class DbWriter {
   std::string path_;
   const schema::Schema& schema_;
   WriteMode mode_;
-  std::shared_ptr<engine::Database> db_;  // engine mode
-  sqlite3* sqlite_ = nullptr;             // SQLite mode
+  std::shared_ptr<engine::Database> db_;
   bool inTransaction_ = false;
 };
 
