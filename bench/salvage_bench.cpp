@@ -1,15 +1,19 @@
 // Salvage of a large database with ten damaged leaf pages: rows saved out of
 // the rows on undamaged pages, the time against one VACUUM INTO of a healthy
-// copy, and the salvage's peak memory per row at two sizes.
+// copy, and the salvage's peak memory (VmHWM of a process that does nothing
+// else) at two sizes and per row more.
 //   salvage_bench [customers (default 200000)] [invoices (default 100000)]
 //   salvage_bench --file DATABASE   (a copy of an existing database, e.g. a
 //                                    sample shop's gearloft.mdb)
+//   salvage_bench --damaged CUSTOMERS INVOICES PATH   (only writes the damaged
+//                                    database, e.g. for a heap profiler)
+//   salvage_bench --salvage PATH    (only salvages PATH, in place)
 #include <sqlite3.h>
 #include <stdlib.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -98,6 +102,45 @@ double Seconds(std::chrono::steady_clock::time_point since) {
       .count();
 }
 
+// The peak resident memory of this process (VmHWM), in bytes.
+long long PeakBytes() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) {
+      std::size_t b = line.find_first_of("0123456789");
+      long long kb = 0;
+      if (b != std::string::npos)
+        std::from_chars(line.data() + b, line.data() + line.size(), kb);
+      return kb * 1024;
+    }
+  }
+  return -1;
+}
+
+// The salvage of `db` in this process; prints each table's counts, the time
+// and the peak memory for the process that started it.
+int SalvageChild(const char* db) {
+  auto t0 = std::chrono::steady_clock::now();
+  glf::engine::RepairReport r;
+  try {
+    r = glf::engine::SalvageDatabase(db);
+  } catch (const glf::Error& e) {
+    std::fprintf(stderr, "salvage: %s\n", e.Description().c_str());
+    return 1;
+  }
+  double seconds = Seconds(t0);
+  for (auto& t : r.Tables)
+    std::printf("%s\t%lld\t%lld\n", t.Table.c_str(),
+                static_cast<long long>(t.Saved),
+                static_cast<long long>(t.Lost));
+  char buf[32];
+  auto end = std::to_chars(buf, buf + sizeof buf, seconds);
+  std::printf("seconds\t%.*s\npeak\t%lld\n", static_cast<int>(end.ptr - buf),
+              buf, PeakBytes());
+  return 0;
+}
+
 // Makes or copies the database, damages ten leaf pages and salvages it in a
 // child process (so that its peak memory is its own). Prints the figures;
 // returns the child's peak resident memory in bytes and the rows on the
@@ -107,12 +150,18 @@ struct Outcome {
   long long rows = 0;
 };
 
-Outcome RunOnce(const std::string& source, long customers, long invoices) {
-  std::string pattern =
-      (std::filesystem::temp_directory_path() / "glf-bench-XXXXXX").string();
-  if (!::mkdtemp(pattern.data())) std::exit(1);
-  std::string dir = pattern + "/";
-  std::string db = dir + "gearloft.mdb";
+// What the damaged file holds: its user tables, their rows, the rows on the
+// damaged pages, and the time of a VACUUM INTO before the damage.
+struct Damaged {
+  std::vector<std::string> tables;
+  long long total = 0, onDamaged = 0;
+  double vacuum = 0;
+};
+
+Damaged MakeDamaged(const std::string& db, const std::string& source,
+                    long customers, long invoices) {
+  std::string dir =
+      std::filesystem::absolute(db).parent_path().string() + "/";
   if (!source.empty()) {
     std::filesystem::copy_file(source, db);
     std::printf("database: copy of %s, %.1f MB\n", source.c_str(),
@@ -168,46 +217,94 @@ Outcome RunOnce(const std::string& source, long customers, long invoices) {
       f.write(zeros.data(), pageSize);
     }
   }
+  std::filesystem::remove(dir + "vacuumed.mdb");
+  return Damaged{tables, total, onDamaged, vacuum};
+}
 
+Outcome RunOnce(const std::string& source, long customers, long invoices) {
+  std::string pattern =
+      (std::filesystem::temp_directory_path() / "glf-bench-XXXXXX").string();
+  if (!::mkdtemp(pattern.data())) std::exit(1);
+  std::string dir = pattern + "/";
+  std::string db = dir + "gearloft.mdb";
+  const auto [tables, total, onDamaged, vacuum] =
+      MakeDamaged(db, source, customers, invoices);
+
+  // The salvage runs in a freshly started copy of this program, so that its
+  // peak memory is its own and not that of the process that built the file.
   std::fflush(stdout);
+  int fds[2];
+  if (::pipe(fds) != 0) std::exit(1);
   pid_t pid = ::fork();
   if (pid == 0) {
-    t0 = std::chrono::steady_clock::now();
-    glf::engine::RepairReport r = glf::engine::SalvageDatabase(db);
-    double salvage = Seconds(t0);
-    long long saved = 0, lost = 0;
-    for (auto& t : r.Tables) {
+    ::dup2(fds[1], 1);
+    ::close(fds[0]);
+    ::close(fds[1]);
+    ::execl("/proc/self/exe", "salvage_bench", "--salvage", db.c_str(),
+            static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(fds[1]);
+  std::string text;
+  char buf[4096];
+  for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;)
+    text.append(buf, static_cast<std::size_t>(n));
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  std::filesystem::remove_all(dir);
+  // The child's lines: "table<TAB>saved<TAB>lost", then "seconds<TAB>S" and
+  // "peak<TAB>BYTES".
+  long long saved = 0, lost = 0, peak = -1;
+  double salvage = 0;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t eol = text.find('\n', at);
+    if (eol == std::string::npos) eol = text.size();
+    std::string line = text.substr(at, eol - at);
+    at = eol + 1;
+    std::size_t tab = line.find('\t');
+    if (tab == std::string::npos) continue;
+    std::string key = line.substr(0, tab), rest = line.substr(tab + 1);
+    std::size_t tab2 = rest.find('\t');
+    auto num = [](const std::string& t) {
+      long long v = 0;
+      std::from_chars(t.data(), t.data() + t.size(), v);
+      return v;
+    };
+    if (key == "seconds") {
+      std::from_chars(rest.data(), rest.data() + rest.size(), salvage);
+    } else if (key == "peak") {
+      peak = num(rest);
+    } else if (tab2 != std::string::npos) {
       for (const std::string& table : tables) {
-        if (t.Table == table) {
-          saved += t.Saved;
-          lost += t.Lost;
+        if (key == table) {
+          saved += num(rest.substr(0, tab2));
+          lost += num(rest.substr(tab2 + 1));
         }
       }
     }
-    long long expected = total - onDamaged;
-    std::printf(
-        "rows saved: %lld of %lld on undamaged pages (%.4f%%), counted lost: "
-        "%lld of %lld\n",
-        saved, expected,
-        100.0 * static_cast<double>(saved) / static_cast<double>(expected),
-        lost, onDamaged);
-    std::printf(
-        "salvage: %.3f s   VACUUM INTO of the healthy copy: %.3f s   ratio: "
-        "%.2f\n",
-        salvage, vacuum, salvage / vacuum);
-    std::fflush(stdout);
-    ::_exit(saved == expected ? 0 : 2);
   }
-  int status = 0;
-  struct rusage usage = {};
-  ::wait4(pid, &status, 0, &usage);
-  std::filesystem::remove_all(dir);
-  Outcome out;
-  out.rows = total - onDamaged;
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
-    out.peakBytes = static_cast<long long>(usage.ru_maxrss) * 1024;
+  long long expected = total - onDamaged;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || peak < 0) {
+    std::printf("salvage failed\n");
+    return Outcome{};
+  }
+  std::printf(
+      "rows saved: %lld of %lld on undamaged pages (%.4f%%), counted lost: "
+      "%lld of %lld\n",
+      saved, expected,
+      100.0 * static_cast<double>(saved) / static_cast<double>(expected), lost,
+      onDamaged);
+  std::printf(
+      "salvage: %.3f s   VACUUM INTO of the healthy copy: %.3f s   ratio: "
+      "%.2f\n",
+      salvage, vacuum, salvage / vacuum);
   std::printf("salvage peak memory: %.1f MB\n",
-              static_cast<double>(usage.ru_maxrss) / 1024.0);
+              static_cast<double>(peak) / 1e6);
+  Outcome out;
+  out.rows = expected;
+  if (saved == expected) out.peakBytes = peak;
   return out;
 }
 
@@ -217,6 +314,12 @@ Outcome RunOnce(const std::string& source, long customers, long invoices) {
 // its size, and the memory each further row costs between the two.
 // salvage_bench --file DATABASE: a copy of that database.
 int main(int argc, char** argv) {
+  if (argc > 2 && std::string(argv[1]) == "--salvage")
+    return SalvageChild(argv[2]);
+  if (argc > 4 && std::string(argv[1]) == "--damaged") {
+    MakeDamaged(argv[4], "", std::atol(argv[2]), std::atol(argv[3]));
+    return 0;
+  }
   if (argc > 2 && std::string(argv[1]) == "--file") {
     Outcome o = RunOnce(argv[2], 0, 0);
     if (o.peakBytes < 0) return 2;
