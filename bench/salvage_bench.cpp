@@ -160,8 +160,7 @@ struct Damaged {
 
 Damaged MakeDamaged(const std::string& db, const std::string& source,
                     long customers, long invoices) {
-  std::string dir =
-      std::filesystem::absolute(db).parent_path().string() + "/";
+  std::string dir = std::filesystem::absolute(db).parent_path().string() + "/";
   if (!source.empty()) {
     std::filesystem::copy_file(source, db);
     std::printf("database: copy of %s, %.1f MB\n", source.c_str(),

@@ -56,20 +56,17 @@ void Salvager::AdoptUnreadable() {
     if (Table* t = Find(name)) {
       if (!t->root && root) {
         t->root = root;
-        auto w = file_.WalkTable(
-            root, &owner_, static_cast<std::int32_t>(t - tables_.data() + 1));
-        t->leaves = std::move(w.leaves);
-        t->holes = std::move(w.holes);
+        Walk(*t);
       }
       continue;
     }
-    std::vector<std::int32_t> probe(file_.pageCount() + 1, 0);
+    PageSet probe(file_.pageCount() + 1, false);
     std::size_t width = 0;
-    for (auto pg : file_.WalkTable(root, &probe, 1).leaves) {
+    file_.WalkTable(root, &probe, [&](std::uint32_t pg) {
       file_.ForEachCell(pg, [&](std::int64_t, const Record* r) {
         if (r) width = std::max(width, r->size());
       });
-    }
+    });
     Table t;
     t.name = name;
     t.root = root;
@@ -82,11 +79,7 @@ void Salvager::AdoptUnreadable() {
       continue;
     }
     tables_.push_back(std::move(t));
-    Table& added = tables_.back();
-    auto w = file_.WalkTable(root, &owner_,
-                             static_cast<std::int32_t>(tables_.size()));
-    added.leaves = std::move(w.leaves);
-    added.holes = std::move(w.holes);
+    Walk(tables_.back());
     report_.Notes.push_back(
         "The definition of table '" + name +
         "' could not be read; its columns were named Field1 to Field" +
@@ -95,7 +88,7 @@ void Salvager::AdoptUnreadable() {
 }
 
 void Salvager::ReadSchema() {
-  owner_.assign(file_.pageCount() + 1, 0);
+  claimed_.assign(file_.pageCount() + 1, false);
   // Schema rows: from the tree under page 1, then from any page whose cells
   // are all shaped like schema rows.
   struct SchemaRow {
@@ -115,14 +108,13 @@ void Salvager::ReadSchema() {
     if (seen.insert(FoldName(s.name)).second) rows.push_back(s);
     return true;
   };
-  auto walk = file_.WalkTable(1, &owner_, -1);
-  for (auto pg : walk.leaves) {
+  file_.WalkTable(1, &claimed_, [&](std::uint32_t pg) {
     file_.ForEachCell(pg, [&](std::int64_t rowid, const Record* r) {
       if (r) take(rowid, *r, false);
     });
-  }
+  });
   for (std::uint32_t pg = 2; pg <= file_.pageCount(); ++pg) {
-    if (owner_[pg] || file_.IsFree(pg) ||
+    if (claimed_[pg] || file_.IsFree(pg) ||
         file_.Kind(pg) != salvage::kTableLeaf) {
       continue;
     }
@@ -136,7 +128,7 @@ void Salvager::ReadSchema() {
       }
     });
     if (!all || cells.empty()) continue;
-    owner_[pg] = -1;
+    claimed_[pg] = true;
     for (auto& [rowid, r] : cells)
       take(rowid + (std::int64_t{1} << 40), r, true);
   }
@@ -174,17 +166,52 @@ void Salvager::ReadSchema() {
   }
 }
 
+// Walks a table's tree from its root: its leaf pages go to its list.
+void Salvager::Walk(Table& t) {
+  t.holes = file_.WalkTable(t.root, &claimed_, [&](std::uint32_t pg) {
+    store_.Append(&t.leaves, pg);
+  });
+}
+
 void Salvager::WalkTables() {
-  for (std::size_t i = 0; i < tables_.size(); ++i) {
-    Table& t = tables_[i];
-    if (!t.root) continue;
-    auto w = file_.WalkTable(t.root, &owner_, static_cast<std::int32_t>(i + 1));
-    t.leaves = std::move(w.leaves);
-    t.holes = std::move(w.holes);
+  for (Table& t : tables_) {
+    if (t.root) Walk(t);
   }
   // Index pages are claimed too, so that a scan never takes them for rows.
   for (auto& ix : indexes_) {
-    if (ix.root) file_.WalkIndex(ix.root, &owner_, nullptr);
+    if (ix.root) file_.WalkIndex(ix.root, &claimed_, nullptr);
+  }
+}
+
+// Groups the table pages no walk reached by the subtree of surviving
+// interior pages they belong to: each page joins the group of its topmost
+// ancestor (loops cut short), numbered by that ancestor.
+void Salvager::GroupOrphans() {
+  store_.ClearGroups();
+  Bytes page;
+  BTreePage bt;
+  for (std::uint32_t pg = 1; pg <= file_.pageCount(); ++pg) {
+    if (!file_.IsOrphan(pg, claimed_) || file_.Kind(pg) != kTableInterior ||
+        !file_.ReadPage(pg, &page) ||
+        !ParseBTree(page, pg, file_.usable(), &bt)) {
+      continue;
+    }
+    if (file_.IsOrphan(bt.rightChild, claimed_) && bt.rightChild != pg)
+      store_.Link(bt.rightChild, pg);
+    for (auto off : bt.cells) {
+      std::uint32_t kid = Get32(page.data() + off);
+      if (file_.IsOrphan(kid, claimed_) && kid != pg) store_.Link(kid, pg);
+    }
+  }
+  for (std::uint32_t pg = 1; pg <= file_.pageCount(); ++pg) {
+    if (!file_.IsOrphan(pg, claimed_)) continue;
+    std::uint32_t top = pg;
+    for (int hops = 0; hops < 64; ++hops) {
+      std::uint32_t up = store_.Parent(top);
+      if (!up) break;
+      top = up;
+    }
+    store_.AddToGroup(top, pg);
   }
 }
 
@@ -233,13 +260,13 @@ double Salvager::Fit(const Table& t, const Record& r) const {
 }
 
 void Salvager::AssignOrphans(bool catalogOnly) {
-  auto groups = file_.OrphanGroups(owner_);
-  std::size_t unplaced = 0;
-  for (auto& g : groups) {
+  GroupOrphans();
+  std::int64_t unplaced = 0;
+  store_.ForEachGroup([&](std::uint32_t group, std::int64_t pages) {
     // Sample the group's records.
     std::vector<Record> sample;
     std::int64_t lo = INT64_MAX, hi = INT64_MIN;
-    for (auto pg : g) {
+    store_.ForEachInGroup(group, [&](std::uint32_t pg) {
       int taken = 0;
       file_.ForEachCell(pg, [&](std::int64_t rowid, const Record* r) {
         if (!r || taken >= 40 || sample.size() >= 600) return;
@@ -248,8 +275,8 @@ void Salvager::AssignOrphans(bool catalogOnly) {
         lo = std::min(lo, rowid);
         hi = std::max(hi, rowid);
       });
-    }
-    if (sample.empty()) continue;
+    });
+    if (sample.empty()) return;
     int best = -1;
     double bestScore = 0;
     int bestRank = -1;
@@ -275,16 +302,15 @@ void Salvager::AssignOrphans(bool catalogOnly) {
       }
     }
     if (best < 0) {
-      if (!catalogOnly) unplaced += g.size();
-      continue;
+      if (!catalogOnly) unplaced += pages;
+      return;
     }
-    for (auto pg : g) {
-      owner_[pg] = best + 1;
-      if (file_.Kind(pg) == salvage::kTableLeaf) {
-        tables_[best].orphanLeaves.push_back(pg);
-      }
-    }
-  }
+    store_.ForEachInGroup(group, [&](std::uint32_t pg) {
+      claimed_[pg] = true;
+      if (file_.Kind(pg) == salvage::kTableLeaf)
+        store_.Append(&tables_[best].orphanLeaves, pg);
+    });
+  });
   if (unplaced) {
     report_.Notes.push_back(
         std::to_string(unplaced) +
@@ -297,8 +323,8 @@ std::vector<Record> Salvager::CatalogRows(const std::string& name) {
   Table* t = Find(name);
   if (!t) return rows;
   std::set<std::int64_t> seen;
-  for (auto* list : {&t->leaves, &t->orphanLeaves}) {
-    for (auto pg : *list) {
+  for (const PageList* list : {&t->leaves, &t->orphanLeaves}) {
+    store_.ForEach(*list, [&](std::uint32_t pg) {
       file_.ForEachCell(pg, [&](std::int64_t rowid, const Record* r) {
         if (r && seen.insert(rowid).second) {
           Record rec = *r;
@@ -309,7 +335,7 @@ std::vector<Record> Salvager::CatalogRows(const std::string& name) {
           rows.push_back(rec);
         }
       });
-    }
+    });
   }
   return rows;
 }

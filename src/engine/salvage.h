@@ -31,11 +31,26 @@ namespace glf::engine {
 //            index cannot be counted; a note names such pages.
 //
 // Replacement: the new file is written as "<path>.salvage-tmp", checked and
-// synced; then the damaged file is renamed to "<path>.damaged-tmp", the new
-// file renamed to `path`, the folder synced, and the damaged copy deleted.
+// synced; the damaged original is kept beside the database (its name in
+// the report's DamagedCopy); then the damaged file is renamed to
+// "<path>.damaged-tmp", the new file renamed to `path`, the folder synced,
+// and that aside name deleted.
 // Should the process stop between the two renames, `path` is missing and
 // "<path>.damaged-tmp" holds the untouched original: FinishInterruptedSalvage
 // (also run first by every SalvageDatabase call) renames it back.
+//
+// Memory: a fixed budget, whatever the size of the file. SQLite's share:
+// the new file's page cache of 4 MiB (its sorter, for each index built
+// after the rows are in, as much again, or 250 pages where that is more),
+// the temporary rowid tables' cache of 2 MiB, and the page store's cache
+// of 1 MiB (salvage_store.h: each table's leaf pages and the groups of pages
+// no root reaches), then 2 MiB for the check of the new file once the
+// others are closed. The salvage's own: one bit per page for the pages
+// claimed and those of the free list, half a byte per page for page types,
+// and buffers as large as one page or one record. Everything beyond goes to
+// temporary files of SQLite's temporary folder (SQLITE_TMPDIR, TMPDIR,
+// /var/tmp, /usr/tmp or /tmp) that are unlinked as they are created, so that
+// none outlives the salvage, whatever ends it.
 //
 // Raises glf::Error, leaving the file untouched and no temporary file behind,
 // when the file is missing, is not a database ("Unrecognized database format

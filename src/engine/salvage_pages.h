@@ -30,6 +30,9 @@
 namespace glf::engine::salvage {
 
 using Bytes = std::vector<std::uint8_t>;
+// One bit per page of the file (index = page number): the pages some walk
+// has already claimed.
+using PageSet = std::vector<bool>;
 
 // One value of a record: the SQLite storage class and its datum (text and
 // blob bytes in `s`).
@@ -202,7 +205,9 @@ class PageFile {
   // (lock-byte page, pointer-map page).
   bool ReadPage(std::uint32_t pgno, Bytes* out) const;
   // The b-tree type of a page found by the classification pass (0: none).
-  std::uint8_t Kind(std::uint32_t pgno) const { return kind_[pgno]; }
+  std::uint8_t Kind(std::uint32_t pgno) const {
+    return (kind_[pgno / 2] >> (pgno % 2 * 4)) & 0xf;
+  }
   // True for pages of the free list (deleted data).
   bool IsFree(std::uint32_t pgno) const { return free_[pgno]; }
   std::uint32_t freePages() const { return freePages_; }
@@ -228,25 +233,24 @@ class PageFile {
   using CellFn = std::function<void(std::int64_t, const Record*)>;
   void ForEachCell(std::uint32_t pgno, const CellFn& fn) const;
 
-  // Walks a table b-tree from `root`, claiming pages in `owner` (index =
-  // page number) with `tag`; stops at pages already claimed, out of range or
-  // not table pages, recording the rowid range below each as a hole.
-  struct TreeWalk {
-    std::vector<std::uint32_t> leaves;
-    std::vector<std::pair<std::int64_t, std::int64_t>> holes;  // (lo, hi]
-  };
-  TreeWalk WalkTable(std::uint32_t root, std::vector<std::int32_t>* owner,
-                     std::int32_t tag) const;
-  // Walks an index b-tree, claiming its pages with tag -1; calls fn with each
-  // decodable index record when given. True when every page and entry of
-  // the tree could be read.
-  bool WalkIndex(std::uint32_t root, std::vector<std::int32_t>* owner,
+  // Walks a table b-tree from `root`, claiming its pages in `claimed` and
+  // calling onLeaf with each leaf page in key order; stops at pages already
+  // claimed, out of range or not table pages, and returns the rowid range
+  // below each as a hole, (lo, hi].
+  using Holes = std::vector<std::pair<std::int64_t, std::int64_t>>;
+  Holes WalkTable(std::uint32_t root, PageSet* claimed,
+                  const std::function<void(std::uint32_t)>& onLeaf) const;
+  // Walks an index b-tree, claiming its pages; calls fn with each decodable
+  // index record when given. True when every page and entry of the tree
+  // could be read.
+  bool WalkIndex(std::uint32_t root, PageSet* claimed,
                  const std::function<void(const Record&)>* fn) const;
-
-  // Table pages (leaf or interior) not claimed in `owner` and not free,
-  // grouped by the subtree of surviving interior pages they belong to.
-  std::vector<std::vector<std::uint32_t>> OrphanGroups(
-      const std::vector<std::int32_t>& owner) const;
+  // A table page (leaf or interior) that no walk claimed and that is not
+  // free: a page of a tree whose root or interior pages were lost.
+  bool IsOrphan(std::uint32_t pgno, const PageSet& claimed) const {
+    return pgno >= 1 && pgno <= pageCount_ && !claimed[pgno] && !free_[pgno] &&
+           (Kind(pgno) == kTableLeaf || Kind(pgno) == kTableInterior);
+  }
 
  private:
   void ReadAt(std::uint64_t offset, std::uint8_t* buf, std::size_t len) const;
@@ -264,8 +268,8 @@ class PageFile {
   int autoVacuum_ = 0;
   bool pageSizeFromHeader_ = true;
   std::uint32_t freePages_ = 0;
-  std::vector<std::uint8_t> kind_;
-  std::vector<bool> free_;
+  std::vector<std::uint8_t> kind_;  // two pages a byte, see Kind()
+  PageSet free_;
 };
 
 // ---- PageFile --------------------------------------------------------------
@@ -314,7 +318,7 @@ inline PageFile::PageFile(const std::string& path, platform::FileSystem& fs) {
   encoding_ = utf8Words || (enc != 2 && enc != 3) ? SQLITE_UTF8
               : enc == 2                          ? SQLITE_UTF16LE
                                                   : SQLITE_UTF16BE;
-  kind_.assign(pageCount_ + 1, 0);
+  kind_.assign(pageCount_ / 2 + 1, 0);
   // Pointer-map pages only when page 2 really is one: a damaged auto-vacuum
   // field would otherwise hide b-tree pages.
   if (Get32(header_ + 52) != 0 && LooksLikePointerMap()) {
@@ -455,7 +459,7 @@ inline void PageFile::Classify() {
   BTreePage bt;
   for (std::uint32_t pg = 1; pg <= pageCount_; ++pg) {
     if (ReadPage(pg, &buf) && ParseBTree(buf, pg, usable_, &bt)) {
-      kind_[pg] = bt.type;
+      kind_[pg / 2] |= static_cast<std::uint8_t>(bt.type << (pg % 2 * 4));
     }
   }
 }
@@ -486,7 +490,7 @@ inline bool PageFile::ReadPayload(std::uint32_t pgno, const Bytes& page,
   while (out->size() < length) {
     // An overflow page is never a page the free list or a b-tree holds.
     if (++hops > pageCount_ || free_[next < free_.size() ? next : 0] ||
-        !ReadPage(next, &buf) || (next < kind_.size() && kind_[next])) {
+        !ReadPage(next, &buf) || Kind(next)) {
       return false;
     }
     std::uint64_t take = std::min<std::uint64_t>(u - 4, length - out->size());
@@ -524,23 +528,23 @@ inline void PageFile::ForEachCell(std::uint32_t pgno, const CellFn& fn) const {
   }
 }
 
-inline PageFile::TreeWalk PageFile::WalkTable(std::uint32_t root,
-                                              std::vector<std::int32_t>* owner,
-                                              std::int32_t tag) const {
-  TreeWalk w;
+inline PageFile::Holes PageFile::WalkTable(
+    std::uint32_t root, PageSet* claimed,
+    const std::function<void(std::uint32_t)>& onLeaf) const {
+  Holes holes;
   std::function<void(std::uint32_t, std::int64_t, std::int64_t, int)> visit =
       [&](std::uint32_t pg, std::int64_t lo, std::int64_t hi, int depth) {
         Bytes page;
         BTreePage bt;
-        if (depth > 40 || pg < 1 || pg > pageCount_ || (*owner)[pg] ||
+        if (depth > 40 || pg < 1 || pg > pageCount_ || (*claimed)[pg] ||
             !ReadPage(pg, &page) || !ParseBTree(page, pg, usable_, &bt) ||
             (bt.type != kTableLeaf && bt.type != kTableInterior)) {
-          w.holes.emplace_back(lo, hi);
+          holes.emplace_back(lo, hi);
           return;
         }
-        (*owner)[pg] = tag;
+        (*claimed)[pg] = true;
         if (bt.type == kTableLeaf) {
-          w.leaves.push_back(pg);
+          onLeaf(pg);
           return;
         }
         const std::uint8_t* end = page.data() + usable_;
@@ -555,24 +559,24 @@ inline PageFile::TreeWalk PageFile::WalkTable(std::uint32_t root,
         visit(bt.rightChild, prev, hi, depth + 1);
       };
   visit(root, INT64_MIN, INT64_MAX, 0);
-  return w;
+  return holes;
 }
 
 inline bool PageFile::WalkIndex(
-    std::uint32_t root, std::vector<std::int32_t>* owner,
+    std::uint32_t root, PageSet* claimed,
     const std::function<void(const Record&)>* fn) const {
   bool whole = true;
   std::function<void(std::uint32_t, int)> visit = [&](std::uint32_t pg,
                                                       int depth) {
     Bytes page, payload;
     BTreePage bt;
-    if (depth > 40 || pg < 1 || pg > pageCount_ || (*owner)[pg] ||
+    if (depth > 40 || pg < 1 || pg > pageCount_ || (*claimed)[pg] ||
         !ReadPage(pg, &page) || !ParseBTree(page, pg, usable_, &bt) ||
         (bt.type != kIndexLeaf && bt.type != kIndexInterior)) {
       whole = false;
       return;
     }
-    (*owner)[pg] = -1;
+    (*claimed)[pg] = true;
     const std::uint8_t* end = page.data() + usable_;
     bool interior = bt.type == kIndexInterior;
     Record rec;
@@ -593,43 +597,6 @@ inline bool PageFile::WalkIndex(
   };
   visit(root, 0);
   return whole;
-}
-
-inline std::vector<std::vector<std::uint32_t>> PageFile::OrphanGroups(
-    const std::vector<std::int32_t>& owner) const {
-  auto orphan = [&](std::uint32_t pg) {
-    return pg >= 1 && pg <= pageCount_ && !owner[pg] && !free_[pg] &&
-           (kind_[pg] == kTableLeaf || kind_[pg] == kTableInterior);
-  };
-  // Parent links among orphan pages, through surviving interior pages.
-  std::vector<std::uint32_t> parent(pageCount_ + 1, 0);
-  Bytes page;
-  BTreePage bt;
-  for (std::uint32_t pg = 1; pg <= pageCount_; ++pg) {
-    if (!orphan(pg) || kind_[pg] != kTableInterior || !ReadPage(pg, &page) ||
-        !ParseBTree(page, pg, usable_, &bt)) {
-      continue;
-    }
-    std::vector<std::uint32_t> kids{bt.rightChild};
-    for (auto off : bt.cells) kids.push_back(Get32(page.data() + off));
-    for (auto k : kids) {
-      if (orphan(k) && k != pg && !parent[k]) parent[k] = pg;
-    }
-  }
-  // Each page joins the group of its topmost ancestor (loops cut short).
-  std::vector<std::vector<std::uint32_t>> groups;
-  std::vector<std::int64_t> slot(pageCount_ + 1, -1);
-  for (std::uint32_t pg = 1; pg <= pageCount_; ++pg) {
-    if (!orphan(pg)) continue;
-    std::uint32_t t = pg;
-    for (int hops = 0; parent[t] && hops < 64; ++hops) t = parent[t];
-    if (slot[t] < 0) {
-      slot[t] = static_cast<std::int64_t>(groups.size());
-      groups.emplace_back();
-    }
-    groups[static_cast<std::size_t>(slot[t])].push_back(pg);
-  }
-  return groups;
 }
 
 }  // namespace glf::engine::salvage

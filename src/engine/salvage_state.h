@@ -11,6 +11,7 @@
 #include "engine/engine.h"
 #include "engine/internal.h"
 #include "engine/salvage_rules.h"
+#include "engine/salvage_store.h"
 #include "platform/filesystem.h"
 
 namespace glf::engine::salvage {
@@ -26,9 +27,9 @@ struct Table {
   std::vector<Column> cols;
   std::vector<Column> fields;  // the catalog's fields, in field order
   int ipk = -1;                // INTEGER PRIMARY KEY column (holds the rowid)
-  std::vector<std::uint32_t> leaves;        // reached from the root
-  std::vector<std::uint32_t> orphanLeaves;  // found by scanning
-  std::vector<std::pair<std::int64_t, std::int64_t>> holes;
+  PageList leaves;             // reached from the root
+  PageList orphanLeaves;       // found by scanning
+  PageFile::Holes holes;
   std::function<bool(const Record&)> looksRight;  // catalog content check
 };
 
@@ -39,13 +40,29 @@ struct IndexRoot {
   std::uint32_t root = 0;
 };
 
+// The memory budget of a salvage (see salvage.h), in KiB: the new file's
+// page cache (SQLite's sorter gets as much again for each index it builds),
+// the temporary rowid tables' cache, the page store's cache, and the page
+// cache of the check of the new file. Tests give smaller ones.
+struct Budget {
+  int pageCacheKiB = 4096;
+  int rowidCacheKiB = 2048;
+  int storeCacheKiB = 1024;
+  int verifyCacheKiB = 2048;
+};
+
 // The file a salvage writes beside the database before the swap.
 inline constexpr const char* kTmpSuffix = ".salvage-tmp";
 
 class Salvager {
  public:
-  Salvager(const std::string& path, platform::FileSystem& fs)
-      : path_(path), fs_(fs), file_(path, fs) {}
+  Salvager(const std::string& path, platform::FileSystem& fs,
+           const Budget& budget = Budget())
+      : path_(path),
+        fs_(fs),
+        budget_(budget),
+        file_(path, fs),
+        store_(path, budget.storeCacheKiB) {}
 
   RepairReport Run();
 
@@ -55,6 +72,8 @@ class Salvager {
   bool AddTable(Table t, const std::string& sql);
   void AdoptUnreadable();
   void WalkTables();
+  void Walk(Table& t);
+  void GroupOrphans();
   void AssignOrphans(bool catalogOnly);
   void ApplyCatalog();
   std::vector<Record> CatalogRows(const std::string& name);
@@ -84,12 +103,14 @@ class Salvager {
 
   std::string path_;
   platform::FileSystem& fs_;
+  Budget budget_;
   PageFile file_;
+  PageStore store_;  // page lists, outside the process's memory
   std::vector<Table> tables_;
   std::vector<IndexRoot> indexes_;
   int viewsAndTriggers_ = 0;  // left out: the engine makes none
   std::vector<std::pair<std::string, std::uint32_t>> unreadable_;
-  std::vector<std::int32_t> owner_;  // page -> table index + 1, -1 schema
+  PageSet claimed_;  // pages a walk or the orphan assignment took
   RepairReport report_;
 };
 

@@ -246,9 +246,9 @@ void Salvager::CopyRows(Connection& out, Table& t,
     s.Step();
     s.Reset();
   };
-  for (auto* list : {&t.leaves, &t.orphanLeaves}) {
+  for (const PageList* list : {&t.leaves, &t.orphanLeaves}) {
     const bool orphans = list == &t.orphanLeaves;
-    for (auto pg : *list) {
+    store_.ForEach(*list, [&](std::uint32_t pg) {
       file_.ForEachCell(pg, [&](std::int64_t rowid, const Record* rec) {
         if (orphans && authoritative && !Exists(named, rowid)) {
           ++stale;
@@ -299,7 +299,7 @@ void Salvager::CopyRows(Connection& out, Table& t,
           detail::ThrowSqlite(out.db, rc, path_);
         }
       });
-    }
+    });
   }
   // Lost: rows known to exist (an index names them, or their cell is there
   // but cannot be decoded) that did not come back, plus cells whose rowid
@@ -353,7 +353,7 @@ bool Salvager::IndexedRowids(Connection& out, const Table& t,
   for (auto& ix : indexes_) {
     if (whole) break;
     if (!ix.root || !NamesEqual(ix.table, t.name)) continue;
-    std::vector<std::int32_t> claimed(file_.pageCount() + 1, 0);
+    PageSet claimed(file_.pageCount() + 1, false);
     whole = file_.WalkIndex(ix.root, &claimed, &fn);
   }
   return whole;
@@ -376,16 +376,20 @@ void Salvager::WriteNewFile(const std::string& tmp) {
     return std::to_string(
         static_cast<std::int32_t>(Get32(file_.header() + off)));
   };
-  // A fixed page cache for the file and for the temporary rowid tables.
+  // Fixed page caches for the file and for the temporary rowid tables (the
+  // budget in salvage.h); what exceeds them goes to the files.
   out.Exec(
       "PRAGMA journal_mode=DELETE; PRAGMA synchronous=OFF; PRAGMA "
-      "cache_size=-8192; PRAGMA temp_store=FILE; PRAGMA user_version=" +
-      headerInt(60) + "; PRAGMA application_id=" + headerInt(68));
+      "cache_size=-" +
+      std::to_string(budget_.pageCacheKiB) +
+      "; PRAGMA temp_store=FILE; PRAGMA user_version=" + headerInt(60) +
+      "; PRAGMA application_id=" + headerInt(68));
   out.Exec("BEGIN");
   out.Exec(
       "CREATE TEMP TABLE glf_named(id INTEGER PRIMARY KEY);"
       "CREATE TEMP TABLE glf_aside(id INTEGER PRIMARY KEY);"
-      "PRAGMA temp.cache_size=-4096");
+      "PRAGMA temp.cache_size=-" +
+      std::to_string(budget_.rowidCacheKiB));
   std::vector<bool> created;
   CreateTables(out, &created);
   CreateIndexes(out, true);
@@ -396,6 +400,8 @@ void Salvager::WriteNewFile(const std::string& tmp) {
     CopyRows(out, tables_[i], &count);
     report_.Tables.push_back(count);
   }
+  // The other indexes are built with SQLite's sorter, whose memory is the
+  // size of the main page cache.
   CreateIndexes(out, false);
   out.Exec("DROP TABLE temp.glf_named; DROP TABLE temp.glf_aside");
   RestoreDatabaseRecord(out);
@@ -413,6 +419,7 @@ void Salvager::Verify(const std::string& tmp) {
     c.path = path_;
     c.file = tmp;
     c.db = detail::OpenSqlite(tmp, path_, true, fs_);
+    c.Exec("PRAGMA cache_size=-" + std::to_string(budget_.verifyCacheKiB));
     detail::ReadDatabaseRecord(c);
     c.LoadCatalog();
     Stmt qc(c.db, "PRAGMA quick_check", path_);
