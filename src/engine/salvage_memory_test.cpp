@@ -20,14 +20,24 @@ namespace {
 std::atomic<std::int64_t> g_live{0};
 std::atomic<std::int64_t> g_peak{0};
 
-void* Counted(std::size_t n) {
-  void* p = std::malloc(n ? n : 1);
-  if (!p) throw std::bad_alloc();
+void Counted(void* p) {
   const std::int64_t live = g_live +=
       static_cast<std::int64_t>(malloc_usable_size(p));
   std::int64_t peak = g_peak.load();
   while (live > peak && !g_peak.compare_exchange_weak(peak, live)) {
   }
+}
+
+void* New(std::size_t n) {
+  void* p = std::malloc(n ? n : 1);
+  if (!p) throw std::bad_alloc();
+  Counted(p);
+  return p;
+}
+
+void* NewNoThrow(std::size_t n) noexcept {
+  void* p = std::malloc(n ? n : 1);
+  if (p) Counted(p);
   return p;
 }
 
@@ -39,12 +49,24 @@ void Uncounted(void* p) {
 
 }  // namespace
 
-void* operator new(std::size_t n) { return Counted(n); }
-void* operator new[](std::size_t n) { return Counted(n); }
+// Every form that a plain delete may free is replaced (a sanitizer build
+// checks that each block is freed by the form that allocated it).
+void* operator new(std::size_t n) { return New(n); }
+void* operator new[](std::size_t n) { return New(n); }
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
+  return NewNoThrow(n);
+}
+void* operator new[](std::size_t n, const std::nothrow_t&) noexcept {
+  return NewNoThrow(n);
+}
 void operator delete(void* p) noexcept { Uncounted(p); }
 void operator delete[](void* p) noexcept { Uncounted(p); }
 void operator delete(void* p, std::size_t) noexcept { Uncounted(p); }
 void operator delete[](void* p, std::size_t) noexcept { Uncounted(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { Uncounted(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
+  Uncounted(p);
+}
 
 namespace glf::engine {
 namespace {
