@@ -12,9 +12,13 @@
 //   2. the routines that walk a whole table (CheckRecomm, VerifySources,
 //      ResolveNullPrices) on the healthy copy against a plain SQLite read of
 //      the same rows in the same order on the same file (all of the columns
-//      the routine reads), best of three, and their ratio;
+//      the routine reads). Both sides pay for opening the file (read-write,
+//      as a correction must) and preparing their query; each is run once to
+//      warm the cache, then the two take turns and the median of each is
+//      printed with their ratio;
 //   3. per database of the healthy copy: the whole correction chain that a
-//      repair runs for it beside the engine's compaction of the file;
+//      repair runs for it beside the engine's compaction of the file, the
+//      median of three turns each;
 //   4. the null-field pass against the number of empty records: on copies
 //      of the healthy shop's customer database, a field without an index
 //      (City) and one with an index (Name) emptied in 0, 10, 100, 1,000 and
@@ -80,10 +84,9 @@ void CopyShop(const std::string& from, const std::string& to) {
     CopyFile(from + name, to + name);
 }
 
-sqlite3* OpenSqlite(const std::string& path) {
+sqlite3* OpenSqlite(const std::string& path, int flags = SQLITE_OPEN_READONLY) {
   sqlite3* db = nullptr;
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) !=
-      SQLITE_OK) {
+  if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
     std::fprintf(stderr, "cannot open %s\n", path.c_str());
     std::exit(1);
   }
@@ -104,9 +107,10 @@ long long CountRows(const std::string& path, const std::string& table) {
   return n;
 }
 
-// A plain SQLite read of every row of `sql`, every column fetched.
+// A plain SQLite read of every row of `sql`, every column fetched, on a
+// connection opened for writing as the routine's own is.
 void PlainRead(const std::string& path, const std::string& sql) {
-  sqlite3* db = OpenSqlite(path);
+  sqlite3* db = OpenSqlite(path, SQLITE_OPEN_READWRITE);
   sqlite3_stmt* st = nullptr;
   if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
     std::fprintf(stderr, "%s: %s\n", sql.c_str(), sqlite3_errmsg(db));
@@ -144,16 +148,34 @@ struct Cost {
   double wall = 0, cpu = 0;
 };
 
-// The best of three runs of `f`, by wall time and by CPU time.
-Cost Best3(const std::function<void()>& f) {
-  Cost best{1e300, 1e300};
-  for (int i = 0; i < 3; ++i) {
-    const double cpu = CpuMs();
-    const double wall = TimeMs(f);
-    best.wall = std::min(best.wall, wall);
-    best.cpu = std::min(best.cpu, CpuMs() - cpu);
+Cost Run(const std::function<void()>& f) {
+  const double cpu = CpuMs();
+  const double wall = TimeMs(f);
+  return {wall, CpuMs() - cpu};
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const std::size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// `a` and `b` run once each to warm the cache, then `turns` times in turn
+// (so that a busy moment of a shared machine falls on both); the median
+// wall and CPU time of each.
+std::pair<Cost, Cost> MedianPair(const std::function<void()>& a,
+                                 const std::function<void()>& b, int turns) {
+  a();
+  b();
+  std::vector<double> aw, ac, bw, bc;
+  for (int i = 0; i < turns; ++i) {
+    const Cost x = Run(a), y = Run(b);
+    aw.push_back(x.wall);
+    ac.push_back(x.cpu);
+    bw.push_back(y.wall);
+    bc.push_back(y.cpu);
   }
-  return best;
+  return {{Median(aw), Median(ac)}, {Median(bw), Median(bc)}};
 }
 
 struct Form {
@@ -219,9 +241,12 @@ void NullPasses(const std::string& folder) {
 }
 
 void Walkers(const std::string& folder) {
-  std::printf("\n2. Whole-table walks on the healthy copy, best of three\n");
-  std::printf("%-18s %9s %9s %9s %6s %9s %9s %6s\n", "routine", "rows",
-              "ours ms", "sqlite", "ratio", "ours cpu", "sqlite", "ratio");
+  std::printf(
+      "\n2. Whole-table walks on the healthy copy, medians of alternate "
+      "turns\n");
+  std::printf("%-18s %9s %5s %9s %9s %6s %9s %9s %6s\n", "routine", "rows",
+              "turns", "ours ms", "sqlite", "ratio", "ours cpu", "sqlite",
+              "ratio");
   Form f(folder);
   struct Walk {
     const char* name;
@@ -229,29 +254,34 @@ void Walkers(const std::string& folder) {
     const char* table;
     std::function<void(Corrections&)> run;
     const char* plain;
+    int turns;
   };
   const Walk walks[] = {
       {"CheckRecomm", "gearloft.mdb", "History",
        [](Corrections& c) { c.CheckRecomm(); },
-       "SELECT rowid, * FROM History ORDER BY AutoID COLLATE NOCASE, "
-       "ServiceNo, DueDate DESC"},
+       // The record set breaks ties by the rowid; so does this read.
+       "SELECT rowid, * FROM History ORDER BY AutoID, ServiceNo, DueDate "
+       "DESC, rowid",
+       9},
       {"VerifySources", "gearloft.mdb", "Customer",
        [](Corrections& c) { c.VerifySources(); },
-       "SELECT rowid, Source, CustID FROM Customer"},
+       "SELECT rowid, Source, CustID FROM Customer", 21},
       {"ResolveNullPrices", "shopdata.mdb", "Inventory",
        [](Corrections& c) { c.ResolveNullPrices(); },
        "SELECT rowid, InvPartNo, InvPrice, InvPriceW, InvPriceC, InvPriceS "
-       "FROM Inventory"},
+       "FROM Inventory",
+       101},
   };
   for (const Walk& w : walks) {
-    const Cost ours = Best3([&] {
-      Corrections c(f.form);
-      w.run(c);
-    });
-    const Cost plain = Best3([&] { PlainRead(folder + w.database, w.plain); });
-    std::printf("%-18s %9lld %9.1f %9.1f %6.2f %9.1f %9.1f %6.2f\n", w.name,
-                CountRows(folder + w.database, w.table), ours.wall, plain.wall,
-                ours.wall / plain.wall, ours.cpu, plain.cpu,
+    const auto [ours, plain] = MedianPair(
+        [&] {
+          Corrections c(f.form);
+          w.run(c);
+        },
+        [&] { PlainRead(folder + w.database, w.plain); }, w.turns);
+    std::printf("%-18s %9lld %5d %9.2f %9.2f %6.2f %9.2f %9.2f %6.2f\n", w.name,
+                CountRows(folder + w.database, w.table), w.turns, ours.wall,
+                plain.wall, ours.wall / plain.wall, ours.cpu, plain.cpu,
                 ours.cpu / plain.cpu);
   }
 }
@@ -259,7 +289,7 @@ void Walkers(const std::string& folder) {
 void Chains(const std::string& folder) {
   std::printf(
       "\n3. Correction chain of each database (healthy) beside its "
-      "compaction\n");
+      "compaction, medians of three turns\n");
   std::printf("%-14s %-20s %10s %14s\n", "database", "routine", "ms",
               "compaction ms");
   Form f(folder);
@@ -289,20 +319,30 @@ void Chains(const std::string& folder) {
          [](Corrections& c) { c.ResolveAllocCustIDs(); }},
         {"ResolvePayIDs", [](Corrections& c) { c.ResolvePayIDs(); }}}},
   };
+  constexpr int kTurns = 3;
   for (const Chain& ch : chains) {
     const std::string temp = folder + "GLF-TEMP.MDB";
-    const double compaction = TimeMs(
-        [&] { f.form.engine().CompactDatabase(folder + ch.database, temp); });
-    fs::remove(temp);
-    Corrections c(f.form);
-    double chain = 0;
-    for (const Step& step : ch.steps) {
-      const double ms = TimeMs([&] { step.run(c); });
-      chain += ms;
-      std::printf("%-14s %-20s %10.1f\n", ch.database, step.name, ms);
+    std::vector<double> compactions, chainTimes;
+    std::vector<std::vector<double>> stepTimes(ch.steps.size());
+    for (int turn = 0; turn < kTurns; ++turn) {
+      compactions.push_back(TimeMs([&] {
+        f.form.engine().CompactDatabase(folder + ch.database, temp);
+      }));
+      fs::remove(temp);
+      Corrections c(f.form);
+      double chain = 0;
+      for (std::size_t i = 0; i < ch.steps.size(); ++i) {
+        const double ms = TimeMs([&] { ch.steps[i].run(c); });
+        stepTimes[i].push_back(ms);
+        chain += ms;
+      }
+      chainTimes.push_back(chain);
     }
+    for (std::size_t i = 0; i < ch.steps.size(); ++i)
+      std::printf("%-14s %-20s %10.1f\n", ch.database, ch.steps[i].name,
+                  Median(stepTimes[i]));
     std::printf("%-14s %-20s %10.1f %14.1f\n", ch.database, "whole chain",
-                chain, compaction);
+                Median(chainTimes), Median(compactions));
   }
 }
 
