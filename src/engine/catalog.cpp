@@ -2,6 +2,9 @@
 // locale, tables, fields, indexes, stored queries), read into a cache on
 // open and written when tables and indexes are appended. Layout in
 // internal.h.
+#include <time.h>
+
+#include <algorithm>
 #include <map>
 
 #include "engine/catalog_tables.h"
@@ -196,6 +199,45 @@ void Connection::RefreshCatalog() {
 }
 
 }  // namespace glf::engine
+
+namespace glf::engine::detail {
+
+namespace {
+
+constexpr std::size_t kCachedCatalogs = 8;
+// How long a file's last change must be past for its catalog to be kept:
+// well beyond the time stamps' granularity and a small clock difference
+// between a file server and this machine.
+constexpr std::int64_t kSettledNs = 3'000'000'000;
+
+std::int64_t NowNs() {
+  timespec t{};
+  clock_gettime(CLOCK_REALTIME, &t);
+  return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+}  // namespace
+
+void CatalogCache::Load(Connection& c) {
+  DatabaseStamp stamp;
+  const bool stamped = sqlite3_txn_state(c.db, "main") != SQLITE_TXN_NONE &&
+                       ReadDatabaseStamp(c.db, &stamp);
+  auto it = std::find_if(entries_.begin(), entries_.end(),
+                         [&](const Entry& e) { return e.file == c.file; });
+  if (stamped && it != entries_.end() && it->stamp == stamp) {
+    c.tables = it->tables;
+    c.schemaVersion = it->schemaVersion;
+    std::rotate(it, it + 1, entries_.end());
+    return;
+  }
+  if (it != entries_.end()) entries_.erase(it);
+  c.LoadCatalog();
+  if (!stamped || NowNs() - stamp.file.changedNs < kSettledNs) return;
+  if (entries_.size() >= kCachedCatalogs) entries_.erase(entries_.begin());
+  entries_.push_back(Entry{c.file, stamp, c.tables, c.schemaVersion});
+}
+
+}  // namespace glf::engine::detail
 
 namespace glf::engine::detail {
 

@@ -17,6 +17,7 @@ using detail::Connection;
 struct DBEngine::State {
   explicit State(platform::FileSystem& f) : fs(f) {}
   platform::FileSystem& fs;
+  detail::CatalogCache catalogs;
   std::vector<std::weak_ptr<Connection>> conns;
   int depth = 0;
 
@@ -88,7 +89,8 @@ void ReadDatabaseRecord(Connection& c) {
 
 std::shared_ptr<Connection> OpenConnection(const std::string& path,
                                            OpenMode mode, bool readOnly,
-                                           platform::FileSystem& fs) {
+                                           platform::FileSystem& fs,
+                                           CatalogCache& catalogs) {
   auto c = std::make_shared<Connection>();
   c->path = path;
   c->mode = mode;
@@ -125,7 +127,7 @@ std::shared_ptr<Connection> OpenConnection(const std::string& path,
   // the transaction open; closing the connection ends it.
   c->Exec("BEGIN");
   ReadDatabaseRecord(*c);
-  c->LoadCatalog();
+  catalogs.Load(*c);
   c->Exec("COMMIT");
   if (!c->readOnly) {
     c->Exec("PRAGMA journal_mode=DELETE");
@@ -148,7 +150,8 @@ platform::FileSystem& DBEngine::fileSystem() const { return state_->fs; }
 
 std::shared_ptr<Database> DBEngine::OpenDatabase(const std::string& path,
                                                  OpenMode mode, bool readOnly) {
-  auto c = detail::OpenConnection(path, mode, readOnly, state_->fs);
+  auto c = detail::OpenConnection(path, mode, readOnly, state_->fs,
+                                  state_->catalogs);
   state_->Adopt(c, state_.get());
   return std::make_shared<Database>(c);
 }

@@ -5,6 +5,12 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
 #include "engine/datacontrol.h"
 #include "engine/test_util.h"
 
@@ -375,6 +381,53 @@ TEST_F(EngineTest, FileIsPlainSqliteWithTheCatalogLayout) {
                 "name = 'Customer.PrimaryKey'"),
             "1");
   sqlite3_close(db);
+}
+
+// Runs SQL on a file with SQLite alone, as another program would.
+void ExecSqlite(const std::string& path, const char* sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr),
+            SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK)
+      << sqlite3_errmsg(db);
+  sqlite3_close(db);
+}
+
+std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// An engine keeps the catalogs it read for files that have not changed for
+// a few seconds; a file changed since, by SQLite or by any other writer,
+// has its catalog read again.
+TEST_F(EngineTest, ReopeningAFileSeesEveryChangeToItsCatalog) {
+  NewCustomerDb("a.mdb")->Close();
+  NewCustomerDb("b.mdb")->Close();
+  // c.mdb: b.mdb with another CustID size and b's header (change counter and
+  // schema cookie), so that only the file's size and times can tell them.
+  std::filesystem::copy_file(Path("b.mdb"), Path("c.mdb"));
+  ExecSqlite(Path("c.mdb"),
+             "UPDATE MSysFields SET Size = 20 WHERE Name = 'CustID'");
+  std::string c = ReadBytes(Path("c.mdb"));
+  const std::string b = ReadBytes(Path("b.mdb"));
+  ASSERT_EQ(c.size(), b.size());
+  c.replace(24, 4, b, 24, 4);
+  c.replace(40, 4, b, 40, 4);
+  c.replace(92, 4, b, 92, 4);  // the change counter's copy
+  std::this_thread::sleep_for(std::chrono::milliseconds(3200));
+  auto custIdSize = [&](const std::string& name) {
+    return engine_.OpenDatabase(Path(name))->GetTableDef("Customer").Fields[0];
+  };
+  for (const char* name : {"a.mdb", "b.mdb"}) {
+    custIdSize(name);  // read and kept
+    EXPECT_EQ(custIdSize(name).Size, 7) << name;
+  }
+  ExecSqlite(Path("a.mdb"),
+             "UPDATE MSysFields SET AllowZeroLength = 1 WHERE Name = 'CustID'");
+  EXPECT_TRUE(custIdSize("a.mdb").AllowZeroLength);
+  std::ofstream(Path("b.mdb"), std::ios::binary | std::ios::trunc) << c;
+  EXPECT_EQ(custIdSize("b.mdb").Size, 20);
 }
 
 }  // namespace

@@ -33,6 +33,7 @@
 #include "engine/errors.h"
 #include "engine/identifiers.h"
 #include "engine/jetsql.h"
+#include "engine/vfs.h"
 #include "platform/filesystem.h"
 #include "platform/lockfile.h"
 #include "platform/names.h"
@@ -295,6 +296,31 @@ class Savepoint {
  private:
   Connection& c_;
   bool done_ = false;
+};
+
+// The catalogs one engine has read, by file, so that opening a file again
+// need not read its catalog tables again. An open takes a copy of the
+// catalog it read before only when the file's stamp (vfs.h: the file, its
+// size and times, its change counter and schema cookie) is what it was
+// then: every commit, by SQLite in any process, changes the counter, and
+// any other write changes the file's status time. A catalog is kept only
+// when that time was settled (a few seconds past) at the reading, so that
+// a later write cannot share its time stamp. A few files are kept, the
+// most recently opened.
+class CatalogCache {
+ public:
+  // Fills `c.tables` and `c.schemaVersion`, from the cache or from the
+  // file. `c` must be inside a read transaction on its file.
+  void Load(Connection& c);
+
+ private:
+  struct Entry {
+    std::string file;
+    DatabaseStamp stamp;
+    std::vector<TableMeta> tables;
+    int schemaVersion = -1;
+  };
+  std::vector<Entry> entries_;  // least recently opened first
 };
 
 }  // namespace glf::engine::detail

@@ -370,4 +370,25 @@ const char* VfsName(FileSystem& fs) {
   return slot->name.c_str();
 }
 
+bool ReadDatabaseStamp(sqlite3* db, DatabaseStamp* out) {
+  sqlite3_file* f = nullptr;
+  if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &f) !=
+          SQLITE_OK ||
+      !f || f->pMethods != &kMethods)
+    return false;
+  VfsFile* v = Of(f);
+  unsigned char header[20];
+  try {
+    if (!v->file->Stamp(&out->file) ||
+        v->file->ReadAt(24, header, sizeof header) != sizeof header)
+      return false;
+  } catch (const glf::Error&) {
+    return false;
+  }
+  // The file change counter (bytes 24-27) and the schema cookie (40-43).
+  std::memcpy(out->header.data(), header, 4);
+  std::memcpy(out->header.data() + 4, header + 16, 4);
+  return true;
+}
+
 }  // namespace glf::engine::detail

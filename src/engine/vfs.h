@@ -12,6 +12,10 @@
 // takes part in the same protocol.
 #pragma once
 
+#include <sqlite3.h>
+
+#include <array>
+
 #include "platform/filesystem.h"
 
 namespace glf::engine::detail {
@@ -20,5 +24,19 @@ namespace glf::engine::detail {
 // stays for the life of the process; `fs` must outlive every connection
 // opened with it.
 const char* VfsName(platform::FileSystem& fs);
+
+// The state of a connection's main database file: the file's stamp and
+// the header's file change counter and schema cookie (bytes 24-27 and
+// 40-43), which every SQLite commit changes. Read while the connection holds
+// SQLite's shared lock, so that no commit can come between the two.
+struct DatabaseStamp {
+  platform::FileStamp file;
+  std::array<unsigned char, 8> header{};
+  bool operator==(const DatabaseStamp&) const = default;
+};
+// Reads the stamp of `db`'s main file; false when it cannot tell (a file
+// system without stamps, a file not read through the engine's VFS, a
+// failed read).
+bool ReadDatabaseStamp(sqlite3* db, DatabaseStamp* out);
 
 }  // namespace glf::engine::detail

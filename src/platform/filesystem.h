@@ -17,6 +17,16 @@
 
 namespace glf::platform {
 
+// What tells one state of a file from another without reading it: the file
+// (device and inode), its size, and the times of its last change of contents
+// and of status. The status time is set by the system on every write,
+// truncation, rename or link and cannot be set back by a program.
+struct FileStamp {
+  std::uint64_t device = 0, inode = 0, size = 0;
+  std::int64_t modifiedNs = 0, changedNs = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+
 // One open file.
 class File {
  public:
@@ -45,6 +55,13 @@ class File {
                          Lock lock) = 0;
   // True when another holder has any lock on a byte of the range.
   virtual bool LockedElsewhere(std::uint64_t offset, std::uint64_t length) = 0;
+
+  // The file's stamp as it is now; false when this file system cannot give
+  // one (then nothing may take the file for unchanged).
+  virtual bool Stamp(FileStamp* out) {
+    (void)out;
+    return false;
+  }
 };
 
 class FileSystem {

@@ -96,6 +96,20 @@ class PosixFile : public File {
     return fl.l_type != F_UNLCK;
   }
 
+  bool Stamp(FileStamp* out) override {
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) return false;
+    auto ns = [](const timespec& t) {
+      return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+    };
+    out->device = static_cast<std::uint64_t>(st.st_dev);
+    out->inode = static_cast<std::uint64_t>(st.st_ino);
+    out->size = static_cast<std::uint64_t>(st.st_size);
+    out->modifiedNs = ns(st.st_mtim);
+    out->changedNs = ns(st.st_ctim);
+    return true;
+  }
+
  private:
   int fd_;
   std::string path_;
