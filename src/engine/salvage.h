@@ -44,13 +44,14 @@ namespace glf::engine {
 // after the rows are in, as much again, or 250 pages where that is more),
 // the temporary rowid tables' cache of 2 MiB, and the page store's cache
 // of 1 MiB (salvage_store.h: each table's leaf pages and the groups of pages
-// no root reaches), then 2 MiB for the check of the new file once the
-// others are closed. The salvage's own: one bit per page for the pages
-// claimed and those of the free list, half a byte per page for page types,
-// and buffers as large as one page or one record. Everything beyond goes to
-// temporary files of SQLite's temporary folder (SQLITE_TMPDIR, TMPDIR,
-// /var/tmp, /usr/tmp or /tmp) that are unlinked as they are created, so that
-// none outlives the salvage, whatever ends it.
+// no root reaches): 11 MiB at most together (pages up to 16 KiB), then 2 MiB
+// for the check of the new file once the others are closed, plus each
+// connection's fixed needs (schema, statements). The salvage's own: one bit per
+// page for the pages claimed and those of the free list, half a byte per page
+// for page types, and buffers as large as one page or one record. Everything
+// beyond goes to temporary files of SQLite's temporary folder (SQLITE_TMPDIR,
+// TMPDIR, /var/tmp, /usr/tmp or /tmp) that are unlinked as they are created, so
+// that none outlives the salvage, whatever ends it.
 //
 // Raises glf::Error, leaving the file untouched and no temporary file behind,
 // when the file is missing, is not a database ("Unrecognized database format
