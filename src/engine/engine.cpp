@@ -13,15 +13,16 @@
 namespace glf::engine {
 
 using detail::Connection;
+using State = detail::EngineState;
 
-struct DBEngine::State {
-  explicit State(platform::FileSystem& f) : fs(f) {}
+struct detail::EngineState {
+  explicit EngineState(platform::FileSystem& f) : fs(f) {}
   platform::FileSystem& fs;
   detail::CatalogCache catalogs;
   std::vector<std::weak_ptr<Connection>> conns;
   int depth = 0;
 
-  ~State() {
+  ~EngineState() {
     for (auto& w : conns)
       if (auto c = w.lock()) c->engine = nullptr;
   }
@@ -38,7 +39,7 @@ struct DBEngine::State {
     conns.swap(keep);
     return r;
   }
-  void Adopt(const std::shared_ptr<Connection>& c, DBEngine::State* self) {
+  void Adopt(const std::shared_ptr<Connection>& c, State* self) {
     c->engine = self;
     Open();  // prunes closed ones
     conns.push_back(c);
@@ -153,7 +154,7 @@ std::shared_ptr<Database> DBEngine::OpenDatabase(const std::string& path,
   auto c = detail::OpenConnection(path, mode, readOnly, state_->fs,
                                   state_->catalogs);
   state_->Adopt(c, state_.get());
-  return std::make_shared<Database>(c);
+  return std::shared_ptr<Database>(new Database(c));
 }
 
 std::shared_ptr<Database> DBEngine::CreateDatabase(const std::string& path,
@@ -197,7 +198,7 @@ std::shared_ptr<Database> DBEngine::CreateDatabase(const std::string& path,
     throw;
   }
   state_->Adopt(c, state_.get());
-  return std::make_shared<Database>(c);
+  return std::shared_ptr<Database>(new Database(c));
 }
 
 void DBEngine::BeginTrans() {
@@ -211,7 +212,7 @@ void DBEngine::BeginTrans() {
 
 namespace {
 
-void EndTrans(DBEngine::State& s, std::vector<std::shared_ptr<Connection>> open,
+void EndTrans(State& s, std::vector<std::shared_ptr<Connection>> open,
               bool commit) {
   // Connections that only read end first: a reader's shared lock on a file
   // would keep a writer to the same file from committing.

@@ -32,7 +32,11 @@ namespace glf::engine {
 class Database;
 class Recordset;
 class RowAppender;
-struct Connection;  // internal
+
+namespace detail {
+struct Connection;   // one open database file (the engine's own)
+struct EngineState;  // the databases an engine has open (the engine's own)
+}  // namespace detail
 
 // ---- Definitions ---------------------------------------------------------
 
@@ -192,16 +196,12 @@ class DBEngine {
 
   platform::FileSystem& fileSystem() const;
 
-  // Internal: the databases this engine has open.
-  struct State;
-  State& state() { return *state_; }
-
  private:
   // CompactDatabase's work; `held` is the caller's lock on `src`, or null.
   void Compact(const std::string& src, const std::string& dst,
                const platform::DatabaseLock* held);
 
-  std::unique_ptr<State> state_;
+  std::unique_ptr<detail::EngineState> state_;
 };
 
 // ---- Database ------------------------------------------------------------
@@ -279,12 +279,12 @@ class Database {
   // Closes the database and every record set on it (further use raises).
   void Close();
 
-  // Internal.
-  explicit Database(std::shared_ptr<Connection> c);
-  Connection& connection() { return *conn_; }
-
  private:
-  std::shared_ptr<Connection> conn_;
+  // Only the engine opens databases (DBEngine::OpenDatabase, CreateDatabase).
+  friend class DBEngine;
+  explicit Database(std::shared_ptr<detail::Connection> c);
+
+  std::shared_ptr<detail::Connection> conn_;
 };
 
 // ---- Record set ----------------------------------------------------------

@@ -130,10 +130,6 @@ class RecordsetBase : public Recordset {
   virtual void Invalidate() = 0;
 };
 
-}  // namespace glf::engine::detail
-
-namespace glf::engine {
-
 // One open database file.
 struct Connection : sql::SchemaLookup {
   sqlite3* db = nullptr;
@@ -148,7 +144,7 @@ struct Connection : sql::SchemaLookup {
       tables;  // user tables in creation order, then MSys
   int schemaVersion = -1;
   std::set<detail::RecordsetBase*> recordsets;
-  DBEngine::State* engine = nullptr;
+  EngineState* engine = nullptr;
   int savepoints = 0;  // engine transaction levels begun on this connection
   // SQLite undid the whole transaction while a level was ending (a failed
   // rollback or commit); the levels still open were begun again and may
@@ -191,11 +187,14 @@ struct Connection : sql::SchemaLookup {
   void RecoverLevels();
 };
 
+}  // namespace glf::engine::detail
+
+namespace glf::engine {
+// The engine's sources name the connection without its namespace.
+using detail::Connection;
 }  // namespace glf::engine
 
 namespace glf::engine::detail {
-
-using glf::engine::Connection;
 
 // Value <-> SQLite.
 Value ReadColumn(sqlite3_stmt* st, int col, FieldType t);
