@@ -21,6 +21,13 @@ void DataControl::Refresh() {
   }
 }
 
+void DataControl::RefreshRecordset() {
+  if (!database_) return Refresh();
+  CloseRecordset();
+  if (!RecordSource.empty())
+    recordset_ = database_->OpenRecordset(RecordSource);
+}
+
 void DataControl::CloseRecordset() {
   if (recordset_) recordset_->Close();
   recordset_.reset();

@@ -26,6 +26,12 @@ class DataControl {
   // empty, a record set on it. Raises the engine's error when either cannot
   // be opened; the control is then detached.
   void Refresh();
+  // Opens a record set on RecordSource over the database already open,
+  // closing the control's record set first (the database stays open and
+  // is not opened again); with no database open it is Refresh. Raises the
+  // engine's error when the record set cannot be opened; the control then
+  // has no record set but keeps its database.
+  void RefreshRecordset();
 
   // The open record set / database, or null.
   Recordset* recordset() { return recordset_.get(); }

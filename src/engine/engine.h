@@ -263,6 +263,21 @@ class Database {
   // Adds an index to an existing table (raises when data breaks a primary).
   void AppendIndex(const std::string& table, const IndexDef& index);
 
+  // Keeps the engine's hidden index of the records of `table` whose
+  // `field` is empty (EmptyCondition), so that a record set that selects
+  // them by that condition reads only them, whatever the table's size.
+  // For healthy data the index is empty. It is the engine's storage, not
+  // the database's structure: it is in no catalog, TableDefs or list; a
+  // compaction keeps it; a repair that rebuilds the file from its catalog
+  // (a damaged file) leaves it out, and the next call makes it again.
+  // Returns true when the index is there (made now with one pass over the
+  // table, or already there: then the call only looks it up); false when
+  // it cannot be kept: no such table or field (a catalog table included),
+  // a read-only database, a name with ']'. Raises the engine's error when
+  // the index cannot be written (the file locked by another writer, a full
+  // disk); nothing is left half made.
+  bool KeepEmptiesIndex(const std::string& table, const std::string& field);
+
   // Stored queries.
   std::vector<QueryDef> QueryDefs() const;
   // Raises "Item not found in this collection." when there is no such query.
@@ -286,6 +301,14 @@ class Database {
 
   std::shared_ptr<detail::Connection> conn_;
 };
+
+// The condition, in the engine's SQL, that holds exactly for the records
+// whose field `field` of type `type` is empty as Value::IsEmpty sees it
+// (Null; for Text and Memo also the zero-length text): "Not ([F] Is Not
+// Null)", for Text and Memo "Not ([F] Is Not Null And [F] <> '')". The
+// condition of the field's index of empty values (KeepEmptiesIndex): a
+// record set that selects by it in the field's order reads that index.
+std::string EmptyCondition(const std::string& field, FieldType type);
 
 // ---- Record set ----------------------------------------------------------
 

@@ -16,6 +16,9 @@
 // Each user table is a rowid table of its own name with one column per field
 // in field order (Text and Memo columns COLLATE NOCASE); each index is a real
 // SQLite index named "<table>.<index>" (UNIQUE when primary or unique).
+// Besides them, a file may hold the engine's partial indexes of a field's
+// empty values, "MSysEmpties.<table>.<field>" (empties.cpp), which have no
+// catalog row.
 #pragma once
 
 #include <sqlite3.h>
@@ -49,6 +52,13 @@ using platform::FoldName;
 using platform::NamesEqual;
 // The SQLite index name of a catalog index.
 std::string SqliteIndexName(const std::string& table, const std::string& index);
+// The name of the engine's index of the empty values of `field` of `table`
+// (empties.cpp): a reserved form that no catalog index can take.
+std::string EmptiesIndexName(const std::string& table,
+                             const std::string& field);
+// True for a name of that form. Such an index holds only some of its
+// table's rows: it never tells which rows a table has.
+bool IsEmptiesIndexName(std::string_view name);
 // The SQLite column declaration of a field type ("TEXT COLLATE NOCASE" ...).
 std::string ColumnType(FieldType t);
 // The field type that stands for a column SQLite declared otherwise (a

@@ -70,6 +70,15 @@ void Renderer::Render(const Expr& e, std::string* out) const {
           table_.fields[static_cast<std::size_t>(e.field)].Name);
       break;
     case Expr::Kind::Value:
+      // A zero-length text is written as the literal '' (a constant, never
+      // data of any length), so that SQLite can see that a condition such
+      // as `F IS NULL OR F = ''` implies the condition of the engine's
+      // index of a field's empty values and read that index; against a
+      // bound value it would not.
+      if (e.value.IsEmpty() && !e.value.IsNull()) {
+        *out += "''";
+        break;
+      }
       *out += '?';
       params_->push_back(e.value);
       break;

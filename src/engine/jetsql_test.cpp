@@ -222,10 +222,10 @@ TEST(JetSqlPlan, SelectStatements) {
        {"Name"},
        {},
        {{"Name", true}}},
-      {R"(select [a"b] from [odd "name"] where [a"b] = '')",
+      {R"(select [a"b] from [odd "name"] where [a"b] = 'x')",
        "Odd \"Name\"",
        {"a\"b"},
-       {""},
+       {"x"},
        {}},
   };
   for (const SelectCase& c : cases) {
@@ -333,6 +333,35 @@ TEST(JetSqlPlan, OutputNamesUseAliasElseCatalogCase) {
       schema);
   EXPECT_EQ(p.columnNames,
             (std::vector<std::string>{"CustID", "Full Name", "Type"}));
+}
+
+// A zero-length text is written as the literal '' (never a bound value), so
+// that SQLite can match the condition with an index's own (the engine's
+// index of empty values carries the rendering of EmptyCondition); other
+// values stay bound.
+TEST(JetSqlPlan, ZeroLengthTextIsWrittenAsItsLiteral) {
+  FakeSchema schema;
+  SelectPlan p = ParseSelect(
+      "select * from Registry where Name Is Null Or Name = '' or Data = ?",
+      schema, {""});
+  EXPECT_EQ(p.where,
+            "((\"Name\" IS NULL) OR (\"Name\" = '') OR (\"Data\" = ''))");
+  EXPECT_TRUE(p.params.empty());
+  p = ParseSelect(
+      "select * from Registry where " + EmptyCondition("Name", FieldType::Text),
+      schema);
+  EXPECT_EQ(p.where, "(NOT ((\"Name\" IS NOT NULL) AND (\"Name\" <> '')))");
+  EXPECT_TRUE(p.params.empty());
+  p = ParseSelect("select * from Profiles where " +
+                      EmptyCondition("ServiceNo", FieldType::Integer),
+                  schema);
+  EXPECT_EQ(p.where, "(NOT (\"ServiceNo\" IS NOT NULL))");
+  p = ParseSelect("select * from Adopted where Note = '' or Note = 'x'",
+                  schema);
+  EXPECT_EQ(
+      p.where,
+      "((\"Note\" COLLATE NOCASE = '') OR (\"Note\" COLLATE NOCASE = ?))");
+  EXPECT_TRUE(p.params == std::vector<Value>{Value("x")});
 }
 
 TEST(JetSqlPlan, DateLiterals) {

@@ -85,6 +85,9 @@ struct Shape {
   int pageSize = 1024;
   bool autoVacuum = false;
   int customers = 3000, invoices = 1500, parts = 800;
+  // The engine's index of empty Notes comes before the table's other
+  // indexes in the file's schema.
+  bool emptiesIndexFirst = false;
 };
 
 // A database in the engine's layout: catalog, three tables with indexes,
@@ -135,7 +138,13 @@ inline void MakeShopDb(const std::string& path, const Shape& shape = {}) {
       "CREATE TABLE \"Invoice\" (\"InvNo\" INTEGER, \"CustID\" INTEGER, "
       "\"Amount\" REAL, \"Memo\" TEXT COLLATE NOCASE);"
       "CREATE TABLE \"Parts\" (\"PartNo\" TEXT COLLATE NOCASE, \"Descr\" TEXT "
-      "COLLATE NOCASE, \"Qty\" INTEGER);"
+      "COLLATE NOCASE, \"Qty\" INTEGER);");
+  if (shape.emptiesIndexFirst)
+    d.Exec(
+        "CREATE INDEX \"MSysEmpties.Customer.Notes\" ON \"Customer\" "
+        "(\"Notes\") WHERE (NOT ((\"Notes\" IS NOT NULL) AND (\"Notes\" <> "
+        "'')))");
+  d.Exec(
       "CREATE UNIQUE INDEX \"Customer.PrimaryKey\" ON \"Customer\" (\"CustID\" "
       "ASC);"
       "CREATE INDEX \"Customer.ByName\" ON \"Customer\" (\"Name\" ASC);"

@@ -102,18 +102,26 @@ TEST(Salvage, DamagedLeafLosesOnlyItsOwnRows) {
 }
 
 // An interior page overwritten: its leaves are found by scanning, so every
-// row comes back; the same for a table whose root page is gone.
+// row comes back; the same for a table whose root page is gone, and for a
+// table with an index of empty values read before its others.
 TEST(Salvage, DamagedInteriorPagesLoseNoRows) {
   struct Case {
     const char* table;
     bool root;
+    // An index that holds only the rows whose Notes are empty (one in
+    // seven) never tells which rows the table has.
+    bool emptiesIndex = false;
   };
-  for (Case c : {Case{"Customer", false}, Case{"Invoice", true},
-                 Case{"Customer", true}, Case{"Parts", true}}) {
-    SCOPED_TRACE(std::string(c.table) + (c.root ? " root" : " interior"));
+  for (Case c :
+       {Case{"Customer", false}, Case{"Invoice", true}, Case{"Customer", true},
+        Case{"Parts", true}, Case{"Customer", false, true}}) {
+    SCOPED_TRACE(std::string(c.table) + (c.root ? " root" : " interior") +
+                 (c.emptiesIndex ? " with an index of empty values" : ""));
     TestFolder dir;
     std::string db = dir / "shop.mdb";
-    MakeShopDb(db);
+    Shape shape;
+    shape.emptiesIndexFirst = c.emptiesIndex;
+    MakeShopDb(db, shape);
     Dump expected = DumpAll(db);
     auto interior = Pages(
         db, std::string("name='") + c.table + "' AND pagetype='internal'" +

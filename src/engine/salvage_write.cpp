@@ -353,6 +353,8 @@ bool Salvager::IndexedRowids(Connection& out, const Table& t,
   for (auto& ix : indexes_) {
     if (whole) break;
     if (!ix.root || !NamesEqual(ix.table, t.name)) continue;
+    // An index of a field's empty values names only the rows it holds.
+    if (detail::IsEmptiesIndexName(ix.name)) continue;
     PageSet claimed(file_.pageCount() + 1, false);
     whole = file_.WalkIndex(ix.root, &claimed, &fn);
   }
