@@ -14,8 +14,9 @@
 //     every change it makes to the ledger (ledger.h);
 //   * never raises, except ProgramEnded from a turn of the message loop.
 // Counters are 64-bit; a routine counts a change once it is committed
-// (FixNullField counts every empty record it meets). Database names are used as given: a bare name is a
-// file in the working folder, a name with a leading '/' a path.
+// (FixNullField counts every empty record it meets). Database names are used as
+// given: a bare name is a file in the working folder, a name with a leading '/'
+// a path.
 #pragma once
 
 #include <cstdint>
@@ -47,7 +48,9 @@ class Corrections {
   // `defaultText`, or with `unique` a random seven-digit number drawn from
   // the form's generator for each record (drawn again when a unique index
   // already holds it); other types: the record is saved unchanged. Reads
-  // only the empty records plus one, in the field's ascending order. Adds 1
+  // only the empty records, in the field's ascending order, through the
+  // engine's index of the field's empty values (which the first pass over
+  // a database without it makes, with one pass over the table). Adds 1
   // to NullFixCount per empty record met. Any error ends the pass with the
   // line "Unable to perform null data correction for Table: <table> Field:
   // <field>.  Error: <description>"; records handled before stay changed.

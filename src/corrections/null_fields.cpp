@@ -1,18 +1,25 @@
 // The null-field pass of one (table, field) pair, through the main window's
 // Data control Data1:
-//   1. With the unique flag, a record set in descending order of the field
-//      gives its type and (Integer, Single) the highest value: the fresh
-//      values are highest + 1, + 2 ... (1, 2 ... when every value is empty).
-//      An empty table has nothing to fill.
-//   2. A record set in ascending order of the field puts the empty values
-//      (Null, then zero-length texts) first; the walk fills or deletes them
-//      and stops at the first non-empty value, so it reads only the empty
-//      records plus one.
-//   3. A random identifier that a unique index already holds is drawn again
+//   1. Data1 opens the database; the field's type comes from the table's
+//      definition, and the engine keeps its index of the field's empty
+//      values (made once, with one pass over the table, for a database that
+//      does not have it yet; for healthy data it is empty).
+//   2. With the unique flag on an Integer or Single field, a record set in
+//      descending order of the field gives the highest value: the fresh
+//      values are highest + 1, + 2 ... (1, 2 ... when every value is
+//      empty). An empty table has nothing to fill. A unique Text or Memo
+//      field draws random identifiers and needs no highest value.
+//   3. A record set selects the empty records (Null, then zero-length
+//      texts) in ascending order of the field, through that index: the walk
+//      fills or deletes them and reads nothing else, whatever the table's
+//      size. When the table or field is missing, the record set of the
+//      whole table in that order raises the error the line names.
+//   4. A random identifier that a unique index already holds is drawn again
 //      (a bounded number of times).
-//   4. Data1 is released however the pass ends; any error ends the pass
+//   5. Data1 is released however the pass ends; any error ends the pass
 //      with its line in the error log.
 #include <cmath>
+#include <optional>
 
 #include "corrections/common.h"
 #include "corrections/corrections.h"
@@ -55,6 +62,18 @@ class Release {
   engine::DataControl& control_;
 };
 
+// The type of `field` of `table` as the table's definition gives it; none
+// when the table or the field is missing.
+std::optional<FieldType> TypeOf(engine::Database& db, const std::string& table,
+                                const std::string& field) {
+  try {
+    for (const engine::FieldDef& f : db.GetTableDef(table).Fields)
+      if (detail::EqualsNoCase(f.Name, field)) return f.Type;
+  } catch (const glf::Error&) {
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 void Corrections::FixNullField(const std::string& database,
@@ -75,12 +94,25 @@ void Corrections::FixNullField(const std::string& database,
   try {
     const std::string path = detail::DbPath(form_, database);
     data.DatabaseName = path;
+    data.RecordSource.clear();
+    data.Refresh();
+    engine::Database& db = *data.database();
+    const std::optional<FieldType> known = TypeOf(db, table, field);
+    if (known) {
+      try {
+        db.KeepEmptiesIndex(table, field);
+      } catch (const glf::Error&) {
+        // Without its index (the file busy with another writer, a full
+        // disk) the walk reads the same records, only through the table.
+      }
+    }
 
     double fresh = 0;  // the next value of a unique Integer or Single field
-    if (unique) {
+    if (unique && (!known || *known == FieldType::Integer ||
+                   *known == FieldType::Single)) {
       data.RecordSource =
           "Select " + field + " from " + table + " order by " + field + " Desc";
-      data.Refresh();
+      data.RefreshRecordset();
       engine::Recordset& top = *data.recordset();
       const FieldType type = top.Field(0).Type;
       if (type == FieldType::Integer || type == FieldType::Single) {
@@ -95,8 +127,11 @@ void Corrections::FixNullField(const std::string& database,
 
     // Every field of the walked records, so that the ledger can name them
     // (and keep a deleted record whole).
-    data.RecordSource = "Select * from " + table + " order by " + field;
-    data.Refresh();
+    data.RecordSource =
+        "Select * from " + table +
+        (known ? " where " + engine::EmptyCondition(field, *known) : "") +
+        " order by " + field;
+    data.RefreshRecordset();
     engine::Recordset& rs = *data.recordset();
     const int index = rs.FieldIndex(field);
     const std::string name = rs.Field(index).Name;

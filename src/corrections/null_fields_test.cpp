@@ -1,5 +1,7 @@
 // The null-field pass: values by field type, fresh identifiers, deletions,
 // what the walk reads, its failures, and Data1 left free.
+#include <sqlite3.h>
+
 #include "corrections/test_support.h"
 #include "platform/files.h"
 #include "platform/lockfile.h"
@@ -161,7 +163,7 @@ TEST_F(NullFieldTest, DeleteRemovesTheRecordAndKeepsItInTheLedger) {
                           "\tServiceNo\tNULL\t<deleted>\t" + identity});
 }
 
-TEST_F(NullFieldTest, TheWalkReadsTheEmptyRecordsPlusOne) {
+TEST_F(NullFieldTest, TheWalkReadsOnlyTheEmptyRecords) {
   Make(Kind::Gearloft);
   std::vector<Value> ids;
   for (int i = 0; i < 60; ++i)
@@ -169,15 +171,60 @@ TEST_F(NullFieldTest, TheWalkReadsTheEmptyRecordsPlusOne) {
                                  : Value(std::to_string(2000000 + i)));
   Customers(ids);
   corrections.FixNullField("gearloft.mdb", "customer", "city", false, "?");
-  EXPECT_EQ(corrections.lastPass().recordsRead,
-            60);  // all empty: no "plus one"
+  EXPECT_EQ(corrections.lastPass().recordsRead, 60);  // all empty
   corrections.FixNullField("gearloft.mdb", "customer", "custid", true, "?");
   EXPECT_EQ(corrections.lastPass().emptyFound, 3);
-  EXPECT_EQ(corrections.lastPass().recordsRead, 4);
+  EXPECT_EQ(corrections.lastPass().recordsRead, 3);
   corrections.FixNullField("gearloft.mdb", "customer", "city", false, "?");
   EXPECT_EQ(corrections.lastPass().emptyFound, 0);
-  EXPECT_EQ(corrections.lastPass().recordsRead, 1);
+  EXPECT_EQ(corrections.lastPass().recordsRead, 0);
   EXPECT_EQ(form.run.NullFixCount, 63);
+}
+
+// A database made before the engine kept indexes of empty values: the
+// first pass makes the field's index (hidden from the table's definition)
+// and corrects exactly what a pass with the index corrects.
+TEST_F(NullFieldTest, AFileWithoutTheIndexOfEmptyValuesGetsItOnItsFirstPass) {
+  Make(Kind::Gearloft);
+  const std::string listed =
+      "SELECT name FROM sqlite_schema WHERE name LIKE 'MSysEmpties.%' "
+      "AND tbl_name = 'Customer' ORDER BY name";
+  auto raw = [&](const std::string& sql) {
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open(Path("gearloft.mdb").c_str(), &db), SQLITE_OK);
+    std::string out;
+    sqlite3_exec(
+        db, sql.c_str(),
+        [](void* o, int, char** v, char**) {
+          *static_cast<std::string*>(o) += std::string(v[0]) + ";";
+          return 0;
+        },
+        &out, nullptr);
+    sqlite3_close(db);
+    return out;
+  };
+  ASSERT_NE(raw(listed).find("MSysEmpties.Customer.City;"), std::string::npos);
+  raw("DROP INDEX \"MSysEmpties.Customer.City\"");
+  Customers({Value("2000001"), Value("2000002"), Value("2000003")});
+  Exec("gearloft.mdb", "UPDATE Customer SET City = 'Here' WHERE CustID = ?",
+       {Value("2000002")});
+  const std::size_t indexes = [&] {
+    engine::DBEngine engine;
+    return engine.OpenDatabase(Path("gearloft.mdb"))
+        ->GetTableDef("Customer")
+        .Indexes.Count();
+  }();
+  corrections.FixNullField("gearloft.mdb", "customer", "city", false, "?");
+  EXPECT_NE(raw(listed).find("MSysEmpties.Customer.City;"), std::string::npos);
+  EXPECT_EQ(corrections.lastPass().recordsRead, 2);
+  EXPECT_EQ(
+      Rows("gearloft.mdb", "SELECT CustID, City FROM Customer"),
+      (std::vector<std::string>{"2000001|?", "2000002|Here", "2000003|?"}));
+  engine::DBEngine engine;
+  EXPECT_EQ(engine.OpenDatabase(Path("gearloft.mdb"))
+                ->GetTableDef("Customer")
+                .Indexes.Count(),
+            indexes);
 }
 
 TEST_F(NullFieldTest, FailuresWriteTheirLineAndEndOnlyTheirPass) {

@@ -12,6 +12,7 @@
 
 #include "platform/files.h"
 #include "schema/close_guard.h"
+#include "schema/null_field_sets.h"
 
 namespace glf::schema {
 namespace {
@@ -70,6 +71,9 @@ void BuildDatabase(Kind kind, BuildContext& ctx,
     ctx.TableNames[k] = table.Name;
     db->AppendTableDef(ToTableDef(table));
   }
+  // The engine's indexes of the empty values of the fields the null-field
+  // correction visits (storage, not structure).
+  KeepEmptiesIndexes(*db, kind);
 
   // 6.
   closer.Close();

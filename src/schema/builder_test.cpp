@@ -87,6 +87,8 @@ TEST_F(BuilderTest, EachModuleBuildsItsSchemaExactlyAndFillsTableNames) {
     for (const Table& t : schema.Tables)
       EXPECT_EQ(CountRows(*db, t.Name), 0) << t.Name;
     db->Close();
+    // Beside the structure, the engine's indexes of empty values.
+    testing::ExpectEmptiesIndexes(target, m.kind, schema);
   }
   EXPECT_TRUE(messages_.empty());
 }

@@ -12,6 +12,7 @@
 #include "platform/error.h"
 #include "platform/files.h"
 #include "schema/close_guard.h"
+#include "schema/null_field_sets.h"
 #include "schema/samples_data.h"
 
 namespace glf::schema {
@@ -219,6 +220,10 @@ void WriteTemplate(engine::DBEngine& engine, Kind kind,
     }
     rs->Close();
   }
+  // The engine's indexes of the empty values of the fields the null-field
+  // correction visits (storage, not structure: a database copied from the
+  // template never pays a scan to make them).
+  KeepEmptiesIndexes(*db, kind);
   // 5.
   closer.Close();
 }

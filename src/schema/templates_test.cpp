@@ -73,6 +73,8 @@ TEST(Templates, FourTemplatesWithTheNewerStructureAndSampleRows) {
       }
     }
     db->Close();
+    // Beside the structure, the engine's indexes of empty values.
+    testing::ExpectEmptiesIndexes(path, kind, schema);
   }
 }
 

@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "platform/error.h"
+#include "schema/null_field_sets.h"
 
 namespace glf::sample {
 namespace {
@@ -131,6 +132,9 @@ DbWriter::DbWriter(
     inTransaction_ = true;
     for (const schema::Table& t : schema.Tables)
       db_->AppendTableDef(schema::ToTableDef(t));
+    // The engine's indexes of the empty values of the fields the null-field
+    // correction visits, before the rows: a new shop never pays a scan.
+    schema::KeepEmptiesIndexes(*db_, schema.kind);
     for (const auto& [name, sql] : queries) db_->CreateQueryDef(name, sql);
   } catch (...) {
     Close();
