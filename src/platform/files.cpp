@@ -512,7 +512,67 @@ void AppendTextFile(const std::string& path, const std::string& text,
 
 void WriteTextFile(const std::string& path, const std::string& text,
                    Links links) {
-  WriteWithFlags(path, text, O_TRUNC | LinkFlag(links), true);
+  const std::string resolved = ResolvePath(path);
+  struct stat st;
+  const bool exists = ::lstat(resolved.c_str(), &st) == 0;
+  if (exists && S_ISLNK(st.st_mode)) {
+    if (links == Links::Refuse) ThrowErrno(ELOOP, path);
+    // The link's target is rewritten in place, as before: replacing the
+    // name would turn the link into a file of its own.
+    WriteWithFlags(path, text, O_TRUNC, true);
+    return;
+  }
+  // The text goes to a new file beside the old one, synced, then renamed
+  // over it: a reader or a crash finds the old text or the new, never an
+  // emptied or half-written file. The temporary name carries the process
+  // and a counter, and is created exclusively, so that two writers (also
+  // on two workstations) never share it.
+  static unsigned counter = 0;
+  std::string temp;
+  int fd = -1;
+  for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+    temp = resolved + ".~" + std::to_string(::getpid()) + "-" +
+           std::to_string(++counter) + ".tmp";
+    fd = ::open(temp.c_str(),
+                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) {
+    // A folder that takes no new name (its file can still be written):
+    // the file is rewritten in place.
+    if (errno == EACCES || errno == EPERM) {
+      WriteWithFlags(path, text, O_TRUNC | LinkFlag(links), true);
+      return;
+    }
+    ThrowErrno(errno, path);
+  }
+  auto fail = [&](int err) {
+    ::close(fd);
+    ::unlink(temp.c_str());
+    ThrowErrno(err, path);
+  };
+  if (exists && ::fchmod(fd, st.st_mode & 07777) != 0) fail(errno);
+  std::size_t done = 0;
+  while (done < text.size()) {
+    ssize_t w = ::write(fd, text.data() + done, text.size() - done);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      fail(errno);
+    }
+    done += static_cast<std::size_t>(w);
+  }
+  if (::fsync(fd) != 0) fail(errno);
+  if (::close(fd) != 0) {
+    const int err = errno;
+    ::unlink(temp.c_str());
+    ThrowErrno(err, path);
+  }
+  if (::rename(temp.c_str(), resolved.c_str()) != 0) {
+    const int err = errno;
+    ::unlink(temp.c_str());
+    ThrowErrno(err, path);
+  }
+  SyncFolder(FolderForSync(resolved));
 }
 
 std::string MapWindowsPath(const std::string& windowsPath) {

@@ -104,6 +104,11 @@ std::string ReadTextFile(const std::string& path, Links links = Links::Follow);
 void AppendTextFile(const std::string& path, const std::string& text,
                     Links links = Links::Follow);
 // Replaces a file's contents with text (created when missing) and syncs it.
+// The new text is written to a temporary file beside it and renamed over
+// the name, so a reader or a crash meets the old text or the new, never
+// part of either (the file keeps its permission bits). A symbolic link
+// under the name (with Links::Follow) and a folder that refuses new names
+// have the file rewritten in place instead.
 void WriteTextFile(const std::string& path, const std::string& text,
                    Links links = Links::Follow);
 

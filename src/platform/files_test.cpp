@@ -1,6 +1,7 @@
 #include "platform/files.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -325,6 +326,35 @@ TEST(TextFiles, AppendWriteAndRead) {
   std::string missing = dir / "Version.dat";
   EXPECT_EQ(Raised([&] { ReadTextFile(missing); }),
             "File not found: '" + missing + "'.");
+}
+
+// A writer killed at any moment leaves the old text or the new one whole,
+// never an emptied or half-written file; a replaced file keeps its
+// permission bits.
+TEST(TextFiles, ReplacingIsWholeEvenWhenTheWriterIsKilled) {
+  TestFolder dir;
+  const std::string path = dir / "Version.dat";
+  const std::string a(1 << 20, 'a'), b((1 << 20) + 7, 'b');
+  WriteTextFile(path, a);
+  ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+  WriteTextFile(path, b);
+  struct stat st;
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE(round);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      for (int i = 0;; ++i) WriteTextFile(path, i % 2 ? a : b);
+    }
+    ::usleep(static_cast<useconds_t>(1000 + round * 1500));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    const std::string text = ReadTextFile(path);
+    EXPECT_TRUE(text == a || text == b) << "size " << text.size();
+  }
 }
 
 // A link planted under a log's, a note's or a lock file's name, pointing
