@@ -80,8 +80,8 @@ class ConcurrencyTest : public ::testing::Test {
 
   // After a round: no swap left half done, every database has its own rows.
   static void ExpectIntact(const TestFolder& shop) {
-    EXPECT_FALSE(FileExists(shop / "GLF-TEMP.SWP"));
-    EXPECT_FALSE(FileExists(shop / "GLF-TEMP.MDB"));
+    EXPECT_FALSE(FileExists(platform::PosixFileSystem(), shop / "GLF-TEMP.SWP"));
+    EXPECT_FALSE(FileExists(platform::PosixFileSystem(), shop / "GLF-TEMP.MDB"));
     const auto now = Fingerprint(shop.Path());
     for (const auto& [name, rows] : *prints_) {
       EXPECT_TRUE(now.at(name) == rows) << name << " changed";
@@ -253,7 +253,7 @@ TEST_F(ConcurrencyTest, RepairWhileOthersInsertThroughTheEngine) {
     for (const char* name : {"mgmtdata.mdb", "shopdata.mdb", "w_orders.mdb"}) {
       EXPECT_TRUE(RowTexts(shop->Path() + name) == prints_->at(name)) << name;
     }
-    EXPECT_FALSE(FileExists(*shop / "GLF-TEMP.SWP"));
+    EXPECT_FALSE(FileExists(platform::PosixFileSystem(), *shop / "GLF-TEMP.SWP"));
   }
 }
 

@@ -61,14 +61,14 @@ std::string ShopFolder(bool format32, bool oldStructure, int customers = 40) {
   const std::string folder =
       root / (std::string(format32 ? "s32" : "s16") +
               (oldStructure ? "old" : "") + std::to_string(customers) + "/");
-  if (!platform::FolderExists(folder))
+  if (!platform::FolderExists(platform::PosixFileSystem(), folder))
     MakeSample(folder, format32, oldStructure, customers);
   return folder;
 }
 
 void CopyShop(const std::string& from, const std::string& to) {
-  for (const std::string& name : platform::FindFiles(from, "*"))
-    platform::CopyFile(from + name, to + name);
+  for (const std::string& name : platform::FindFiles(platform::PosixFileSystem(), from, "*"))
+    platform::CopyFile(platform::PosixFileSystem(), from + name, to + name);
 }
 
 // Every database of the set is whole: the old file under its name, or the
@@ -99,8 +99,8 @@ void ExpectNoDatabaseLost(const std::string& folder, const Counts& before,
     }
   }
   EXPECT_EQ(RecordedCode(folder), digits);
-  EXPECT_FALSE(platform::FileExists(folder + kConvertNote));
-  EXPECT_FALSE(platform::FileExists(folder + kConvertCopy));
+  EXPECT_FALSE(platform::FileExists(platform::PosixFileSystem(), folder + kConvertNote));
+  EXPECT_FALSE(platform::FileExists(platform::PosixFileSystem(), folder + kConvertCopy));
 }
 
 // A conversion keeps each old file under a name stamped to the second
@@ -177,7 +177,7 @@ TEST(ConvertEndToEnd, SixteenToThirtyTwoAndBackTwice) {
 TEST(ConvertEndToEnd, ArchivesWithBlanksAndCapitals) {
   TestFolder shop;
   CopyShop(ShopFolder(false, false), shop.Path());
-  platform::RenameFile(shop / "Arch2021.arc", shop / "OLD ORDERS 2021.ARC");
+  platform::RenameFile(platform::PosixFileSystem(), shop / "Arch2021.arc", shop / "OLD ORDERS 2021.ARC");
   const auto rows = TableCounts(shop / "OLD ORDERS 2021.ARC");
 
   const RunResult r = Cli(shop.Path(), {"--convert", "archives", "--yes"});
@@ -214,9 +214,9 @@ TEST(ConvertEndToEnd, GenuineJetFilesConvertedFromTheConsole) {
   TestFolder shop;
   CopyShop(ShopFolder(true, false), shop.Path());
   const std::string genuine = repair::testing::FileBytes(GLF_NWIND);
-  platform::DeleteFile(shop / "shopdata.mdb");
-  platform::CopyFile(GLF_NWIND, shop / "shopdata.mdb");
-  platform::CopyFile(GLF_NWIND, shop / "Old.arc");
+  platform::DeleteFile(platform::PosixFileSystem(), shop / "shopdata.mdb");
+  platform::CopyFile(platform::PosixFileSystem(), GLF_NWIND, shop / "shopdata.mdb");
+  platform::CopyFile(platform::PosixFileSystem(), GLF_NWIND, shop / "Old.arc");
   const auto customers = TableCounts(shop / "gearloft.mdb").at("Customer");
 
   const RunResult seen = Cli(shop.Path(), {});
@@ -250,7 +250,7 @@ TEST(ConvertEndToEnd, StructureUpdatesOnAnOldThirtyTwoBitShop) {
   TestFolder shop;
   CopyShop(ShopFolder(true, true), shop.Path());
   const Counts before = ShopCounts(shop.Path());
-  const std::string mgmt = platform::ReadTextFile(shop / "mgmtdata.mdb");
+  const std::string mgmt = platform::ReadTextFile(platform::PosixFileSystem(), shop / "mgmtdata.mdb");
 
   RunResult r = Cli(shop.Path(), {"--update", "sources", "--yes"});
   EXPECT_EQ(r.status, 0) << r.output;
@@ -259,7 +259,7 @@ TEST(ConvertEndToEnd, StructureUpdatesOnAnOldThirtyTwoBitShop) {
                        "structure for additional Marketing Sources? -> yes"));
   EXPECT_TRUE(HasTable(shop / "gearloft.mdb", "Ver"));
   EXPECT_TRUE(HasTable(shop / "w_orders.mdb", "Ver"));
-  EXPECT_EQ(platform::ReadTextFile(shop / "mgmtdata.mdb"), mgmt);
+  EXPECT_EQ(platform::ReadTextFile(platform::PosixFileSystem(), shop / "mgmtdata.mdb"), mgmt);
   EXPECT_EQ(StampedCopies(shop.Path()).size(), 2u);
   EXPECT_TRUE(InLog(shop.Path(), "Gearloft.mdb repaired successfully"));
   EXPECT_FALSE(InLog(shop.Path(), "MgmtData.mdb repaired successfully"));
@@ -288,10 +288,10 @@ TEST(ConvertEndToEnd, FullDiskLeavesEveryDatabaseUnderItsName) {
   long long limit = 0;
   for (const char* t :
        {"Gearloft.db", "MgmtData.db", "ShopData.db", "W_Orders.db"})
-    limit = std::max<long long>(limit, platform::FileSize(shop / t));
+    limit = std::max<long long>(limit, platform::FileSize(platform::PosixFileSystem(), shop / t));
   limit += 4096;
   // The customer database's rows do not fit beside its template's tables.
-  ASSERT_GT(platform::FileSize(shop / "gearloft.mdb"),
+  ASSERT_GT(platform::FileSize(platform::PosixFileSystem(), shop / "gearloft.mdb"),
             static_cast<std::uint64_t>(limit));
   const RunResult r =
       Cli(shop.Path(), {"--convert", "32", "--yes"}, RunLimits{limit, -1});
@@ -338,7 +338,7 @@ TEST(ConvertEndToEnd, AHeldDatabaseAbortsWithATruthfulRecord) {
 TEST(ConvertEndToEnd, ReadOnlyDataFolderChangesNothing) {
   TestFolder shop;
   CopyShop(ShopFolder(false, false), shop.Path());
-  const std::string bytes = platform::ReadTextFile(shop / "gearloft.mdb");
+  const std::string bytes = platform::ReadTextFile(platform::PosixFileSystem(), shop / "gearloft.mdb");
   ASSERT_EQ(::chmod(shop.Path().c_str(), 0755), 0);
   const RunResult r =
       Cli(shop.Path(), {"--convert", "32", "--yes"}, RunLimits{-1, 65534});
@@ -348,7 +348,7 @@ TEST(ConvertEndToEnd, ReadOnlyDataFolderChangesNothing) {
   EXPECT_TRUE(Contains(r.output,
                        "[exclamation] There has been a file access error."))
       << r.output;
-  EXPECT_EQ(platform::ReadTextFile(shop / "gearloft.mdb"), bytes);
+  EXPECT_EQ(platform::ReadTextFile(platform::PosixFileSystem(), shop / "gearloft.mdb"), bytes);
   for (const char* file : kFiles) EXPECT_EQ(VersionOf(shop / file), "2.0");
   EXPECT_TRUE(StampedCopies(shop.Path()).empty());
 }

@@ -61,8 +61,8 @@ TEST_F(HelpEndToEnd, ViewerStartsAndTheFolderIsRemembered) {
       << Bytes(shop / "Help/programs.log");
   EXPECT_EQ(Setting(), help + "\n");
 
-  platform::DeleteFile(shop / "quarlend.loc");
-  platform::DeleteFile(shop / "Help/programs.log");
+  platform::DeleteFile(platform::PosixFileSystem(), shop / "quarlend.loc");
+  platform::DeleteFile(platform::PosixFileSystem(), shop / "Help/programs.log");
   r = PressF1();
   EXPECT_EQ(r.output, "");
   EXPECT_TRUE(WaitForText(shop / "Help/programs.log", "|068" + help));
@@ -75,7 +75,7 @@ TEST_F(HelpEndToEnd, FixedLocationFileWithAWindowsPath) {
   std::filesystem::create_directories(drive / "Help Files");
   std::filesystem::copy_file(shop / "Help/winhelp.exe",
                              drive / "Help Files/WINHELP.EXE");
-  platform::WriteTextFile(drive / "Quarlend/quarlend.loc",
+  platform::WriteTextFile(platform::PosixFileSystem(), drive / "Quarlend/quarlend.loc", 
                           "GLFHLP=C:\\Help Files\r\n");
   const Result r = PressF1();
   EXPECT_EQ(r.output, "");
@@ -89,7 +89,7 @@ TEST_F(HelpEndToEnd, FixedLocationFileWithAWindowsPath) {
 // No folder anywhere: the initial install question; No does nothing, Yes
 // starts the installer. A folder without the viewer: the re-install one.
 TEST_F(HelpEndToEnd, InstallQuestions) {
-  platform::DeleteFile(shop / "quarlend.loc");
+  platform::DeleteFile(platform::PosixFileSystem(), shop / "quarlend.loc");
   Result r = PressF1({"--no"});
   EXPECT_EQ(r.output, kInitialInstall + std::string("no\n"));
   r = PressF1({"--yes"});
@@ -100,8 +100,8 @@ TEST_F(HelpEndToEnd, InstallQuestions) {
   const std::string log = Bytes(shop / "programs.log");
   EXPECT_EQ(log.find("WinHelp70.exe"), log.rfind("WinHelp70.exe")) << log;
 
-  platform::DeleteFile(shop / "Help/winhelp.exe");
-  platform::WriteTextFile(shop / "quarlend.loc",
+  platform::DeleteFile(platform::PosixFileSystem(), shop / "Help/winhelp.exe");
+  platform::WriteTextFile(platform::PosixFileSystem(), shop / "quarlend.loc", 
                           "GLFHLP=" + shop / "Help" + "\r\n");
   r = PressF1({"--no"});
   EXPECT_EQ(r.output,
@@ -117,7 +117,7 @@ TEST_F(HelpEndToEnd, HelpSwitchesTurnF1Off) {
     EXPECT_EQ(r.output, "");
   }
   EXPECT_EQ(Setting(), "\n");  // nothing was looked up or stored
-  EXPECT_FALSE(platform::FileExists(shop / "Help/programs.log"));
+  EXPECT_FALSE(platform::FileExists(platform::PosixFileSystem(), shop / "Help/programs.log"));
 }
 
 // glfdb registry reads and writes by the table's rules; a database that
@@ -139,7 +139,7 @@ TEST_F(HelpEndToEnd, RegistryVerb) {
   EXPECT_NE(missing.output.find("Nothing was stored: Could not find file"),
             std::string::npos)
       << missing.output;
-  EXPECT_FALSE(platform::FileExists(shop / "nowhere.mdb"));
+  EXPECT_FALSE(platform::FileExists(platform::PosixFileSystem(), shop / "nowhere.mdb"));
   EXPECT_EQ(RunGlfdb({"registry", "get", db}).status, 2);
   EXPECT_EQ(RunGlfdb({"registry", "list", db}).status, 2);
 }

@@ -68,8 +68,8 @@ TEST(CliOutcomes, ExitStatusOfRepairAndReset) {
        {"An error occurred attempting to compact the database."}},
       {"no archives",
        [](Folders& f) {
-         for (const auto& name : platform::FindFiles(f.shop.Path(), "*.arc"))
-           platform::DeleteFile(f.shop / name);
+         for (const auto& name : platform::FindFiles(platform::PosixFileSystem(), f.shop.Path(), "*.arc"))
+           platform::DeleteFile(platform::PosixFileSystem(), f.shop / name);
          return std::unique_ptr<Holder>();
        },
        words({"--repair", "*.arc"}),
@@ -77,7 +77,7 @@ TEST(CliOutcomes, ExitStatusOfRepairAndReset) {
        {"No archive files found."}},
       {"a file in another folder, compacted there",
        [](Folders& f) {
-         platform::CopyFile(f.shop / "Arch2020.arc", f.outside / "old.arc");
+         platform::CopyFile(platform::PosixFileSystem(), f.shop / "Arch2020.arc", f.outside / "old.arc");
          return std::unique_ptr<Holder>();
        },
        [](Folders& f) {
@@ -86,9 +86,9 @@ TEST(CliOutcomes, ExitStatusOfRepairAndReset) {
        0,
        {"Compacting complete."},
        [](Folders& f) {
-         EXPECT_TRUE(FileExists(f.outside / "Other.BAK"));
-         EXPECT_FALSE(FileExists(f.outside / "GLF-TEMP.MDB"));
-         EXPECT_FALSE(FileExists(f.shop / "Other.BAK"));
+         EXPECT_TRUE(FileExists(platform::PosixFileSystem(), f.outside / "Other.BAK"));
+         EXPECT_FALSE(FileExists(platform::PosixFileSystem(), f.outside / "GLF-TEMP.MDB"));
+         EXPECT_FALSE(FileExists(platform::PosixFileSystem(), f.shop / "Other.BAK"));
        }},
       {"reset",
        none,
@@ -172,7 +172,7 @@ TEST(CliOutcomes, LinksInTheDataFolderAreNeverFollowed) {
       Folders f;
       CopyFolder(base.shop.Path(), f.shop.Path());
       const std::string target = f.outside / "target";
-      if (!dangling) platform::WriteTextFile(target, "outside");
+      if (!dangling) platform::WriteTextFile(platform::PosixFileSystem(), target, "outside");
       ASSERT_EQ(::symlink(target.c_str(), (f.shop / c.link).c_str()), 0);
       std::vector<std::string> args = {"--data", f.shop.Path(), "--no-pause"};
       args.insert(args.end(), c.args.begin(), c.args.end());
@@ -180,7 +180,7 @@ TEST(CliOutcomes, LinksInTheDataFolderAreNeverFollowed) {
       EXPECT_EQ(r.status, c.status) << r.output;
       EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
       if (dangling) {
-        EXPECT_FALSE(FileExists(target));
+        EXPECT_FALSE(FileExists(platform::PosixFileSystem(), target));
       } else {
         EXPECT_EQ(Bytes(target), "outside");
       }

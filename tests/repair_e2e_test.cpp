@@ -68,7 +68,7 @@ TEST(RepairEndToEnd, DamagedSampleShopIsRepairedUnattended) {
   EXPECT_EQ(RowCount(shop / "gearloft.mdb", "Customer"), customers);
   for (const char* backup :
        {"Gearloft.BAK", "MgmtData.BAK", "ShopData.BAK", "W_Orders.BAK"}) {
-    EXPECT_TRUE(FileExists(shop / backup)) << backup;
+    EXPECT_TRUE(FileExists(platform::PosixFileSystem(), shop / backup)) << backup;
   }
   // The standard queries are back (user queries survive a single repair).
   const auto queries = QueryNames(shop / "gearloft.mdb");
@@ -137,7 +137,7 @@ TEST(RepairEndToEnd, HeldOrUnrepairableDatabaseFailsTheRun) {
     for (const std::string& line : c.mustLog) {
       EXPECT_NE(std::find(log.begin(), log.end(), line), log.end()) << line;
     }
-    EXPECT_FALSE(FileExists(shop / "programs.log") &&
+    EXPECT_FALSE(FileExists(platform::PosixFileSystem(), shop / "programs.log") &&
                  Bytes(shop / "programs.log").find("Gearloft.exe") !=
                      std::string::npos);
     Counts after = CountsIn(shop);
@@ -157,7 +157,7 @@ TEST(RepairEndToEnd, RepairAndResetOptions) {
   EXPECT_EQ(r.status, 0) << r.output;
   EXPECT_NE(r.output.find("Compacting complete."), std::string::npos)
       << r.output;
-  EXPECT_TRUE(FileExists(shop / "ShopData.BAK"));
+  EXPECT_TRUE(FileExists(platform::PosixFileSystem(), shop / "ShopData.BAK"));
 
   r = RunCli({"--data", shop.Path(), "--no-pause", "--repair", "*.arc"});
   EXPECT_EQ(r.status, 0) << r.output;
@@ -165,7 +165,7 @@ TEST(RepairEndToEnd, RepairAndResetOptions) {
                           "files."),
             std::string::npos)
       << r.output;
-  EXPECT_TRUE(FileExists(shop / "Other.BAK"));
+  EXPECT_TRUE(FileExists(platform::PosixFileSystem(), shop / "Other.BAK"));
 
   r = RunCli(
       {"--data", shop.Path(), "--yes", "--reset-queries", "w_orders.mdb"});
@@ -182,7 +182,7 @@ TEST(RepairEndToEnd, ReadOnlyDataFolder) {
   MakeSample(shop.Path(), "");
   const Counts before = CountsIn(shop);
   std::vector<std::string> files;
-  for (const auto& name : platform::FindFiles(shop.Path(), "*")) {
+  for (const auto& name : platform::FindFiles(platform::PosixFileSystem(), shop.Path(), "*")) {
     files.push_back(name + ":" + Bytes(shop / name));
   }
   ASSERT_EQ(::chmod(shop.Path().c_str(), 0555), 0);
@@ -207,7 +207,7 @@ TEST(RepairEndToEnd, ReadOnlyDataFolder) {
   EXPECT_NE(outcome.find("\n1:"), std::string::npos) << outcome;
   EXPECT_NE(outcome.find(readOnly), outcome.rfind(readOnly)) << outcome;
   std::vector<std::string> after;
-  for (const auto& name : platform::FindFiles(shop.Path(), "*")) {
+  for (const auto& name : platform::FindFiles(platform::PosixFileSystem(), shop.Path(), "*")) {
     after.push_back(name + ":" + Bytes(shop / name));
   }
   EXPECT_EQ(after, files);

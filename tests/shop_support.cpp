@@ -67,8 +67,8 @@ Result CliRun::Wait() {
 }
 
 void CopyFolder(const std::string& from, const std::string& to) {
-  for (const std::string& name : platform::FindFiles(from, "*")) {
-    platform::CopyFile(from + name, to + name);
+  for (const std::string& name : platform::FindFiles(platform::PosixFileSystem(), from, "*")) {
+    platform::CopyFile(platform::PosixFileSystem(), from + name, to + name);
     struct stat st;
     if (::stat((from + name).c_str(), &st) == 0) {
       ::chmod((to + name).c_str(), st.st_mode & 0777);

@@ -105,7 +105,7 @@ void SelectDatabase(MainForm& form, const std::string& name) {
 int Run(const glf::cli::Options& options) {
   std::string executableFolder;
   if (!options.dataFolder.empty()) {
-    if (!glf::platform::FolderExists(options.dataFolder)) {
+    if (!glf::platform::FolderExists(glf::platform::PosixFileSystem(), options.dataFolder)) {
       std::fprintf(stderr, "glfdbm-cli: no such folder: %s\n",
                    options.dataFolder.c_str());
       return 2;

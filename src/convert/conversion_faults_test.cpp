@@ -53,12 +53,15 @@ TEST_F(ConvertTest, WorkFileTheBuilderCannotMakeLeavesTheDatabase) {
   EXPECT_EQ(StampedCopies(dir.Path()).size(), 3u);
 }
 
-TEST_F(ConvertTest, OldFileThatCannotBeMovedStaysUnderItsName) {
+// A database another program holds cannot be held for its swap (what that
+// program writes would land only in the time-stamped copy): it stays as it
+// was under its name, no copy of it is made, the work file goes.
+TEST_F(ConvertTest, DatabaseHeldByAnotherProgramStaysUnderItsName) {
   MakeShop(false);
   StartUtility();
   // The rows come from a copy; the database itself is held by another
-  // program when its turn to move comes.
-  platform::CopyFile(Path("gearloft.mdb"), Path("source.mdb"));
+  // program when its turn comes.
+  platform::CopyFile(platform::PosixFileSystem(), Path("gearloft.mdb"), Path("source.mdb"));
   FrmMakeCopy32 window(commands());
   window.BeginDatabaseRun();
   repair::testing::Holder holder(Path("gearloft.mdb"),
@@ -67,15 +70,13 @@ TEST_F(ConvertTest, OldFileThatCannotBeMovedStaysUnderItsName) {
   EXPECT_FALSE(window.ConvertDatabase(1, Path("source.mdb")));
   EXPECT_TRUE(window.ConversionFailed());
   EXPECT_EQ(VersionOf(Path("gearloft.mdb")), "2.0");
-  // The copy made aside is complete; the work file is gone.
-  const auto stamped = StampedCopies(dir.Path());
-  ASSERT_EQ(stamped.size(), 1u);
-  EXPECT_EQ(TableCounts(Path(stamped[0])), TableCounts(Path("gearloft.mdb")));
-  EXPECT_FALSE(platform::FileExists(Path("DBF1_32.mdb")));
+  EXPECT_TRUE(StampedCopies(dir.Path()).empty());
+  EXPECT_FALSE(platform::FileExists(platform::PosixFileSystem(), Path("DBF1_32.mdb")));
   EXPECT_NE(Log().back().find("Gearloft.mdb stays as it was: it could not be "
-                              "moved to " +
-                              stamped[0]),
+                              "held for its swap (The database '"),
             std::string::npos)
+      << Log().back();
+  EXPECT_NE(Log().back().find("in use by another user."), std::string::npos)
       << Log().back();
   EXPECT_EQ(window.RecordedCode(), "0000");
 }
@@ -151,11 +152,11 @@ TEST_F(ConvertTest, StartAfterAKillInsideARepairSwapFindsEveryDatabase) {
   int status = -1;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  ASSERT_FALSE(platform::FileExists(Path("gearloft.mdb")));
+  ASSERT_FALSE(platform::FileExists(platform::PosixFileSystem(), Path("gearloft.mdb")));
 
   StartUtility();
   for (const char* file : kFiles) EXPECT_EQ(VersionOf(Path(file)), "3.0");
-  EXPECT_FALSE(platform::FileExists(Path("GLF-TEMP.SWP")));
+  EXPECT_FALSE(platform::FileExists(platform::PosixFileSystem(), Path("GLF-TEMP.SWP")));
 }
 
 // A template that is missing or is not a database: the copier shows the
@@ -168,9 +169,9 @@ TEST_F(ConvertTest, MissingOrDamagedTemplateAborts) {
     shell::testing::MainFormHarness h;
     MakeSample(h.dir.Path(), false, false, 8);
     if (missing) {
-      platform::DeleteFile(h.dir / "ShopData.db");
+      platform::DeleteFile(platform::PosixFileSystem(), h.dir / "ShopData.db");
     } else {
-      platform::WriteTextFile(h.dir / "ShopData.db", "not a database");
+      platform::WriteTextFile(platform::PosixFileSystem(), h.dir / "ShopData.db", "not a database");
     }
     corrections::Install(h.form);
     Install(h.form);
@@ -240,7 +241,7 @@ TEST_F(ConvertTest, ArchivesAreFoundConvertedAndRepairedInTheDataFolder) {
   // The shop lives in a folder of its own; the utility runs from another.
   const std::string shop = dir / "shop/";
   MakeSample(shop, false, false, 8);
-  platform::RenameFile(shop + "Arch2020.arc", shop + " Old Orders.ARC");
+  platform::RenameFile(platform::PosixFileSystem(), shop + "Arch2020.arc", shop + " Old Orders.ARC");
   corrections::Install(form);
   Install(form);
   form.noPause = true;
@@ -267,7 +268,7 @@ TEST_F(ConvertTest, ArchivesAreFoundConvertedAndRepairedInTheDataFolder) {
     EXPECT_EQ(VersionOf(shop + name), "3.0");
     EXPECT_TRUE(Logged(std::string(name) + " repaired successfully"));
   }
-  EXPECT_EQ(platform::FindFiles(shop, "Other.BAK").size(), 1u);
+  EXPECT_EQ(platform::FindFiles(platform::PosixFileSystem(), shop, "Other.BAK").size(), 1u);
   EXPECT_EQ(
       std::count(form.form.lstAuto.Items.begin(), form.form.lstAuto.Items.end(),
                  std::string("Checking databases ...")),

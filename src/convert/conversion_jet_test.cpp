@@ -55,9 +55,9 @@ void ShareTablesWithTheSample(const std::string& templatePath) {
 TEST_F(ConvertTest, DatabaseFromJetBringsGenuineFilesIntoTheStructure) {
   MakeShop(true);
   const std::string genuine = Bytes(GLF_NWIND);
-  platform::DeleteFile(Path("shopdata.mdb"));
-  platform::CopyFile(GLF_NWIND, Path("ShopData.mdb"));
-  platform::CopyFile(GLF_NWIND, Path("OLD.ARC"));
+  platform::DeleteFile(platform::PosixFileSystem(), Path("shopdata.mdb"));
+  platform::CopyFile(platform::PosixFileSystem(), GLF_NWIND, Path("ShopData.mdb"));
+  platform::CopyFile(platform::PosixFileSystem(), GLF_NWIND, Path("OLD.ARC"));
   ShareTablesWithTheSample(Path("ShopData.db"));
   ShareTablesWithTheSample(Path("W_Orders.db"));
   const auto customersBefore = TableCounts(Path("gearloft.mdb")).at("Customer");
@@ -109,7 +109,7 @@ TEST_F(ConvertTest, DatabaseFromJetLeavesAnUnreadableGenuineFileAsItWas) {
   std::string bytes = Bytes(GLF_NWIND);
   bytes[0x14] = 1;  // a Jet 4 header now: with the Jet 3 mask it is garbage
   bytes[0x3e + 3] = static_cast<char>(bytes[0x3e + 3] ^ 0x40);
-  platform::DeleteFile(Path("mgmtdata.mdb"));
+  platform::DeleteFile(platform::PosixFileSystem(), Path("mgmtdata.mdb"));
   std::ofstream(Path("MgmtData.mdb"), std::ios::binary) << bytes;
 
   ui.Expect(

@@ -61,7 +61,8 @@ void ConversionWindow::cmdGo_Click() {
     form().ui().FormChanged();
     // The run owns the data folder's conversion names until it ends.
     std::string busy;
-    if (!OwnConversionNames(form().run.DataFolder, namesLock_, &busy)) {
+    if (!OwnConversionNames(form().fs(), form().run.DataFolder, namesLock_,
+                            &busy)) {
       RefuseRun(busy);
       return;
     }
@@ -110,8 +111,8 @@ void ConversionWindow::FileCleanUp() {
   const bool cleaned = Try(
       [&] {
         for (const std::string& name :
-             platform::FindFiles(form().run.DataFolder, "DBF*.*")) {
-          platform::DeleteFile(form().DataPath(name));
+             platform::FindFiles(form().fs(), form().run.DataFolder, "DBF*.*")) {
+          platform::DeleteFile(form().fs(), form().DataPath(name));
         }
       },
       &error);
@@ -160,13 +161,27 @@ bool ConversionWindow::ConvertItem(const ConversionItem& item,
                                    char targetDigit) {
   shell::MainForm& f = form();
   const std::string work = f.DataPath(item.work);
+  // Held until the swap is done. When someone else holds the database the
+  // copy's own exclusive open meets them and says so.
+  std::string lockError;
+  Try(
+      [&] {
+        sourceLock_ =
+            platform::DatabaseLock(f.fs(), f.DataPath(item.database),
+                                   platform::DatabaseLock::Mode::Exclusive);
+      },
+      &lockError);
+  struct Release {
+    platform::DatabaseLock& lock;
+    ~Release() { lock.Release(); }
+  } release{sourceLock_};
   const bool built = Step(item.build);
   const bool copied = item.copy ? item.copy() : false;
   bool workThere = false;
-  Try([&] { workThere = platform::FileExists(work); });
+  Try([&] { workThere = platform::FileExists(form().fs(), work); });
   auto discardWork = [&] {
     Try([&] {
-      if (platform::FileExists(work)) platform::DeleteFile(work);
+      if (platform::FileExists(form().fs(), work)) platform::DeleteFile(form().fs(), work);
     });
   };
   if (!built || !workThere) {
@@ -194,7 +209,27 @@ bool ConversionWindow::ConvertItem(const ConversionItem& item,
     names.codeDone = digits_;
     names.codeDone[static_cast<std::size_t>(item.digit)] = targetDigit;
   }
-  const SwapResult swap = SwapIn(f.run.DataFolder, names);
+  if (!sourceLock_.Held()) {
+    // Another program holds it: no swap can keep what it writes.
+    conversionFailed_ = true;
+    if (onError) onError(lockError);
+    Fail(item.label + " stays as it was: it could not be held for its swap (" +
+         lockError + "); its new file is discarded.");
+    discardWork();
+    return false;
+  }
+  const SwapResult swap =
+      SwapIn(f.fs(), f.run.DataFolder, names, sourceLock_,
+             [&f](const std::string& code) { f.RecordFormat(code); });
+  if (!swap.intact) {
+    // The old file could not be put back: the note stays for the next
+    // start, which completes or undoes the swap. Never passed over.
+    conversionFailed_ = true;
+    if (onError) onError(swap.error);
+    Fail(item.label + " could not be swapped and is not under its name (" +
+         swap.error + "); the next start of the utility puts it back.");
+    return false;
+  }
   if (!swap.swapped) {
     conversionFailed_ = true;
     if (onError) onError(swap.error);
@@ -230,6 +265,8 @@ bool ConversionWindow::CopyRecords(const CopyRun& run,
   open([&] {
     DatIn.Exclusive = true;
     DatIn.DatabaseName = run.source;
+    // The database this item swaps is held already (ConvertItem).
+    if (sourceLock_.HoldsExclusively(run.source)) DatIn.Held = &sourceLock_;
     DatIn.Refresh();
   });
   open([&] {
@@ -278,7 +315,7 @@ bool ConversionWindow::CopyRecords(const CopyRun& run,
 void ConversionWindow::RecordOnAbort() {
   if (!recordDigits_) return;
   form().run.FormatCode = digits_;
-  Try([&] { format::WriteFormatRecord(form().run.DataFolder, digits_); });
+  form().RecordFormat(digits_);
 }
 
 void ConversionWindow::ShowAutoPanel(int width) {

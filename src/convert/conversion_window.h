@@ -177,6 +177,11 @@ class ConversionWindow : public shell::ModalWindow {
   ConvertCommands& commands_;
   // The data folder's conversion lock, held while Go runs.
   platform::DatabaseLock namesLock_;
+  // The database of the item being converted, held exclusively from before
+  // its records are read until its swap is done: a write by another
+  // workstation meanwhile would land only in the file that becomes the
+  // time-stamped copy.
+  platform::DatabaseLock sourceLock_;
   bool goPressed_ = false;
   bool conversionFailed_ = false;
   // The format of each database as the run leaves it ("1" 32-bit, "0"

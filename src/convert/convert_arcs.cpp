@@ -56,7 +56,7 @@ void FrmMakeCopy32::ConvertArcs() {
   List1.Clear();
   Try([&] {
     for (const std::string& name :
-         platform::FindFiles(f.run.DataFolder, "*.arc")) {
+         platform::FindFiles(f.fs(), f.run.DataFolder, "*.arc")) {
       List1.AddItem(name);
     }
   });

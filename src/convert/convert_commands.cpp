@@ -79,7 +79,7 @@ void ConvertCommands::Launch(const std::function<void()>& afterConversion) {
         Try([&] { f.SaveDatabaseFormat(); });
       } else {
         f.run.FormatCode = code;
-        Try([&] { format::WriteFormatRecord(f.run.DataFolder, code); });
+        f.RecordFormat(code);
       }
     }
     if (afterConversion) Try(afterConversion);
@@ -90,11 +90,6 @@ void ConvertCommands::Launch(const std::function<void()>& afterConversion) {
                         "Close Database Utility") == MsgAnswer::Yes) {
     f.cmdClose_Click();
   }
-}
-
-void ConvertCommands::RecoverInterruptedConversion() {
-  RecoverSwap(form.run.DataFolder);
-  Try([&] { repair::CommandsOf(form).RecoverInterruptedSwap(); });
 }
 
 std::string ConvertCommands::ProbeFormats(char otherwise) {

@@ -44,13 +44,6 @@ class ConvertCommands {
   // line: a database or archive that did not convert or repair cleanly.
   bool LastConversionFailed() const { return lastFailed_; }
 
-  // Completes or undoes a database swap a killed conversion left half done
-  // (its note in the data folder), then a compaction swap a kill left half
-  // done (a conversion's repairs compact every database it converted), so
-  // that after a start every database is under its name again. Run at load;
-  // never raises.
-  void RecoverInterruptedConversion();
-
   // The format of each database of the set now, one digit per database in
   // mask order ("1" 32-bit, "0" 16-bit). A database that cannot be opened
   // counts as the recorded code says at its place, else as `otherwise`.

@@ -36,8 +36,6 @@ ConvertCommands& CommandsOf(shell::MainForm& form) {
   commands->updates.VerifySourceField = [f] {
     corrections::VerifySourceField(*f);
   };
-  form.hooks.AtLoad.push_back(
-      [commands] { commands->RecoverInterruptedConversion(); });
   return *commands;
 }
 

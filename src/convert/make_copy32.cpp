@@ -93,8 +93,7 @@ void FrmMakeCopy32::FileAccessError(const std::string&) {
 void FrmMakeCopy32::CopyTemplate(schema::Kind kind,
                                  const std::string& workPath) {
   shell::MainForm& f = form();
-  platform::CopyFile(f.DataPath(schema::TemplateFileName(kind)), workPath,
-                     false);
+  platform::CopyFile(f.fs(), f.DataPath(schema::TemplateFileName(kind)), workPath);
   auto db = f.engine().OpenDatabase(workPath);
   std::vector<std::string> names;
   try {

@@ -64,7 +64,7 @@ std::string FrmMakeCopyJet::SourceOf(const std::string& label,
   std::string error;
   const bool imported = Try(
       [&] {
-        if (platform::FileExists(scratch)) platform::DeleteFile(scratch);
+        if (platform::FileExists(f.fs(), scratch)) platform::DeleteFile(f.fs(), scratch);
         report = jet::ImportJetFile(file, scratch, options);
       },
       &error);
@@ -103,14 +103,14 @@ void FrmMakeCopyJet::Go() {
     const std::string source = SourceOf(d.file, f.DataPath(d.file), scratch);
     if (!source.empty()) ConvertDatabase(d.n, source);
     Try([&] {
-      if (platform::FileExists(scratch)) platform::DeleteFile(scratch);
+      if (platform::FileExists(f.fs(), scratch)) platform::DeleteFile(f.fs(), scratch);
     });
   }
 
   std::vector<std::string> archives;
   Try([&] {
     for (const std::string& name :
-         platform::FindFiles(f.run.DataFolder, "*.arc")) {
+         platform::FindFiles(f.fs(), f.run.DataFolder, "*.arc")) {
       if (jet::IsGenuineJetFile(f.DataPath(name))) archives.push_back(name);
     }
   });
@@ -134,7 +134,7 @@ void FrmMakeCopyJet::Go() {
       if (ConvertItem(item, TargetDigit())) converted.push_back(name);
     }
     Try([&] {
-      if (platform::FileExists(scratch)) platform::DeleteFile(scratch);
+      if (platform::FileExists(f.fs(), scratch)) platform::DeleteFile(f.fs(), scratch);
     });
   }
   f.ui().SetWaitPointer(false);

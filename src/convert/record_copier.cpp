@@ -265,9 +265,9 @@ void EmptyTable(engine::DBEngine& engine, Database& target,
   transaction.Commit();
 }
 
-void DeleteQuietly(const std::string& path) {
+void DeleteQuietly(platform::FileSystem& fs, const std::string& path) {
   try {
-    if (platform::FileExists(path)) platform::DeleteFile(path);
+    if (platform::FileExists(fs, path)) platform::DeleteFile(fs, path);
   } catch (const std::exception&) {
   }
 }
@@ -279,13 +279,14 @@ void CopyFromSalvage(Copier& copier, Database& source, Database& target,
   const std::string scratch = copier.hooks.salvageScratch;
   engine::RepairReport salvage;
   std::shared_ptr<Database> saved;
+  platform::FileSystem& fs = copier.engine.fileSystem();
   try {
-    DeleteQuietly(scratch);
-    platform::CopyFile(source.Name(), scratch);
+    DeleteQuietly(fs, scratch);
+    platform::CopyFile(fs, source.Name(), scratch);
     salvage = copier.engine.RepairDatabase(scratch);
     saved = copier.engine.OpenDatabase(scratch, engine::OpenMode::Exclusive);
   } catch (const std::exception&) {
-    DeleteQuietly(scratch);
+    DeleteQuietly(fs, scratch);
     return;  // the counts of the first reading stand
   }
   for (TableCopy* tc : damaged) {
@@ -314,7 +315,7 @@ void CopyFromSalvage(Copier& copier, Database& source, Database& target,
     *tc = std::move(again);
   }
   saved->Close();
-  DeleteQuietly(scratch);
+  DeleteQuietly(fs, scratch);
 }
 
 // Adds the rows an earlier salvage set aside in the old file's MSysSalvaged

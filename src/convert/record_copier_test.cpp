@@ -290,7 +290,7 @@ TEST_F(CopierTest, DamagedOldFileIsCopiedThroughASalvageAndTheLossCounted) {
     old->Close();
   }
   repair::testing::CorruptPage(dir_ / "old.mdb");
-  const std::string before = platform::ReadTextFile(dir_ / "old.mdb");
+  const std::string before = platform::ReadTextFile(platform::PosixFileSystem(), dir_ / "old.mdb");
   auto old =
       engine_.OpenDatabase(dir_ / "old.mdb", engine::OpenMode::Exclusive);
   auto target = Create("new.mdb", engine::kFormatOption16);
@@ -313,10 +313,10 @@ TEST_F(CopierTest, DamagedOldFileIsCopiedThroughASalvageAndTheLossCounted) {
             kRows);
   EXPECT_EQ(CountRows(*target, "Big"), big->rowsAdded);
   EXPECT_EQ(Column(*target, "Small", 1), (std::vector<std::string>{"fine"}));
-  EXPECT_FALSE(platform::FileExists(dir_ / "DBF0_SV.mdb"));
+  EXPECT_FALSE(platform::FileExists(platform::PosixFileSystem(), dir_ / "DBF0_SV.mdb"));
   // The old file itself is not touched.
   old->Close();
-  EXPECT_EQ(platform::ReadTextFile(dir_ / "old.mdb"), before);
+  EXPECT_EQ(platform::ReadTextFile(platform::PosixFileSystem(), dir_ / "old.mdb"), before);
   const auto lines = r.FailureLines("old.mdb");
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].rfind("old.mdb, table Big: damaged: " +

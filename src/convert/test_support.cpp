@@ -141,7 +141,7 @@ bool HasTable(const std::string& path, const std::string& table) {
 
 std::vector<std::string> FilesLike(const std::string& folder,
                                    const std::string& pattern) {
-  std::vector<std::string> names = platform::FindFiles(folder, pattern);
+  std::vector<std::string> names = platform::FindFiles(platform::PosixFileSystem(), folder, pattern);
   std::sort(names.begin(), names.end());
   return names;
 }

@@ -113,7 +113,7 @@ TEST_F(HistoryTest, RepairRecommTakesAQuoteInTheProfileTypeAsData) {
 }
 
 TEST_F(HistoryTest, RepairRecommWithoutDatabaseIsSilent) {
-  platform::DeleteFile(Path("gearloft.mdb"));
+  platform::DeleteFile(platform::PosixFileSystem(), Path("gearloft.mdb"));
   corrections.RepairRecomm();
   EXPECT_TRUE(ErrorLog().empty());
   EXPECT_EQ(corrections.GetVehiProfile("A1"), "X");
@@ -158,7 +158,7 @@ TEST_F(HistoryTest, CheckRecommFailureEndsItWithItsLine) {
   EXPECT_EQ(Rows("gearloft.mdb", "SELECT LastMileage FROM History"),
             (std::vector<std::string>{"1", "3"}));
 
-  platform::DeleteFile(Path("gearloft.mdb"));
+  platform::DeleteFile(platform::PosixFileSystem(), Path("gearloft.mdb"));
   corrections.CheckRecomm();
   EXPECT_EQ(ErrorLog().back(), "Could not find file '" + Path("gearloft.mdb") +
                                    "'. during CheckRecomm");

@@ -54,7 +54,7 @@ TEST_F(IdentifiersTest, ResolveNullPricesFillsListPriceAndLevels) {
                           "shopdata.mdb\tInventory\tInvPartNo=P3\tInvPrice\t"
                           "NULL\t1"}));
 
-  platform::DeleteFile(Path("shopdata.mdb"));
+  platform::DeleteFile(platform::PosixFileSystem(), Path("shopdata.mdb"));
   corrections.ResolveNullPrices();
   EXPECT_EQ(ErrorLog().back(),
             "Unable to resolve null prices in the inventory listing; Could not "
@@ -132,7 +132,7 @@ TEST_F(PaymentsTest, ResolveAllocCustIDsTakesThePaymentsCustomer) {
 
   corrections.ResolveAllocCustIDs();
   EXPECT_EQ(ErrorLog().size(), 1u);
-  platform::DeleteFile(Path("mgmtdata.mdb"));
+  platform::DeleteFile(platform::PosixFileSystem(), Path("mgmtdata.mdb"));
   corrections.ResolveAllocCustIDs();
   EXPECT_EQ(ErrorLog().back(), "Could not find file '" + Path("mgmtdata.mdb") +
                                    "'. during ResolveAllocCustIDs");

@@ -85,7 +85,7 @@ std::vector<std::string> IdentityFields(engine::Database& db,
 void Ledger::Append(const std::string& lines) noexcept {
   if (lines.empty()) return;
   try {
-    platform::AppendTextFile(form_.WorkPath(kLedgerName), lines,
+    platform::AppendTextFile(form_.fs(), form_.WorkPath(kLedgerName), lines, 
                              platform::Links::Refuse);
   } catch (const std::exception& e) {
     if (form_.run.LedgerFailureReported) return;
@@ -170,7 +170,7 @@ void Changes::Commit() {
 std::string Changes::Start() {
   // The file's own name, looked up once a line is made.
   if (database_.empty())
-    database_ = Escape(platform::FileNameOf(platform::ResolvePath(path_)));
+    database_ = Escape(platform::FileNameOf(platform::ResolvePath(form_.fs(), path_)));
   return ledger_.Stamp() + "\t" + database_ + "\t" + Escape(table_);
 }
 

@@ -75,7 +75,7 @@ TEST_F(LedgerTest, LinesNameTheRowAndEscapeTheValues) {
   Change("Cust", "Id", Value(8));  // the identity shows the key after
   Change("Parts", "Qty", Value(0));
   Change("Parts", "PartNo", Value(), true);
-  const std::string text = platform::ReadTextFile(Path(kLedgerName));
+  const std::string text = platform::ReadTextFile(platform::PosixFileSystem(), Path(kLedgerName));
   EXPECT_EQ(text.rfind("2026-12-11 19:30:15\tx.mdb\tCust\tId=7\tName\tNULL\t"
                        "a\\\\b\\tc\\r\\nd\r\n",
                        0),
@@ -150,7 +150,7 @@ TEST_F(LedgerTest, UnwritableLedgerIsReportedOncePerRepairCommand) {
 TEST_F(LedgerTest, LinkUnderTheLedgersNameIsNeverFollowed) {
   platform::testing::TestFolder outside;
   const std::string target = outside / "target";
-  platform::WriteTextFile(target, "outside");
+  platform::WriteTextFile(platform::PosixFileSystem(), target, "outside");
   ASSERT_EQ(::symlink(target.c_str(), Path(kLedgerName).c_str()), 0);
   Change("Cust", "Name", Value("A"));
   ASSERT_EQ(ErrorLog().size(), 1u);
@@ -159,7 +159,7 @@ TEST_F(LedgerTest, LinkUnderTheLedgersNameIsNeverFollowed) {
       << ErrorLog()[0];
   ::unlink(target.c_str());
   Change("Cust", "Name", Value("B"));
-  EXPECT_FALSE(platform::FileExists(target));
+  EXPECT_FALSE(platform::FileExists(platform::PosixFileSystem(), target));
   EXPECT_EQ(Rows("x.mdb", "Select Name from Cust"),
             std::vector<std::string>{"B"});
 }

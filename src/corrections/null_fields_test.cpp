@@ -49,8 +49,8 @@ class NullFieldTest : public CorrectionsTest {
   void ExpectReleased(const std::string& file) {
     EXPECT_EQ(form.Data1.database(), nullptr);
     EXPECT_TRUE(form.Data1.DatabaseName.empty());
-    EXPECT_FALSE(platform::IsDatabaseInUse(Path(file)));
-    EXPECT_FALSE(platform::FileExists(Path("glfdata1.mdb")));
+    EXPECT_FALSE(platform::IsDatabaseInUse(platform::PosixFileSystem(), Path(file)));
+    EXPECT_FALSE(platform::FileExists(platform::PosixFileSystem(), Path("glfdata1.mdb")));
   }
 };
 
@@ -139,7 +139,7 @@ TEST_F(NullFieldTest, UniqueNumbersAreConsecutiveAboveTheHighest) {
     corrections.FixNullField("shopdata.mdb", "tasks", "TaskID", true, "?");
     EXPECT_EQ(Rows("shopdata.mdb", "SELECT TaskID FROM Tasks"), c.after);
     EXPECT_TRUE(ErrorLog().empty());
-    platform::DeleteFile(Path("shopdata.mdb"));
+    platform::DeleteFile(platform::PosixFileSystem(), Path("shopdata.mdb"));
   }
 }
 

@@ -178,8 +178,8 @@ TEST_F(SourcesTest, FailedSaveEndsTheRoutineAndIsNotCounted) {
   for (const Case& c : cases) {
     Exec("gearloft.mdb", "DELETE FROM Customer");
     Customers(c.codes);
-    if (platform::FileExists(Path("Errorlog.DAT")))
-      platform::DeleteFile(Path("Errorlog.DAT"));
+    if (platform::FileExists(platform::PosixFileSystem(), Path("Errorlog.DAT")))
+      platform::DeleteFile(platform::PosixFileSystem(), Path("Errorlog.DAT"));
     c.routine(form);
     const auto log = ErrorLog();
     ASSERT_EQ(log.size(), 2u) << c.prefix;

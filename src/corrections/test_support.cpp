@@ -31,7 +31,7 @@ void CorrectionsTest::Make(schema::Kind kind, const std::string& name,
   const bool newer = structure == schema::Structure::Jet32Template;
   const std::string cached = cache / (std::string(schema::KindName(kind)) +
                                       (newer ? "-32.mdb" : "-16.mdb"));
-  if (!platform::FileExists(cached)) {
+  if (!platform::FileExists(platform::PosixFileSystem(), cached)) {
     engine::DBEngine engine;
     if (newer) {
       schema::WriteTemplate(engine, kind, cached);
@@ -46,8 +46,8 @@ void CorrectionsTest::Make(schema::Kind kind, const std::string& name,
       db->Execute("DELETE FROM [" + t.Name + "]");
     db->Close();
   }
-  platform::CopyFile(
-      cached,
+  platform::CopyFile(platform::PosixFileSystem(), 
+      cached, 
       Path(name.empty() ? std::string(schema::KindName(kind)) + ".mdb" : name));
 }
 

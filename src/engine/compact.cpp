@@ -86,16 +86,16 @@ void DBEngine::CompactDatabase(const std::string& src, const std::string& dst,
 void DBEngine::Compact(const std::string& src, const std::string& dst,
                        const platform::DatabaseLock* held) {
   using detail::Connection;
-  const std::string srcFile = platform::ResolvePath(src);
-  if (src.empty() || !platform::FileExists(srcFile))
+  platform::FileSystem& fs = fileSystem();
+  const std::string srcFile = platform::ResolvePath(fs, src);
+  if (src.empty() || !platform::FileExists(fs, srcFile))
     throw glf::Error("Could not find file '" + src + "'.", kErrFileNotFound);
-  const std::string dstFile = platform::ResolvePath(dst);
-  if (dst.empty() || platform::FileExists(dstFile) ||
-      platform::FolderExists(dstFile))
+  const std::string dstFile = platform::ResolvePath(fs, dst);
+  if (dst.empty() || fs.Status(dstFile).exists())
     throw glf::Error("Database '" + dst + "' already exists.",
                      kErrDatabaseExists);
   const std::string dstFolder = platform::FolderOf(dstFile);
-  if (!dstFolder.empty() && !platform::FolderExists(dstFolder))
+  if (!dstFolder.empty() && !platform::FolderExists(fs, dstFolder))
     throw glf::Error(
         "Could not create '" + dst + "': the folder does not exist.",
         kErrCannotCreate);
@@ -104,13 +104,12 @@ void DBEngine::Compact(const std::string& src, const std::string& dst,
   source.path = src;
   source.file = srcFile;
   if (!held) {
-    source.lock = platform::DatabaseLock(
+    source.lock = platform::DatabaseLock(fs, 
         srcFile, platform::DatabaseLock::Mode::Exclusive);
   }
   std::string folder = platform::FolderOf(srcFile);
   source.readOnly = ::access(srcFile.c_str(), W_OK) != 0 ||
                     ::access(folder.empty() ? "." : folder.c_str(), W_OK) != 0;
-  platform::FileSystem& fs = fileSystem();
   source.db = detail::OpenSqlite(srcFile, src, source.readOnly, fs);
   detail::ReadDatabaseRecord(source);
   const auto counts = detail::CountRows(source);

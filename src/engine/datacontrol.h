@@ -20,6 +20,10 @@ class DataControl {
   std::string RecordSource;
   bool Exclusive = false;
   bool ReadOnly = false;
+  // The caller's exclusive lock on DatabaseName, when it holds one: the
+  // database is then opened under it (DBEngine::OpenDatabase with a held
+  // lock) instead of taking a lock of its own. Must outlive the open.
+  const platform::DatabaseLock* Held = nullptr;
 
   // Closes what is open, then opens the database (unless DatabaseName is
   // empty, which leaves the control detached) and, when RecordSource is not

@@ -91,21 +91,32 @@ void ReadDatabaseRecord(Connection& c) {
 std::shared_ptr<Connection> OpenConnection(const std::string& path,
                                            OpenMode mode, bool readOnly,
                                            platform::FileSystem& fs,
-                                           CatalogCache& catalogs) {
+                                           CatalogCache& catalogs,
+                                           const platform::DatabaseLock* held) {
   auto c = std::make_shared<Connection>();
   c->path = path;
   c->mode = mode;
-  c->file = platform::ResolvePath(path);
+  c->file = platform::ResolvePath(fs, path);
   // A repair that stopped between its two renames left the file aside.
-  if (!path.empty() && !platform::FileExists(c->file) &&
+  if (!path.empty() && !platform::FileExists(fs, c->file) &&
       FinishInterruptedSalvage(c->file, fs))
-    c->file = platform::ResolvePath(path);
-  if (path.empty() || !platform::FileExists(c->file))
+    c->file = platform::ResolvePath(fs, path);
+  if (path.empty() || !platform::FileExists(fs, c->file))
     throw glf::Error("Could not find file '" + path + "'.", kErrFileNotFound);
-  c->lock = platform::DatabaseLock(c->file,
-                                   mode == OpenMode::Exclusive
-                                       ? platform::DatabaseLock::Mode::Exclusive
-                                       : platform::DatabaseLock::Mode::Shared);
+  if (held) {
+    // The caller holds the database exclusively and goes on holding it
+    // after this connection closes.
+    if (!held->HoldsExclusively(c->file))
+      throw glf::Error("The database '" + path +
+                           "' is not held exclusively by this process.",
+                       kErrOpenedExclusively);
+    c->mode = mode = OpenMode::Exclusive;
+  } else {
+    c->lock = platform::DatabaseLock(
+        fs, c->file,
+        mode == OpenMode::Exclusive ? platform::DatabaseLock::Mode::Exclusive
+                                    : platform::DatabaseLock::Mode::Shared);
+  }
   // A file or folder we may not write is opened for reading only: SQLite
   // could not make its journal there.
   std::string folder = platform::FolderOf(c->file);
@@ -152,7 +163,16 @@ platform::FileSystem& DBEngine::fileSystem() const { return state_->fs; }
 std::shared_ptr<Database> DBEngine::OpenDatabase(const std::string& path,
                                                  OpenMode mode, bool readOnly) {
   auto c = detail::OpenConnection(path, mode, readOnly, state_->fs,
-                                  state_->catalogs);
+                                  state_->catalogs, nullptr);
+  state_->Adopt(c, state_.get());
+  return std::shared_ptr<Database>(new Database(c));
+}
+
+std::shared_ptr<Database> DBEngine::OpenDatabase(
+    const std::string& path, const platform::DatabaseLock& held,
+    bool readOnly) {
+  auto c = detail::OpenConnection(path, OpenMode::Exclusive, readOnly,
+                                  state_->fs, state_->catalogs, &held);
   state_->Adopt(c, state_.get());
   return std::shared_ptr<Database>(new Database(c));
 }
@@ -160,17 +180,19 @@ std::shared_ptr<Database> DBEngine::OpenDatabase(const std::string& path,
 std::shared_ptr<Database> DBEngine::CreateDatabase(const std::string& path,
                                                    const std::string& locale,
                                                    int options) {
+  platform::FileSystem& fs = fileSystem();
   auto c = std::make_shared<Connection>();
   c->path = path;
-  c->file = platform::ResolvePath(path);
+  c->file = platform::ResolvePath(fs, path);
   if (path.empty())
     throw glf::Error("Could not create a database without a name.",
                      kErrCannotCreate);
-  if (platform::FileExists(c->file) || platform::FolderExists(c->file))
+  // Any entry under the name (a link too) makes it taken.
+  if (fs.Status(c->file).exists())
     throw glf::Error("Database '" + path + "' already exists.",
                      kErrDatabaseExists);
   std::string folder = platform::FolderOf(c->file);
-  if (!folder.empty() && !platform::FolderExists(folder))
+  if (!folder.empty() && !platform::FolderExists(fs, folder))
     throw glf::Error(
         "Could not create '" + path + "': the folder does not exist.",
         kErrCannotCreate);
@@ -178,7 +200,7 @@ std::shared_ptr<Database> DBEngine::CreateDatabase(const std::string& path,
       (options & kFormatOption16) ? FileFormat::Jet16 : FileFormat::Jet32;
   c->locale = locale;
   c->lock =
-      platform::DatabaseLock(c->file, platform::DatabaseLock::Mode::Shared);
+      platform::DatabaseLock(fs, c->file, platform::DatabaseLock::Mode::Shared);
   sqlite3* db = detail::CreateSqlite(
       c->file, state_->fs, "Could not create '" + path + "'", kErrCannotCreate);
   c->db = db;

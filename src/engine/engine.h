@@ -144,6 +144,16 @@ class DBEngine {
   std::shared_ptr<Database> OpenDatabase(const std::string& path,
                                          OpenMode mode = OpenMode::Shared,
                                          bool readOnly = false);
+  // Opens a database the caller already holds exclusively (`held`, a
+  // platform::DatabaseLock taken on `path` in Exclusive mode) and goes on
+  // holding after the database closes, so that nobody can write to it
+  // between this reading and what the caller does next (a conversion's
+  // swap). The open is exclusive; raises "The database '<path>' is not held
+  // exclusively by this process." when `held` is not that lock, otherwise
+  // as OpenDatabase.
+  std::shared_ptr<Database> OpenDatabase(const std::string& path,
+                                         const platform::DatabaseLock& held,
+                                         bool readOnly = false);
 
   // Creates and opens a new, empty database with the locale text and the
   // format option (kFormatOption16, otherwise 32-bit). Raises when the file

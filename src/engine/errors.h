@@ -29,6 +29,7 @@ constexpr int kErrNoTransaction = 3034;  // Commit or Rollback without Begin
 constexpr int kErrDiskFull = 3035;
 constexpr int kErrDiskIo = 3043;
 constexpr int kErrCannotCreate = 3044;  // no name, or no such folder
+constexpr int kErrInUse = 3045;         // held by another user
 constexpr int kErrDamaged = 3049;       // needs repair
 constexpr int kErrCannotOpen = 3051;
 constexpr int kErrSelectNotExecutable = 3065;
@@ -52,6 +53,7 @@ constexpr int kErrZeroLength = 3315;
 constexpr int kErrNotOurFormat = 3342;
 constexpr int kErrNotADatabase = 3343;
 constexpr int kErrNumericOverflow = 3349;
+constexpr int kErrOpenedExclusively = 3356;  // by another user
 constexpr int kErrObjectClosed = 3420;
 constexpr int kErrConversion = 3421;
 

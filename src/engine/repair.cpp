@@ -408,10 +408,10 @@ void CopyInto(Connection& old, Connection& fresh, RepairReport& report) {
 }  // namespace
 
 RepairReport DBEngine::RepairDatabase(const std::string& path) {
-  const std::string file = platform::ResolvePath(path);
   platform::FileSystem& fs = fileSystem();
+  const std::string file = platform::ResolvePath(fs, path);
   FinishInterruptedSalvage(file, fs);
-  if (path.empty() || !platform::FileExists(file))
+  if (path.empty() || !platform::FileExists(fs, file))
     throw glf::Error("Could not find file '" + path + "'.", kErrFileNotFound);
   std::string folder = platform::FolderOf(file);
   if (::access(file.c_str(), W_OK) != 0 ||
@@ -419,7 +419,7 @@ RepairReport DBEngine::RepairDatabase(const std::string& path) {
     throw glf::Error(
         "Cannot repair '" + path + "': the file or its folder is read-only.",
         kErrReadOnly);
-  platform::DatabaseLock lock(file, platform::DatabaseLock::Mode::Exclusive);
+  platform::DatabaseLock lock(fs, file, platform::DatabaseLock::Mode::Exclusive);
 
   RepairReport report;
   bool salvage = false;

@@ -3,15 +3,18 @@
 //      own ("<base>.DMG", else "<base>.D00" to "<base>.D99"): a second name
 //      for the same file where the file system has links, else a copy; the
 //      folder is synced. It is never deleted.
-//   2. The database goes aside ("<name>.damaged-tmp"), the new file takes
-//      its name, the aside name is removed; the folder is synced after each
-//      rename. A stop between the two renames is undone by the next open
-//      (FinishInterruptedSalvage puts the aside file back).
+//   2. The utility's one swap (platform/swap.h) without a note: the
+//      database goes aside ("<name>.damaged-tmp"), the new file takes its
+//      name (the old one goes back when that fails); the folder is synced
+//      after each rename. Then the aside name is removed. A stop between the
+//      two renames is undone by the next open (FinishInterruptedSalvage puts
+//      the aside file back).
 #include <cerrno>
 #include <vector>
 
 #include "engine/internal.h"
 #include "platform/files.h"
+#include "platform/swap.h"
 
 namespace glf::engine::detail {
 namespace {
@@ -56,7 +59,7 @@ std::string KeepDamagedOriginal(platform::FileSystem& fs,
         file, std::string("D") + char('0' + i / 10) + char('0' + i % 10)));
   for (const std::string& name : names) {
     // Names compare without regard to case, as on the shop's platform.
-    if (platform::FileExists(name) || platform::FolderExists(name)) continue;
+    if (platform::FileExists(fs, name) || platform::FolderExists(fs, name)) continue;
     try {
       fs.Link(file, name);
     } catch (const glf::Error& e) {
@@ -80,18 +83,24 @@ std::string ReplaceWithRebuilt(platform::FileSystem& fs,
                                const std::string& rebuilt) {
   SyncFileThrough(fs, rebuilt);
   const std::string kept = KeepDamagedOriginal(fs, file);
-  const std::string aside = file + kAsideSuffix;
-  RenameNoReplace(fs, file, aside);
-  try {
-    RenameNoReplace(fs, rebuilt, file);
-  } catch (...) {
-    RenameNoReplace(fs, aside, file);
-    throw;
+  // The utility's one swap, without a note: the aside name tells the next
+  // open what to do (FinishInterruptedSalvage).
+  platform::SwapPlan plan;
+  plan.folder = platform::FolderOf(file);
+  plan.names.database = platform::FileNameOf(file);
+  plan.names.kept = plan.names.database + kAsideSuffix;
+  plan.names.replacement = platform::FileNameOf(rebuilt);
+  const platform::SwapOutcome out = platform::Swap(fs, plan);
+  if (!out.swapped) {
+    throw glf::Error(out.intact ? out.error
+                                : out.error + " The damaged original is kept "
+                                              "as " +
+                                      kept + ".");
   }
   // The new file is in place. The aside name is one more name of the kept
   // original; a failure to remove it is mended by the next open.
   try {
-    fs.Delete(aside);
+    fs.Delete(file + kAsideSuffix);
     fs.SyncFolder(platform::FolderOf(file));
   } catch (const glf::Error&) {
   }

@@ -463,8 +463,8 @@ RepairReport Salvager::Run() {
 bool FinishInterruptedSalvage(const std::string& path,
                               platform::FileSystem& fs) {
   std::string aside = path + detail::kAsideSuffix;
-  if (!platform::FileExists(aside)) return false;
-  if (platform::FileExists(path)) {
+  if (!platform::FileExists(fs, aside)) return false;
+  if (platform::FileExists(fs, path)) {
     // The new file is in place; only the old copy's delete was missed.
     fs.Delete(aside);
     fs.SyncFolder(platform::FolderOf(path));

@@ -232,7 +232,7 @@ const sqlite3_io_methods kMethods = {1,
                                      nullptr};
 
 // A journal gets the permissions of its database, as with SQLite's own VFS.
-unsigned PermissionsFor(const char* name, int flags) {
+unsigned PermissionsFor(FileSystem& fs, const char* name, int flags) {
   if (!(flags & (SQLITE_OPEN_MAIN_JOURNAL | SQLITE_OPEN_SUPER_JOURNAL |
                  SQLITE_OPEN_WAL)))
     return 0644;
@@ -244,8 +244,8 @@ unsigned PermissionsFor(const char* name, int flags) {
       break;
     }
   }
-  struct stat st;
-  return ::stat(db.c_str(), &st) == 0 ? (st.st_mode & 0777) : 0644;
+  const platform::FileInfo info = fs.Status(db);
+  return info.file() ? (info.permissions & 0777) : 0644;
 }
 
 int Open(sqlite3_vfs* vfs, const char* name, sqlite3_file* f, int flags,
@@ -263,7 +263,10 @@ int Open(sqlite3_vfs* vfs, const char* name, sqlite3_file* f, int flags,
   std::unique_ptr<File> file;
   int opened = flags;
   try {
-    file = fs->Open(name, mode, PermissionsFor(name, flags));
+    // A database or journal is never opened through a link: one planted
+    // under a journal's name would have SQLite write a file elsewhere.
+    file = fs->Open(name, mode, PermissionsFor(*fs, name, flags),
+                    platform::Links::Refuse);
   } catch (const glf::Error& e) {
     // A file this process may not write opens for reading, as SQLite's own
     // VFS does it.
@@ -271,7 +274,8 @@ int Open(sqlite3_vfs* vfs, const char* name, sqlite3_file* f, int flags,
                   e.Code() == EROFS || e.Code() == EISDIR;
     if (mode != FileSystem::Mode::kReadWrite || !denied) return SQLITE_CANTOPEN;
     try {
-      file = fs->Open(name, FileSystem::Mode::kRead);
+      file = fs->Open(name, FileSystem::Mode::kRead, 0644,
+                      platform::Links::Refuse);
     } catch (const glf::Error&) {
       return SQLITE_CANTOPEN;
     }
@@ -307,9 +311,17 @@ int Delete(sqlite3_vfs* vfs, const char* name, int syncFolder) {
   return SQLITE_OK;
 }
 
-// Names, time, randomness and sleeping touch no file: SQLite's default VFS
-// answers them.
-int Access(sqlite3_vfs*, const char* name, int flags, int* out) {
+// Whether a file (a hot journal) exists is asked of the file system, as
+// SQLite's own VFS does it: a normal file counts when it is not empty. The
+// right to write, names, time, randomness and sleeping touch no file:
+// SQLite's default VFS answers them.
+int Access(sqlite3_vfs* vfs, const char* name, int flags, int* out) {
+  if (flags == SQLITE_ACCESS_EXISTS) {
+    auto* fs = static_cast<FileSystem*>(vfs->pAppData);
+    const platform::FileInfo info = fs->Status(name);
+    *out = info.exists() && (!info.file() || info.size > 0);
+    return SQLITE_OK;
+  }
   return Default()->xAccess(Default(), name, flags, out);
 }
 int FullPathname(sqlite3_vfs*, const char* name, int n, char* out) {

@@ -69,14 +69,14 @@ std::vector<std::string> SplitLines(const std::string& text) {
   return lines;
 }
 
-float DataBaseVersionFromConversionRoutine(const std::string& dataFolder,
+float DataBaseVersionFromConversionRoutine(platform::FileSystem& fs, const std::string& dataFolder,
                                            std::string& formatCode) {
   const std::string path = dataFolder + kVersionFile;
-  if (!platform::FileExists(path)) {
+  if (!platform::FileExists(fs, path)) {
     formatCode = "0000";
     return 0;
   }
-  const std::string contents = platform::ReadTextFile(path);
+  const std::string contents = platform::ReadTextFile(fs, path);
   std::string name, value;
   for (const std::string& line : SplitLines(contents)) {
     if (SplitKey(line, &name, &value) && name == "DATABASESTRING") {
@@ -86,14 +86,14 @@ float DataBaseVersionFromConversionRoutine(const std::string& dataFolder,
   return static_cast<float>(Val(formatCode));
 }
 
-float ReadDataVersion(const std::string& dataFolder,
+float ReadDataVersion(platform::FileSystem& fs, const std::string& dataFolder,
                       const std::string& shortName) {
   const std::string path = dataFolder + shortName + ".ini";
-  if (!platform::FileExists(path)) {
+  if (!platform::FileExists(fs, path)) {
     throw glf::Error("File not found: '" + path + "'.", 53);
   }
   std::string name, value;
-  for (const std::string& line : SplitLines(platform::ReadTextFile(path))) {
+  for (const std::string& line : SplitLines(platform::ReadTextFile(fs, path))) {
     if (SplitKey(line, &name, &value) && name == "DATAVERSION") {
       return static_cast<float>(Val(value));
     }
@@ -101,7 +101,7 @@ float ReadDataVersion(const std::string& dataFolder,
   return 0;
 }
 
-bool WriteDatabaseFormat(const std::string& dataFolder, std::string& formatCode,
+bool WriteDatabaseFormat(platform::FileSystem& fs, const std::string& dataFolder, std::string& formatCode,
                          int listIndex, const std::string& listText) {
   const double value = Val(formatCode);
   if (value != 0 && value != 1111) return false;
@@ -110,13 +110,13 @@ bool WriteDatabaseFormat(const std::string& dataFolder, std::string& formatCode,
   } else if (listIndex == 2 || listText == "Database to 32") {
     formatCode = "1111";
   }
-  WriteFormatRecord(dataFolder, formatCode);
+  WriteFormatRecord(fs, dataFolder, formatCode);
   return true;
 }
 
-void WriteFormatRecord(const std::string& dataFolder, const std::string& code) {
-  platform::WriteTextFile(
-      dataFolder + kVersionFile,
+void WriteFormatRecord(platform::FileSystem& fs, const std::string& dataFolder, const std::string& code) {
+  platform::WriteTextFile(fs, 
+      dataFolder + kVersionFile, 
       "[Version Of Databases]\r\nDatabaseString=" + code + "\r\n");
 }
 

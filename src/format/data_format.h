@@ -31,14 +31,14 @@ std::vector<std::string> SplitLines(const std::string& text);
 //    that '=' ("0000" when empty); the last such line wins; a file without
 //    one leaves the code as it was.
 // Raises glf::Error when the file exists but cannot be read.
-float DataBaseVersionFromConversionRoutine(const std::string& dataFolder,
+float DataBaseVersionFromConversionRoutine(platform::FileSystem& fs, const std::string& dataFolder,
                                            std::string& formatCode);
 
 // The DATAVERSION number of "<dataFolder><shortName>.ini": the Val of the
 // text after the first '=' of the first line whose name, in capitals, is
 // DATAVERSION (sections do not matter); 0 when no line has the key. Raises
 // glf::Error when the file is missing or cannot be read.
-float ReadDataVersion(const std::string& dataFolder,
+float ReadDataVersion(platform::FileSystem& fs, const std::string& dataFolder,
                       const std::string& shortName);
 
 // Writes Version.dat from the conversion list's choice. Returns false and
@@ -47,13 +47,13 @@ float ReadDataVersion(const std::string& dataFolder,
 // text "Database to 32" (else it stays), and the file is replaced by the two
 // lines. Raises glf::Error when the file cannot be written (the code has
 // then already changed, as the in-memory record of the choice).
-bool WriteDatabaseFormat(const std::string& dataFolder, std::string& formatCode,
+bool WriteDatabaseFormat(platform::FileSystem& fs, const std::string& dataFolder, std::string& formatCode,
                          int listIndex, const std::string& listText);
 
 // Replaces Version.dat with the two lines for `code` as it stands (a
 // conversion that left databases in two formats records one digit per
 // database). Raises glf::Error when the file cannot be written.
-void WriteFormatRecord(const std::string& dataFolder, const std::string& code);
+void WriteFormatRecord(platform::FileSystem& fs, const std::string& dataFolder, const std::string& code);
 
 // The prompt shown after WriteDatabaseFormat:
 // "The convertion tool has converted the <entry> Bit".

@@ -43,7 +43,7 @@ struct Harness {
     engine::DBEngine engine;
     sample::BuildSample(engine, o);
     // No companion program running on into the folder's removal.
-    platform::DeleteFile(Folder() + "ChkData.exe");
+    platform::DeleteFile(platform::PosixFileSystem(), Folder() + "ChkData.exe");
     QDir::setCurrent(dir.path());
     ui.SetQuitOnEnd(false);
     ui.SetAnswerer([this](const QtUi::Message& m) {
@@ -248,13 +248,13 @@ void ConversionDialogTest::ExitInTheMiddleOfACopyEndsTheProgram() {
 void ConversionDialogTest::CloseBoxBeforeGoConvertsAndRecordsNothing() {
   Harness h;
   QVERIFY(h.Open());
-  const std::string before = platform::ReadTextFile(h.Folder() + "Version.dat");
+  const std::string before = platform::ReadTextFile(platform::PosixFileSystem(), h.Folder() + "Version.dat");
   h.form.List1_Select(h.Entry("Database to 32"));
   WhenDialog([](ConversionDialog*) { return true; },
              [](ConversionDialog* d) { d->close(); });
   h.form.cmdConvert_Click();
   QCOMPARE(h.Version("gearloft.mdb"), std::string("2.0"));
-  QCOMPARE(platform::ReadTextFile(h.Folder() + "Version.dat"), before);
+  QCOMPARE(platform::ReadTextFile(platform::PosixFileSystem(), h.Folder() + "Version.dat"), before);
   QVERIFY(h.Said("Do you wish to close the database utility?"));
 }
 

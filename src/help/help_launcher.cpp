@@ -84,7 +84,8 @@ void HelpLauncher::ShowHelp(std::int16_t context) {
   std::string folder = settings.GetRegistryData(name);
   if (folder.empty()) {
     std::vector<std::string> problems;
-    folder = ReadLocationFile(name, form_.run.WorkingFolder, &problems);
+    folder = ReadLocationFile(form_.fs(), name, form_.run.WorkingFolder,
+                              &problems);
     if (!problems.empty()) {
       std::string text;
       for (const std::string& p : problems) {
@@ -105,8 +106,8 @@ void HelpLauncher::ShowHelp(std::int16_t context) {
   }
 
   const std::string viewer =
-      platform::ResolvePath(platform::MapWindowsPath(folder + "winhelp.exe"));
-  if (platform::FileExists(viewer)) {
+      platform::ResolvePath(form_.fs(), platform::MapWindowsPath(folder + "winhelp.exe"));
+  if (platform::FileExists(form_.fs(), viewer)) {
     StartOrReport("help viewer", viewer, {ViewerArgument(context, folder)});
     return;
   }
@@ -121,9 +122,9 @@ void HelpLauncher::OfferInstallation(const std::string& kind) {
                     shell::kDefaultTitle) != MsgAnswer::Yes) {
     return;
   }
-  if (platform::FileExists(form_.WorkPath("WinHelp70.exe"))) {
+  if (platform::FileExists(form_.fs(), form_.WorkPath("WinHelp70.exe"))) {
     StartOrReport("help installer",
-                  platform::ResolvePath(form_.WorkPath("winhelp70.exe")), {});
+                  platform::ResolvePath(form_.fs(), form_.WorkPath("winhelp70.exe")), {});
     return;
   }
   ui.Beep();

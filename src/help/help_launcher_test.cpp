@@ -60,7 +60,7 @@ class HelpTest : public shell::testing::MainFormTest {
   static void MakeViewer(const std::string& folder,
                          const std::string& viewerName = "winhelp.exe") {
     std::filesystem::create_directories(folder);
-    platform::WriteTextFile(folder + "/" + viewerName, "#!/bin/sh\n");
+    platform::WriteTextFile(platform::PosixFileSystem(), folder + "/" + viewerName, "#!/bin/sh\n");
   }
 
   platform::testing::TestFolder drive, help;
@@ -92,7 +92,7 @@ TEST_F(HelpTest, LocationFileFolderIsRememberedInTheSettingsTable) {
   const std::string folder = help / "My \"Help\" Files/";
   MakeViewer(folder);
   MakeRegistryDatabase(dir / "gearloft.mdb", {{"GLFHLP", "C:\\Old\\", "WS02"}});
-  platform::WriteTextFile(dir / "quarlend.loc",
+  platform::WriteTextFile(platform::PosixFileSystem(), dir / "quarlend.loc", 
                           "[Quarlend]\r\nglfhlp= " + folder + " \r\n");
   Load();
   form.KeyF1();
@@ -103,7 +103,7 @@ TEST_F(HelpTest, LocationFileFolderIsRememberedInTheSettingsTable) {
             (std::vector<std::string>{"GLFHLP|C:\\Old\\|WS02",
                                       "GLFHLP|" + folder + "|WS01"}));
 
-  platform::DeleteFile(dir / "quarlend.loc");
+  platform::DeleteFile(platform::PosixFileSystem(), dir / "quarlend.loc");
   form.KeyF1();
   ASSERT_EQ(started.size(), 2u);
   EXPECT_EQ(started[1].args, started[0].args);
@@ -116,19 +116,19 @@ TEST_F(HelpTest, LocationFileFolderIsRememberedInTheSettingsTable) {
 TEST_F(HelpTest, FixedLocationFileComesFirst) {
   MakeViewer(drive / "QHelp");
   std::filesystem::create_directories(drive / "Quarlend");
-  platform::WriteTextFile(drive / "Quarlend/Quarlend.LOC",
+  platform::WriteTextFile(platform::PosixFileSystem(), drive / "Quarlend/Quarlend.LOC", 
                           "GLFHLP=C:\\QHelp\r\n");
-  platform::WriteTextFile(dir / "quarlend.loc", "GLFHLP=C:\\Other\\\r\n");
+  platform::WriteTextFile(platform::PosixFileSystem(), dir / "quarlend.loc", "GLFHLP=C:\\Other\\\r\n");
   Load();
   form.KeyF1();
   ASSERT_EQ(started.size(), 1u);
   EXPECT_EQ(started[0].args, std::vector<std::string>{"|068C:\\QHelp\\"});
-  EXPECT_FALSE(platform::FileExists(dir / "gearloft.mdb"));
+  EXPECT_FALSE(platform::FileExists(platform::PosixFileSystem(), dir / "gearloft.mdb"));
 }
 
 TEST_F(HelpTest, PrivateLabelUsesItsOwnSetting) {
   MakeViewer(drive / "Rivet");
-  platform::WriteTextFile(dir / "rivetgh.ini", "");
+  platform::WriteTextFile(platform::PosixFileSystem(), dir / "rivetgh.ini", "");
   MakeRegistryDatabase(
       dir / "gearloft.mdb",
       {{"GLFHLP", "C:\\Nothing\\", "WS01"}, {"RGHHLP", "C:\\Rivet\\", "ALL*"}});
@@ -156,8 +156,8 @@ TEST_F(HelpTest, InstallQuestions) {
   EXPECT_TRUE(started.empty());
 
   std::filesystem::create_directories(drive / "Help");
-  platform::WriteTextFile(dir / "quarlend.loc", "GLFHLP=C:\\Help\r\n");
-  platform::WriteTextFile(dir / "WinHelp70.exe", "#!/bin/sh\n");
+  platform::WriteTextFile(platform::PosixFileSystem(), dir / "quarlend.loc", "GLFHLP=C:\\Help\r\n");
+  platform::WriteTextFile(platform::PosixFileSystem(), dir / "WinHelp70.exe", "#!/bin/sh\n");
   ui.Expect(kReInstall, MsgIcon::Question, MsgAnswer::Yes);
   form.KeyF1();
   ASSERT_EQ(started.size(), 1u);
@@ -167,7 +167,7 @@ TEST_F(HelpTest, InstallQuestions) {
 
 TEST_F(HelpTest, HelpSwitchesTurnF1Off) {
   MakeViewer(drive / "Help");
-  platform::WriteTextFile(dir / "quarlend.loc", "GLFHLP=C:\\Help\\\r\n");
+  platform::WriteTextFile(platform::PosixFileSystem(), dir / "quarlend.loc", "GLFHLP=C:\\Help\\\r\n");
   for (const char* commandLine : {"/h1", "1111 /H2", "x/H1y"}) {
     SCOPED_TRACE(commandLine);
     form.run = {};
@@ -187,7 +187,7 @@ TEST_F(HelpTest, HelpSwitchesTurnF1Off) {
 // which the help is looked for as if it had given nothing.
 TEST_F(HelpTest, ProgramsAndFilesThatFail) {
   MakeViewer(drive / "Help");  // not executable
-  platform::WriteTextFile(dir / "quarlend.loc", "GLFHLP=C:\\Help\\\r\n");
+  platform::WriteTextFile(platform::PosixFileSystem(), dir / "quarlend.loc", "GLFHLP=C:\\Help\\\r\n");
   form.Form_Load("", dir.Path());
   Install(form);
   ui.Expect("The help viewer could not be started.  Permission denied: '" +
@@ -198,7 +198,7 @@ TEST_F(HelpTest, ProgramsAndFilesThatFail) {
   EXPECT_FALSE(form.Ended());
   EXPECT_EQ(ui.beeps, 1);
 
-  platform::DeleteFile(dir / "quarlend.loc");
+  platform::DeleteFile(platform::PosixFileSystem(), dir / "quarlend.loc");
   std::filesystem::create_directories(drive / "Quarlend/quarlend.loc");
   ui.Expect(kInitialInstall, MsgIcon::Question, MsgAnswer::No);
   form.KeyF1();  // a folder where the file should be counts as no file

@@ -6,11 +6,9 @@
 //      text after its first "=", blanks trimmed; reading stops there.
 #include "help/location_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 #include "platform/error.h"
 #include "platform/files.h"
@@ -32,12 +30,6 @@ std::string TrimBlanks(const std::string& s) {
                    std::strerror(err) + ").");
 }
 
-// Closes a descriptor when the reading ends, however it ends.
-struct FileCloser {
-  int fd;
-  ~FileCloser() { ::close(fd); }
-};
-
 // Follows one line at a time and says when a line has matched.
 class LineMatcher {
  public:
@@ -57,6 +49,13 @@ class LineMatcher {
       throw glf::Error("The line for " + prefix_.substr(0, prefix_.size() - 1) +
                        " in the location file '" + path_ +
                        "' is too long to name a folder.");
+    } else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+      // A NUL or another control character names no folder; stored in the
+      // settings table it would send every F1 to the installer.
+      throw glf::Error("The line for " + prefix_.substr(0, prefix_.size() - 1) +
+                       " in the location file '" + path_ +
+                       "' holds a control character, which no folder name "
+                       "does.");
     }
     line_.push_back(c);
     return false;
@@ -85,22 +84,29 @@ class LineMatcher {
 
 }  // namespace
 
-std::string ReadIniValue(const std::string& path, const std::string& key) {
-  const std::string file = platform::ResolvePath(path);
-  if (!platform::FileExists(file)) return "";
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) Unreadable(path, errno);
-  FileCloser closer{fd};
+std::string ReadIniValue(platform::FileSystem& fs, const std::string& path,
+                         const std::string& key) {
+  const std::string file = platform::ResolvePath(fs, path);
+  if (!platform::FileExists(fs, file)) return "";
+  std::unique_ptr<platform::File> in;
+  try {
+    in = fs.Open(file, platform::FileSystem::Mode::kRead, 0644,
+                 platform::Links::Refuse);
+  } catch (const glf::Error& e) {
+    Unreadable(path, e.Code() > 0 ? e.Code() : EIO);
+  }
 
   LineMatcher matcher(path, key);
   char block[65536];
   bool first = true;
-  for (;;) {
-    const ssize_t got = ::read(fd, block, sizeof block);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      Unreadable(path, errno);
+  for (std::uint64_t offset = 0;;) {
+    std::size_t got;
+    try {
+      got = in->ReadAt(offset, block, sizeof block);
+    } catch (const glf::Error& e) {
+      Unreadable(path, e.Code() > 0 ? e.Code() : EIO);
     }
+    offset += got;
     if (got == 0) break;
     std::size_t at = 0;
     if (first && got >= 3 && std::memcmp(block, "\xEF\xBB\xBF", 3) == 0) {
@@ -114,14 +120,14 @@ std::string ReadIniValue(const std::string& path, const std::string& key) {
   return matcher.Finish() ? matcher.Value() : "";
 }
 
-std::string ReadLocationFile(const std::string& key,
+std::string ReadLocationFile(platform::FileSystem& fs, const std::string& key,
                              const std::string& workingFolder,
                              std::vector<std::string>* problems) {
   std::string value;
   for (const std::string& path : {platform::MapWindowsPath(kLocationFile),
                                   workingFolder + kLocationFileName}) {
     try {
-      value = ReadIniValue(path, key);
+      value = ReadIniValue(fs, path, key);
     } catch (const glf::Error& e) {
       value.clear();
       if (problems) problems->push_back(e.Description());

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/filesystem.h"
+
 namespace glf::help {
 
 // The fixed place of the first location file and the bare name of the
@@ -25,15 +27,17 @@ inline constexpr std::size_t kMaxLocationLine = 32768;
 // mark before the first line is skipped; every other line is passed over.
 // "" when no normal file is at `path` (a folder counts as none) or no line
 // matches. The file is read in blocks, one line at a time, so its size does
-// not matter. Raises glf::Error when the file exists but cannot be read, or
-// when the matching line is longer than kMaxLocationLine.
-std::string ReadIniValue(const std::string& path, const std::string& key);
+// not matter. Raises glf::Error when the file exists but cannot be read,
+// when the matching line is longer than kMaxLocationLine, or when its value
+// holds a control character (a NUL, a tab ...: no folder name does).
+std::string ReadIniValue(platform::FileSystem& fs, const std::string& path,
+                         const std::string& key);
 
 // ReadIniValue on the first location file; when that gives "", on
 // "quarlend.loc" in `workingFolder` (ending in '/'). A file that cannot be
 // read counts as giving "", and its error's description is added to
 // `problems` (when given).
-std::string ReadLocationFile(const std::string& key,
+std::string ReadLocationFile(platform::FileSystem& fs, const std::string& key,
                              const std::string& workingFolder,
                              std::vector<std::string>* problems = nullptr);
 

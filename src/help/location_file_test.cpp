@@ -54,25 +54,25 @@ TEST(ReadIniValue, WhichLineGivesTheValue) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Write(dir / "quarlend.loc", c.text);
-    EXPECT_EQ(ReadIniValue(dir / "quarlend.loc", "GLFHLP"), c.value);
+    EXPECT_EQ(ReadIniValue(platform::PosixFileSystem(), dir / "quarlend.loc", "GLFHLP"), c.value);
   }
   // Found without regard to the case of the file's name.
   Write(dir / "quarlend.loc", "GLFHLP=later");
-  EXPECT_EQ(ReadIniValue(dir / "QUARLEND.LOC", "glfhlp"), "later");
+  EXPECT_EQ(ReadIniValue(platform::PosixFileSystem(), dir / "QUARLEND.LOC", "glfhlp"), "later");
 }
 
 TEST(ReadIniValue, NoFileAFolderAnUnreadableFile) {
   TestFolder dir;
-  EXPECT_EQ(ReadIniValue(dir / "quarlend.loc", "GLFHLP"), "");
+  EXPECT_EQ(ReadIniValue(platform::PosixFileSystem(), dir / "quarlend.loc", "GLFHLP"), "");
   ASSERT_EQ(::mkdir((dir / "quarlend.loc").c_str(), 0700), 0);
-  EXPECT_EQ(ReadIniValue(dir / "quarlend.loc", "GLFHLP"), "");
+  EXPECT_EQ(ReadIniValue(platform::PosixFileSystem(), dir / "quarlend.loc", "GLFHLP"), "");
 
   const std::string locked = dir / "locked.loc";
   Write(locked, "GLFHLP=C:\\Help\r\n");
   ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
   ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
   const std::string outcome = platform::testing::RunAsNobody(
-      [&] { return ReadIniValue(locked, "GLFHLP"); });
+      [&] { return ReadIniValue(platform::PosixFileSystem(), locked, "GLFHLP"); });
   EXPECT_EQ(outcome, "raised: The location file '" + locked +
                          "' could not be read (Permission denied).");
 }
@@ -84,15 +84,26 @@ TEST(ReadIniValue, LongLinesAndLargeFiles) {
   const std::string path = dir / "quarlend.loc";
   const std::string filler(3 * kMaxLocationLine, 'x');
   Write(path, "GLFHLQ=" + filler + "\r\n" + filler + "\r\nGLFHLP=C:\\Help\r\n");
-  EXPECT_EQ(ReadIniValue(path, "GLFHLP"), "C:\\Help");
+  EXPECT_EQ(ReadIniValue(platform::PosixFileSystem(), path, "GLFHLP"), "C:\\Help");
 
   Write(path, "GLFHLP=" + filler + "\r\n");
   try {
-    ReadIniValue(path, "GLFHLP");
+    ReadIniValue(platform::PosixFileSystem(), path, "GLFHLP");
     ADD_FAILURE() << "a matching line longer than any folder was taken";
   } catch (const glf::Error& e) {
     EXPECT_NE(e.Description().find("too long to name a folder"),
               std::string::npos);
+  }
+  // A value with a NUL or another control character names no folder: it is
+  // refused like an over-long line, never handed on to be stored.
+  for (const std::string bad : {std::string("C:\\He\0lp", 8), std::string("C:\\Help\t")}) {
+    Write(path, "GLFHLP=" + bad + "\r\n");
+    try {
+      ReadIniValue(platform::PosixFileSystem(), path, "GLFHLP");
+      ADD_FAILURE() << "a value with a control character was taken";
+    } catch (const glf::Error& e) {
+      EXPECT_NE(e.Description().find("control character"), std::string::npos);
+    }
   }
 
   // 64 MB in one line, sparse so that it takes no disk: the key is not
@@ -102,9 +113,9 @@ TEST(ReadIniValue, LongLinesAndLargeFiles) {
   ASSERT_EQ(::truncate(huge.c_str(), 64LL << 20), 0);
   struct rusage before {};
   ::getrusage(RUSAGE_SELF, &before);
-  EXPECT_EQ(ReadIniValue(huge, "OTHER"), "");
+  EXPECT_EQ(ReadIniValue(platform::PosixFileSystem(), huge, "OTHER"), "");
   try {
-    ReadIniValue(huge, "GLFHLP");  // matches, then runs past the limit
+    ReadIniValue(platform::PosixFileSystem(), huge, "GLFHLP");  // matches, then runs past the limit
     ADD_FAILURE() << "a 64 MB line was taken";
   } catch (const glf::Error&) {
   }
@@ -121,14 +132,14 @@ TEST(ReadLocationFile, FixedPlaceFirstThenTheWorkingFolder) {
   ASSERT_EQ(::mkdir((drive / "Quarlend").c_str(), 0700), 0);
   const std::string fixed = drive / "Quarlend/quarlend.loc";
 
-  EXPECT_EQ(ReadLocationFile("GLFHLP", work.Path()), "");
+  EXPECT_EQ(ReadLocationFile(platform::PosixFileSystem(), "GLFHLP", work.Path()), "");
   Write(work / "quarlend.loc", "GLFHLP=D:\\Second\r\n");
-  EXPECT_EQ(ReadLocationFile("GLFHLP", work.Path()), "D:\\Second");
+  EXPECT_EQ(ReadLocationFile(platform::PosixFileSystem(), "GLFHLP", work.Path()), "D:\\Second");
   Write(fixed, "RGHHLP=C:\\Rivet\r\n");
-  EXPECT_EQ(ReadLocationFile("GLFHLP", work.Path()), "D:\\Second");
-  EXPECT_EQ(ReadLocationFile("RGHHLP", work.Path()), "C:\\Rivet");
+  EXPECT_EQ(ReadLocationFile(platform::PosixFileSystem(), "GLFHLP", work.Path()), "D:\\Second");
+  EXPECT_EQ(ReadLocationFile(platform::PosixFileSystem(), "RGHHLP", work.Path()), "C:\\Rivet");
   Write(fixed, "GLFHLP=C:\\First\r\n");
-  EXPECT_EQ(ReadLocationFile("GLFHLP", work.Path()), "C:\\First");
+  EXPECT_EQ(ReadLocationFile(platform::PosixFileSystem(), "GLFHLP", work.Path()), "C:\\First");
 
   // A first file that cannot be read is noted, and the second one is read.
   ASSERT_EQ(::chmod(fixed.c_str(), 0), 0);
@@ -138,7 +149,7 @@ TEST(ReadLocationFile, FixedPlaceFirstThenTheWorkingFolder) {
   }
   const std::string outcome = platform::testing::RunAsNobody([&] {
     std::vector<std::string> problems;
-    std::string value = ReadLocationFile("GLFHLP", work.Path(), &problems);
+    std::string value = ReadLocationFile(platform::PosixFileSystem(), "GLFHLP", work.Path(), &problems);
     for (const std::string& p : problems) value += "|" + p;
     return value;
   });

@@ -80,18 +80,18 @@ TEST_F(SettingsTableTest, OneRowPerNameAndCodeWithTheNameAsWritten) {
 TEST_F(SettingsTableTest, EveryFailureIsSilent) {
   EXPECT_EQ(Table().GetRegistryData("GLFHLP"), "");
   Table().PutRegistryData("GLFHLP", "C:\\Help\\");
-  EXPECT_FALSE(platform::FileExists(Path()));
+  EXPECT_FALSE(platform::FileExists(platform::PosixFileSystem(), Path()));
 
   engine_.CreateDatabase(Path(), engine::kLocaleGeneral)->Close();
   Table().PutRegistryData("GLFHLP", "C:\\Help\\");
   EXPECT_EQ(Table().GetRegistryData("GLFHLP"), "");
-  platform::DeleteFile(Path());
+  platform::DeleteFile(platform::PosixFileSystem(), Path());
 
   MakeRegistryDatabase(Path(), {{"GLFHLP", "C:\\Help\\", "WS01"}});
   Table().PutRegistryData("GLFHLP", std::string(256, 'x'));
   EXPECT_EQ(Table().GetRegistryData("GLFHLP"), "C:\\Help\\");
   {
-    platform::DatabaseLock held(Path(),
+    platform::DatabaseLock held(platform::PosixFileSystem(), Path(), 
                                 platform::DatabaseLock::Mode::Exclusive);
     EXPECT_EQ(Table().GetRegistryData("GLFHLP"), "");
     Table().PutRegistryData("GLFHLP", "C:\\Other\\");
@@ -99,10 +99,10 @@ TEST_F(SettingsTableTest, EveryFailureIsSilent) {
   EXPECT_EQ(RegistryRows(Path()),
             std::vector<std::string>{"GLFHLP|C:\\Help\\|WS01"});
 
-  platform::WriteTextFile(Path(), "not a database at all");
+  platform::WriteTextFile(platform::PosixFileSystem(), Path(), "not a database at all");
   EXPECT_EQ(Table().GetRegistryData("GLFHLP"), "");
   Table().PutRegistryData("GLFHLP", "C:\\Help\\");
-  EXPECT_EQ(platform::ReadTextFile(Path()), "not a database at all");
+  EXPECT_EQ(platform::ReadTextFile(platform::PosixFileSystem(), Path()), "not a database at all");
 }
 
 TEST(LocationCode, SourcesInOrderAndRefusals) {

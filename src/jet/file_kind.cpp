@@ -68,7 +68,7 @@ FileIdentity IdentifyFile(const std::string& path) {
   FileIdentity id;
   unsigned char h[kHeaderBytes] = {};
   std::size_t got = 0;
-  if (!ReadHeader(platform::ResolvePath(path), h, &got)) return id;
+  if (!ReadHeader(platform::ResolvePath(platform::PosixFileSystem(), path), h, &got)) return id;
   id.kind = FileKind::kOther;
   if (got >= 16 && std::memcmp(h, "SQLite format 3", 16) == 0) {
     id.kind = FileKind::kEngine;

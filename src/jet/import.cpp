@@ -365,7 +365,7 @@ bool ImportReport::Complete() const {
 
 ImportReport ImportJetFile(const std::string& source, const std::string& dst,
                            const ImportOptions& options) {
-  const std::string src = platform::ResolvePath(source);
+  const std::string src = platform::ResolvePath(platform::PosixFileSystem(), source);
   CheckSource(src);
   ImportReport report;
   report.format = options.format.value_or(32);
@@ -379,7 +379,7 @@ ImportReport ImportJetFile(const std::string& source, const std::string& dst,
     dbe.BeginTrans();
     ImportSink sink(*db, dbe, report, options.progress);
     ReadJetFile(src, options.read, sink);
-    sink.Finish(platform::FileSize(src));
+    sink.Finish(platform::FileSize(platform::PosixFileSystem(), src));
     dbe.CommitTrans();
     db->Close();
   } catch (...) {
@@ -387,7 +387,7 @@ ImportReport ImportJetFile(const std::string& source, const std::string& dst,
     db->Close();
     db.reset();
     try {
-      platform::DeleteFile(dst);
+      platform::DeleteFile(platform::PosixFileSystem(), dst);
     } catch (const glf::Error&) {
     }
     throw;

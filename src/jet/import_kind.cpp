@@ -17,7 +17,7 @@ namespace {
 
 void RemoveQuietly(const std::string& path) {
   try {
-    if (platform::FileExists(path)) platform::DeleteFile(path);
+    if (platform::FileExists(platform::PosixFileSystem(), path)) platform::DeleteFile(platform::PosixFileSystem(), path);
   } catch (const glf::Error&) {
   }
 }
@@ -43,7 +43,7 @@ KindImportReport ImportJetFileAs(const std::string& src, const std::string& dst,
                                  schema::Kind kind,
                                  const std::string& templatePath,
                                  const ImportOptions& options) {
-  if (platform::FileExists(dst))
+  if (platform::FileExists(platform::PosixFileSystem(), dst))
     throw glf::Error("Database '" + dst + "' already exists.", 3204);
   const std::string scratch = dst + ".import";
   KindImportReport report;
@@ -54,7 +54,7 @@ KindImportReport ImportJetFileAs(const std::string& src, const std::string& dst,
     if (templatePath.empty()) {
       schema::WriteTemplate(dbe, kind, dst);
     } else {
-      platform::CopyFile(templatePath, dst);
+      platform::CopyFile(platform::PosixFileSystem(), templatePath, dst);
     }
     made = true;
     auto target = dbe.OpenDatabase(dst);

@@ -80,7 +80,7 @@ TEST(JetImportKind, RowsGoIntoTheTemplatesStructureWithTheCopiersReport) {
       ImportJetFileAs(GLF_NWIND, dir / "shopdata.mdb", schema::Kind::ShopData,
                       dir / "ShopData.db");
   EXPECT_TRUE(r.Complete());
-  EXPECT_FALSE(platform::FileExists(dir / "shopdata.mdb.import"));
+  EXPECT_FALSE(platform::FileExists(platform::PosixFileSystem(), dir / "shopdata.mdb.import"));
   auto db = dbe.OpenDatabase(dir / "shopdata.mdb");
   auto all = [](engine::Recordset&) { return true; };
   EXPECT_EQ(Count(*db, "Customers", all), 91);  // the sample row is gone
@@ -123,7 +123,7 @@ TEST(JetImportKind, TheVerbPrintsBothReportsAndLeavesNoScratchFile) {
       << out;
   EXPECT_NE(out.find("copy\tnwind.mdb, table Customers: "), std::string::npos)
       << out;
-  EXPECT_FALSE(platform::FileExists(dir / "new.mdb.import"));
+  EXPECT_FALSE(platform::FileExists(platform::PosixFileSystem(), dir / "new.mdb.import"));
   // The destination is never replaced.
   ChildProcess again(GLFDB_PATH,
                      {"import-jet", GLF_NWIND, dir / "new.mdb", "--kind",

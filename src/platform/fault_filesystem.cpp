@@ -54,6 +54,14 @@ class FaultFile : public File {
     Remember(offset, offset + n);
     base_->WriteAt(offset, data, n);
   }
+  void Append(const void* data, std::size_t n) override {
+    fs_.Step();
+    if (fs_.fullAt_ && fs_.steps_ >= fs_.fullAt_)
+      internal::ThrowErrno(ENOSPC, "(disk full)");
+    const std::uint64_t end = base_->Size();
+    Remember(end, end + n);
+    base_->Append(data, n);
+  }
   void Truncate(std::uint64_t size) override {
     fs_.Step();
     Remember(size, UINT64_MAX);
@@ -69,9 +77,10 @@ class FaultFile : public File {
                  Lock lock) override {
     return base_->LockRange(offset, length, lock);
   }
-  bool LockedElsewhere(std::uint64_t offset, std::uint64_t length) override {
-    return base_->LockedElsewhere(offset, length);
+  Lock HeldElsewhere(std::uint64_t offset, std::uint64_t length) override {
+    return base_->HeldElsewhere(offset, length);
   }
+  bool Stamp(FileStamp* out) override { return base_->Stamp(out); }
 
  private:
   // Keeps the bytes of [from, to) as they are and the size, for the undo.
@@ -129,12 +138,13 @@ void FaultFileSystem::Synced(int id) {
 }
 
 std::unique_ptr<File> FaultFileSystem::Open(const std::string& path, Mode mode,
-                                            unsigned permissions) {
+                                            unsigned permissions, Links links) {
   const std::string name = Absolute(path);
-  const bool creates =
-      (mode == Mode::kCreate || mode == Mode::kCreateNew) && !Exists(name);
+  const bool creates = (mode == Mode::kCreate || mode == Mode::kCreateNew ||
+                        mode == Mode::kAppend) &&
+                       !Exists(name);
   if (creates) Step();
-  auto file = base_.Open(path, mode, permissions);
+  auto file = base_.Open(path, mode, permissions, links);
   int id;
   if (creates) {
     id = ids_[name] = ++nextId_;
@@ -153,6 +163,45 @@ void FaultFileSystem::Rename(const std::string& from, const std::string& to) {
   Step();
   base_.Rename(from, to);
   Renamed(Change::kRename, from, to);
+}
+
+void FaultFileSystem::Replace(const std::string& from, const std::string& to) {
+  Step();
+  const std::string a = Absolute(from), b = Absolute(to);
+  // The file that loses its name comes back on a power loss before the
+  // folder is synced: kept as a delete of its own.
+  Change gone;
+  gone.kind = Change::kDelete;
+  gone.path = b;
+  const bool replaces = Exists(b);
+  if (replaces) {
+    try {
+      auto file = base_.Open(b, Mode::kRead);
+      gone.old.resize(static_cast<std::size_t>(file->Size()));
+      gone.old.resize(file->ReadAt(0, gone.old.data(), gone.old.size()));
+    } catch (const Error&) {
+    }
+  }
+  base_.Replace(from, to);
+  if (replaces) {
+    gone.file = IdOf(b);
+    ids_.erase(b);
+    changes_.push_back(std::move(gone));
+  }
+  Renamed(Change::kRename, a, b);
+}
+
+FileInfo FaultFileSystem::Status(const std::string& path, Links links) {
+  return base_.Status(path, links);
+}
+
+std::vector<FolderEntry> FaultFileSystem::List(const std::string& folder) {
+  return base_.List(folder);
+}
+
+bool FaultFileSystem::MakeFolder(const std::string& path) {
+  Step();
+  return base_.MakeFolder(path);
 }
 
 void FaultFileSystem::Link(const std::string& from, const std::string& to) {

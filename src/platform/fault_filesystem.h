@@ -47,8 +47,14 @@ class FaultFileSystem : public FileSystem {
   void Reset();
 
   std::unique_ptr<File> Open(const std::string& path, Mode mode,
-                             unsigned permissions = 0644) override;
+                             unsigned permissions = 0644,
+                             Links links = Links::Follow) override;
   void Rename(const std::string& from, const std::string& to) override;
+  void Replace(const std::string& from, const std::string& to) override;
+  FileInfo Status(const std::string& path,
+                  Links links = Links::Refuse) override;
+  std::vector<FolderEntry> List(const std::string& folder) override;
+  bool MakeFolder(const std::string& path) override;
   void Link(const std::string& from, const std::string& to) override;
   bool Delete(const std::string& path) override;
   void SyncFolder(const std::string& folder) override;

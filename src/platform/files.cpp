@@ -5,18 +5,14 @@
 // to case; once a component matches nothing, the rest of the path is kept as
 // given. Deletes and renames of a database hold its lock file exclusively
 // while they run (so nobody can open it meanwhile) and sync the folder.
-// Copies run in a short-lived child process: opening and closing the source
-// in this process would drop the POSIX locks SQLite holds on it here.
+// Every call goes through the FileSystem it is given.
 #include "platform/files.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <stdio.h>
-#include <sys/stat.h>
-#include <sys/types.h>
-#include <sys/wait.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -68,127 +64,43 @@ using internal::ThrowErrno;
 
 namespace {
 
-// stat() that follows links; false when the entry does not exist.
-bool StatPath(const std::string& path, struct stat* st) {
-  return !path.empty() && ::stat(path.c_str(), st) == 0;
-}
-
-bool ExistsAnyKind(const std::string& path) {
-  struct stat st;
-  return !path.empty() && ::lstat(path.c_str(), &st) == 0;
-}
+using Kind = FileInfo::Kind;
 
 std::string FolderForSync(const std::string& path) {
   std::string folder = FolderOf(path);
   return folder.empty() ? "." : folder;
 }
 
-// Raises when `resolved` is not an existing normal file.
-void RequireFile(const std::string& resolved, const std::string& given) {
-  struct stat st;
-  if (!StatPath(resolved, &st)) ThrowErrno(errno, given);
-  if (!S_ISREG(st.st_mode)) ThrowErrno(ENOENT, given);
+// Raises when `resolved` is not an existing normal file (a link is none).
+void RequireFile(FileSystem& fs, const std::string& resolved,
+                 const std::string& given) {
+  if (!fs.Status(resolved).file()) ThrowErrno(ENOENT, given);
 }
 
 // When the database `path` has a lock file, takes its write lock into
 // `guard` so that nobody opens the database while it is deleted or renamed.
 // Raises "The file '<given>' is in use." when someone holds it.
-void HoldWhileChanging(const std::string& path, const std::string& given,
-                       DatabaseLock& guard) {
-  if (!LockIfFree(path, guard)) {
+void HoldWhileChanging(FileSystem& fs, const std::string& path,
+                       const std::string& given, DatabaseLock& guard) {
+  if (!LockIfFree(fs, path, guard)) {
     throw Error("The file '" + given + "' is in use.", EBUSY);
   }
 }
 
-// Bytes copied by the child; encodes failures as an exit status.
-constexpr int kDestinationFlag = 0x80;
-
-[[noreturn]] void CopyInChild(const char* from, const char* to, int toFlags,
-                              mode_t mode) {
-  int in = ::open(from, O_RDONLY | O_CLOEXEC);
-  if (in < 0) _exit(errno & 0x7f);
-  int out = ::open(to, toFlags, mode);
-  if (out < 0) _exit((errno & 0x7f) | kDestinationFlag);
-  char buffer[65536];
-  for (;;) {
-    ssize_t n = ::read(in, buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int err = errno;
-      ::unlink(to);
-      _exit(err & 0x7f);
-    }
-    if (n == 0) break;
-    ssize_t done = 0;
-    while (done < n) {
-      ssize_t w = ::write(out, buffer + done, static_cast<size_t>(n - done));
-      if (w < 0) {
-        if (errno == EINTR) continue;
-        int err = errno;
-        ::unlink(to);
-        _exit((err & 0x7f) | kDestinationFlag);
-      }
-      done += w;
-    }
-  }
-  if (::fsync(out) != 0 || ::close(out) != 0) {
-    int err = errno;
-    ::unlink(to);
-    _exit((err & 0x7f) | kDestinationFlag);
-  }
-  _exit(0);
+// Writes all of `text` to `file` from the start.
+void WriteAll(File& file, const std::string& text) {
+  if (!text.empty()) file.WriteAt(0, text.data(), text.size());
 }
 
-// Runs CopyInChild in a forked child and raises its failure here.
-void CopyThroughChild(const std::string& from, const std::string& givenFrom,
-                      const std::string& to, const std::string& givenTo,
-                      int toFlags, mode_t mode) {
-  pid_t pid = ::fork();
-  if (pid < 0) ThrowErrno(errno, givenFrom);
-  if (pid == 0) CopyInChild(from.c_str(), to.c_str(), toFlags, mode);
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) ThrowErrno(errno, givenFrom);
-  }
-  if (!WIFEXITED(status)) ThrowErrno(EIO, givenTo);
-  int code = WEXITSTATUS(status);
-  if (code == 0) return;
-  int err = code & 0x7f;
-  if (err == 0) err = EIO;
-  ThrowErrno(err, (code & kDestinationFlag) ? givenTo : givenFrom);
-}
-
-int LinkFlag(Links links) { return links == Links::Refuse ? O_NOFOLLOW : 0; }
-
-// Writes `text` to a file opened with `flags` (O_CREAT added).
-void WriteWithFlags(const std::string& path, const std::string& text, int flags,
-                    bool sync) {
-  std::string resolved = ResolvePath(path);
-  int fd =
-      ::open(resolved.c_str(), flags | O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) ThrowErrno(errno, path);
-  std::size_t done = 0;
-  while (done < text.size()) {
-    ssize_t w = ::write(fd, text.data() + done, text.size() - done);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      int err = errno;
-      ::close(fd);
-      ThrowErrno(err, path);
-    }
-    done += static_cast<std::size_t>(w);
-  }
-  if (sync && ::fsync(fd) != 0) {
-    int err = errno;
-    ::close(fd);
-    ThrowErrno(err, path);
-  }
-  if (::close(fd) != 0) ThrowErrno(errno, path);
+// Rethrows a seam error about a resolved path with the caller's name in it.
+[[noreturn]] void Rethrow(const Error& e, const std::string& given) {
+  if (e.Code() <= 0) throw e;
+  ThrowErrno(e.Code(), given);
 }
 
 }  // namespace
 
-std::string ResolvePath(const std::string& path) {
+std::string ResolvePath(FileSystem& fs, const std::string& path) {
   if (path.empty()) return path;
   const bool absolute = path.front() == '/';
   const bool trailing = path.back() == '/';
@@ -212,10 +124,10 @@ std::string ResolvePath(const std::string& path) {
   if (!parts.empty()) {
     std::string folder = current;
     for (std::size_t k = 0; k + 1 < parts.size(); ++k) folder += parts[k] + '/';
-    if (ExistsAnyKind(folder + parts.back())) {
+    if (fs.Status(folder + parts.back()).exists()) {
       current = folder + parts.back();
       i = parts.size();
-    } else if (folder != current && ExistsAnyKind(folder)) {
+    } else if (folder != current && fs.Status(folder).exists()) {
       current = folder;
       i = parts.size() - 1;
       missing = true;
@@ -224,17 +136,19 @@ std::string ResolvePath(const std::string& path) {
   for (; i < parts.size(); ++i) {
     std::string name = parts[i];
     if (resolving && name != "." && name != ".." &&
-        (missing || !ExistsAnyKind(current + name))) {
+        (missing || !fs.Status(current + name).exists())) {
       resolving = false;
-      if (DIR* dir = ::opendir(current.empty() ? "." : current.c_str())) {
-        while (dirent* e = ::readdir(dir)) {
-          if (NamesEqual(e->d_name, name)) {
-            name = e->d_name;
-            resolving = true;
-            break;
-          }
+      std::vector<FolderEntry> entries;
+      try {
+        entries = fs.List(current);
+      } catch (const Error&) {
+      }
+      for (const FolderEntry& e : entries) {
+        if (NamesEqual(e.name, name)) {
+          name = e.name;
+          resolving = true;
+          break;
         }
-        ::closedir(dir);
       }
     }
     current += name;
@@ -244,28 +158,29 @@ std::string ResolvePath(const std::string& path) {
   return current;
 }
 
-bool FileExists(const std::string& path) {
-  struct stat st;
-  return StatPath(ResolvePath(path), &st) && S_ISREG(st.st_mode);
+bool FileExists(FileSystem& fs, const std::string& path) {
+  return fs.Status(ResolvePath(fs, path)).file();
 }
 
-bool FolderExists(const std::string& path) {
-  struct stat st;
-  return StatPath(ResolvePath(path), &st) && S_ISDIR(st.st_mode);
+FileInfo StatusOf(FileSystem& fs, const std::string& path) {
+  return fs.Status(ResolvePath(fs, path));
 }
 
-std::uint64_t FileSize(const std::string& path) {
-  std::string resolved = ResolvePath(path);
-  RequireFile(resolved, path);
-  struct stat st;
-  if (!StatPath(resolved, &st)) ThrowErrno(errno, path);
-  return static_cast<std::uint64_t>(st.st_size);
+bool FolderExists(FileSystem& fs, const std::string& path) {
+  return fs.Status(ResolvePath(fs, path), Links::Follow).kind == Kind::kFolder;
+}
+
+std::uint64_t FileSize(FileSystem& fs, const std::string& path) {
+  const FileInfo info = fs.Status(ResolvePath(fs, path));
+  if (!info.file()) ThrowErrno(ENOENT, path);
+  return info.size;
 }
 
 namespace {
 
 // Raises unless `held` is the caller's exclusive lock on `path`.
-void RequireHeld(const std::string& path, const DatabaseLock& held) {
+void RequireHeld(const std::string& path,
+                 const DatabaseLock& held) {
   if (!held.HoldsExclusively(path)) {
     throw Error("The file '" + path + "' is not held by this process.", EPERM);
   }
@@ -273,101 +188,128 @@ void RequireHeld(const std::string& path, const DatabaseLock& held) {
 
 // DeleteFile's work; `held` is the caller's lock on the file, or null when
 // the file's lock must be taken here.
-void Delete(const std::string& path, const DatabaseLock* held, FileSystem& fs) {
-  std::string resolved = ResolvePath(path);
-  struct stat st;
-  if (::lstat(resolved.c_str(), &st) != 0) ThrowErrno(errno, path);
-  if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) ThrowErrno(ENOENT, path);
+void Delete(FileSystem& fs, const std::string& path, const DatabaseLock* held) {
+  const std::string resolved = ResolvePath(fs, path);
+  const Kind kind = fs.Status(resolved).kind;
+  if (kind != Kind::kFile && kind != Kind::kLink) ThrowErrno(ENOENT, path);
   DatabaseLock guard;
-  if (!held) HoldWhileChanging(resolved, path, guard);
-  if (!fs.Delete(resolved)) ThrowErrno(ENOENT, path);
+  if (!held) HoldWhileChanging(fs, resolved, path, guard);
+  try {
+    if (!fs.Delete(resolved)) ThrowErrno(ENOENT, path);
+  } catch (const Error& e) {
+    Rethrow(e, path);
+  }
   guard.Release();
   fs.SyncFolder(FolderForSync(resolved));
 }
 
 // RenameFile's work; `held` as for Delete.
-void Rename(const std::string& from, const std::string& to,
-            const DatabaseLock* held, FileSystem& fs) {
-  std::string source = ResolvePath(from);
-  RequireFile(source, from);
-  std::string target = ResolvePath(to);
-  if (ExistsAnyKind(target)) ThrowErrno(EEXIST, to);
+void Rename(FileSystem& fs, const std::string& from, const std::string& to,
+            const DatabaseLock* held) {
+  const std::string source = ResolvePath(fs, from);
+  RequireFile(fs, source, from);
+  const std::string target = ResolvePath(fs, to);
+  if (fs.Status(target).exists()) ThrowErrno(EEXIST, to);
   DatabaseLock guard;
-  if (!held) HoldWhileChanging(source, from, guard);
+  if (!held) HoldWhileChanging(fs, source, from, guard);
   // Never replaces (FileSystem::Rename): a name made between the check and
   // the rename makes it fail.
   try {
     fs.Rename(source, target);
   } catch (const Error& e) {
-    if (e.Code() <= 0) throw;
-    ThrowErrno(e.Code(), e.Code() == EEXIST ? to : from);
+    Rethrow(e, e.Code() == EEXIST ? to : from);
   }
   guard.Release();
-  std::string fromFolder = FolderForSync(source);
-  std::string toFolder = FolderForSync(target);
+  const std::string fromFolder = FolderForSync(source);
+  const std::string toFolder = FolderForSync(target);
   fs.SyncFolder(fromFolder);
   if (toFolder != fromFolder) fs.SyncFolder(toFolder);
 }
 
 }  // namespace
 
-void DeleteFile(const std::string& path, FileSystem& fs) {
-  Delete(path, nullptr, fs);
+void DeleteFile(FileSystem& fs, const std::string& path) {
+  Delete(fs, path, nullptr);
 }
 
-void DeleteHeldFile(const std::string& path, const DatabaseLock& held,
-                    FileSystem& fs) {
+void DeleteHeldFile(FileSystem& fs, const std::string& path,
+                    const DatabaseLock& held) {
   RequireHeld(path, held);
-  Delete(path, &held, fs);
+  Delete(fs, path, &held);
 }
 
-void RenameFile(const std::string& from, const std::string& to,
-                FileSystem& fs) {
-  Rename(from, to, nullptr, fs);
+void RenameFile(FileSystem& fs, const std::string& from,
+                const std::string& to) {
+  Rename(fs, from, to, nullptr);
 }
 
-void RenameHeldFile(const std::string& from, const std::string& to,
-                    const DatabaseLock& held, FileSystem& fs) {
+void RenameHeldFile(FileSystem& fs, const std::string& from,
+                    const std::string& to, const DatabaseLock& held) {
   RequireHeld(from, held);
-  Rename(from, to, &held, fs);
+  Rename(fs, from, to, &held);
 }
 
-void WriteNewTextFile(const std::string& path, const std::string& text,
-                      FileSystem& fs) {
-  const std::string resolved = ResolvePath(path);
-  struct stat st;
-  if (::lstat(resolved.c_str(), &st) == 0) {
-    if (S_ISLNK(st.st_mode)) ThrowErrno(ELOOP, path);
-    if (!S_ISREG(st.st_mode)) ThrowErrno(EEXIST, path);
-    fs.Delete(resolved);
-  }
+void WriteNewTextFile(FileSystem& fs, const std::string& path,
+                      const std::string& text) {
+  const std::string resolved = ResolvePath(fs, path);
+  const FileInfo info = fs.Status(resolved);
+  if (info.kind == Kind::kLink) ThrowErrno(ELOOP, path);
+  if (info.exists() && !info.file()) ThrowErrno(EEXIST, path);
+  if (info.exists()) fs.Delete(resolved);
   // O_EXCL: a name (a link too) that appears meanwhile makes it fail.
   std::unique_ptr<File> file;
   try {
-    file = fs.Open(resolved, FileSystem::Mode::kCreateNew, 0666);
+    file = fs.Open(resolved, FileSystem::Mode::kCreateNew, 0666,
+                   Links::Refuse);
   } catch (const Error& e) {
-    if (e.Code() <= 0) throw;
-    ThrowErrno(e.Code(), path);
+    Rethrow(e, path);
   }
-  file->WriteAt(0, text.data(), text.size());
+  WriteAll(*file, text);
   file->Sync();
 }
 
-void CopyFile(const std::string& from, const std::string& to,
-              bool failIfExists) {
-  std::string source = ResolvePath(from);
-  RequireFile(source, from);
-  std::string target = ResolvePath(to);
-  int flags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
-  if (ExistsAnyKind(target)) {
-    if (failIfExists) ThrowErrno(EEXIST, to);
-  } else {
-    flags |= O_EXCL;
+void CopyFile(FileSystem& fs, const std::string& from, const std::string& to) {
+  const std::string source = ResolvePath(fs, from);
+  const FileInfo info = fs.Status(source);
+  if (!info.file()) ThrowErrno(ENOENT, from);
+  const std::string target = ResolvePath(fs, to);
+  if (fs.Status(target).exists()) ThrowErrno(EEXIST, to);
+  std::unique_ptr<File> in, out;
+  try {
+    in = fs.Open(source, FileSystem::Mode::kRead, 0644, Links::Refuse);
+  } catch (const Error& e) {
+    Rethrow(e, from);
   }
-  struct stat st;
-  if (!StatPath(source, &st)) ThrowErrno(errno, from);
-  CopyThroughChild(source, from, target, to, flags, st.st_mode & 0777);
-  SyncFolder(FolderForSync(target));
+  try {
+    out = fs.Open(target, FileSystem::Mode::kCreateNew,
+                  info.permissions ? info.permissions : 0644, Links::Refuse);
+  } catch (const Error& e) {
+    Rethrow(e, to);
+  }
+  try {
+    std::vector<char> buffer(1 << 20);
+    for (std::uint64_t at = 0;;) {
+      std::size_t n;
+      try {
+        n = in->ReadAt(at, buffer.data(), buffer.size());
+      } catch (const Error& e) {
+        Rethrow(e, from);
+      }
+      if (n == 0) break;
+      out->WriteAt(at, buffer.data(), n);
+      at += n;
+    }
+    out->Sync();
+    out.reset();
+    fs.SyncFolder(FolderForSync(target));
+  } catch (...) {
+    out.reset();
+    try {
+      fs.Delete(target);
+    } catch (const Error&) {
+    }
+    throw;
+  }
 }
 
 namespace {
@@ -416,62 +358,37 @@ bool MatchesPattern(const std::string& name, const std::string& pattern) {
   return MatchFolded(FoldName(name), FoldName(pattern));
 }
 
-std::vector<std::string> FindFiles(const std::string& folder,
+std::vector<std::string> FindFiles(FileSystem& fs, const std::string& folder,
                                    const std::string& pattern) {
   std::vector<std::string> names;
-  std::string dirPath = folder.empty() ? "./" : ResolvePath(folder);
-  if (dirPath.back() != '/') dirPath += '/';
-  DIR* dir = ::opendir(dirPath.c_str());
-  if (!dir) {
-    if (errno == ENOENT || errno == ENOTDIR) return names;
-    ThrowErrno(errno, folder);
+  const std::string dirPath = folder.empty() ? "" : ResolvePath(fs, folder);
+  std::vector<FolderEntry> entries;
+  try {
+    entries = fs.List(dirPath);
+  } catch (const Error& e) {
+    if (e.Code() == ENOENT || e.Code() == ENOTDIR) return names;
+    Rethrow(e, folder);
   }
-  while (dirent* e = ::readdir(dir)) {
-    std::string name = e->d_name;
-    if (name.empty() || name[0] == '.') continue;
-    bool regular = e->d_type == DT_REG;
-    if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {
-      struct stat st;
-      regular = StatPath(dirPath + name, &st) && S_ISREG(st.st_mode);
-    }
-    if (regular && MatchesPattern(name, pattern)) names.push_back(name);
+  for (const FolderEntry& e : entries) {
+    if (e.name.empty() || e.name[0] == '.') continue;
+    if (e.kind == Kind::kFile && MatchesPattern(e.name, pattern))
+      names.push_back(e.name);
   }
-  ::closedir(dir);
   return names;
 }
 
-void SyncFolder(const std::string& folder) {
-  std::string resolved = folder.empty() ? "." : ResolvePath(folder);
-  int fd = ::open(resolved.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) ThrowErrno(errno, folder);
-  // Some file systems cannot sync a folder; they report EINVAL.
-  if (::fsync(fd) != 0 && errno != EINVAL) {
-    int err = errno;
-    ::close(fd);
-    ThrowErrno(err, folder);
-  }
-  ::close(fd);
+void SyncFolder(FileSystem& fs, const std::string& folder) {
+  fs.SyncFolder(folder.empty() ? "" : ResolvePath(fs, folder));
 }
 
-void SyncFile(const std::string& path) {
-  // Like a copy, the sync runs in a child so that closing the descriptor
-  // does not drop this process's POSIX locks on the file.
-  std::string resolved = ResolvePath(path);
-  RequireFile(resolved, path);
-  pid_t pid = ::fork();
-  if (pid < 0) ThrowErrno(errno, path);
-  if (pid == 0) {
-    int fd = ::open(resolved.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) _exit(errno & 0x7f);
-    if (::fsync(fd) != 0 && errno != EINVAL) _exit(errno & 0x7f);
-    _exit(0);
+void SyncFile(FileSystem& fs, const std::string& path) {
+  const std::string resolved = ResolvePath(fs, path);
+  RequireFile(fs, resolved, path);
+  try {
+    fs.Open(resolved, FileSystem::Mode::kRead, 0644, Links::Refuse)->Sync();
+  } catch (const Error& e) {
+    Rethrow(e, path);
   }
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) ThrowErrno(errno, path);
-  }
-  if (!WIFEXITED(status)) ThrowErrno(EIO, path);
-  if (WEXITSTATUS(status) != 0) ThrowErrno(WEXITSTATUS(status), path);
 }
 
 std::string FolderOf(const std::string& path) {
@@ -484,95 +401,171 @@ std::string FileNameOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string ReadTextFile(const std::string& path, Links links) {
-  std::string resolved = ResolvePath(path);
-  int fd = ::open(resolved.c_str(), O_RDONLY | LinkFlag(links) | O_CLOEXEC);
-  if (fd < 0) ThrowErrno(errno, path);
+bool IsBareName(const std::string& name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  for (unsigned char c : name) {
+    if (c == '/' || c < 0x20 || c == 0x7f) return false;
+  }
+  return true;
+}
+
+std::string ReadTextFile(FileSystem& fs, const std::string& path,
+                         Links links) {
+  const std::string resolved = ResolvePath(fs, path);
+  std::unique_ptr<File> file;
+  try {
+    file = fs.Open(resolved, FileSystem::Mode::kRead, 0644, links);
+  } catch (const Error& e) {
+    Rethrow(e, path);
+  }
   std::string text;
   char buffer[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int err = errno;
-      ::close(fd);
-      ThrowErrno(err == EISDIR ? ENOENT : err, path);
+  for (std::uint64_t at = 0;;) {
+    std::size_t n;
+    try {
+      n = file->ReadAt(at, buffer, sizeof buffer);
+    } catch (const Error& e) {
+      Rethrow(e, path);
     }
     if (n == 0) break;
-    text.append(buffer, static_cast<std::size_t>(n));
+    text.append(buffer, n);
+    at += n;
   }
-  ::close(fd);
   return text;
 }
 
-void AppendTextFile(const std::string& path, const std::string& text,
-                    Links links) {
-  WriteWithFlags(path, text, O_APPEND | LinkFlag(links), false);
+void AppendTextFile(FileSystem& fs, const std::string& path,
+                    const std::string& text, Links links) {
+  const std::string resolved = ResolvePath(fs, path);
+  try {
+    auto file = fs.Open(resolved, FileSystem::Mode::kAppend, 0666, links);
+    if (!text.empty()) file->Append(text.data(), text.size());
+  } catch (const Error& e) {
+    Rethrow(e, path);
+  }
 }
 
-void WriteTextFile(const std::string& path, const std::string& text,
-                   Links links) {
-  const std::string resolved = ResolvePath(path);
-  struct stat st;
-  const bool exists = ::lstat(resolved.c_str(), &st) == 0;
-  if (exists && S_ISLNK(st.st_mode)) {
+namespace {
+
+std::atomic<unsigned> tempCounter{0};
+
+// "<name>.~<host>-<pid>-" : the start of this process's temporary names.
+std::string TempPrefix(const std::string& resolved) {
+  return resolved + ".~" + HostTag() + "-" + std::to_string(::getpid()) + "-";
+}
+
+// Rewrites the file in place (truncate and write), synced.
+void RewriteInPlace(FileSystem& fs, const std::string& resolved,
+                    const std::string& given, const std::string& text,
+                    Links links) {
+  try {
+    auto file = fs.Open(resolved, FileSystem::Mode::kCreate, 0666, links);
+    file->Truncate(0);
+    WriteAll(*file, text);
+    file->Sync();
+  } catch (const Error& e) {
+    Rethrow(e, given);
+  }
+}
+
+}  // namespace
+
+void WriteTextFile(FileSystem& fs, const std::string& path,
+                   const std::string& text, Links links) {
+  const std::string resolved = ResolvePath(fs, path);
+  const FileInfo info = fs.Status(resolved);
+  if (info.kind == Kind::kLink) {
     if (links == Links::Refuse) ThrowErrno(ELOOP, path);
-    // The link's target is rewritten in place, as before: replacing the
-    // name would turn the link into a file of its own.
-    WriteWithFlags(path, text, O_TRUNC, true);
+    // The link's target is rewritten in place: replacing the name would
+    // turn the link into a file of its own.
+    RewriteInPlace(fs, resolved, path, text, Links::Follow);
     return;
   }
+  if (info.exists() && !info.file()) ThrowErrno(ENOENT, path);
   // The text goes to a new file beside the old one, synced, then renamed
   // over it: a reader or a crash finds the old text or the new, never an
-  // emptied or half-written file. The temporary name carries the process
-  // and a counter, and is created exclusively, so that two writers (also
-  // on two workstations) never share it.
-  static unsigned counter = 0;
+  // emptied or half-written file. The temporary name carries the host, the
+  // process and a counter, and is created exclusively, so that two writers
+  // (also on two workstations) never share it.
+  std::unique_ptr<File> file;
   std::string temp;
-  int fd = -1;
-  for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-    temp = resolved + ".~" + std::to_string(::getpid()) + "-" +
-           std::to_string(++counter) + ".tmp";
-    fd = ::open(temp.c_str(),
-                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) break;
-  }
-  if (fd < 0) {
-    // A folder that takes no new name (its file can still be written):
-    // the file is rewritten in place.
-    if (errno == EACCES || errno == EPERM) {
-      WriteWithFlags(path, text, O_TRUNC | LinkFlag(links), true);
-      return;
+  const unsigned permissions = info.exists() ? info.permissions : 0666;
+  for (int attempt = 0; !file && attempt < 100; ++attempt) {
+    temp = TempPrefix(resolved) + std::to_string(++tempCounter) + ".tmp";
+    try {
+      file = fs.Open(temp, FileSystem::Mode::kCreateNew, permissions,
+                     Links::Refuse);
+    } catch (const Error& e) {
+      if (e.Code() == EEXIST) continue;
+      // A folder that takes no new name (its file can still be written):
+      // the file is rewritten in place.
+      if (e.Code() == EACCES || e.Code() == EPERM) {
+        RewriteInPlace(fs, resolved, path, text, links);
+        return;
+      }
+      Rethrow(e, path);
     }
-    ThrowErrno(errno, path);
   }
-  auto fail = [&](int err) {
-    ::close(fd);
-    ::unlink(temp.c_str());
-    ThrowErrno(err, path);
-  };
-  if (exists && ::fchmod(fd, st.st_mode & 07777) != 0) fail(errno);
-  std::size_t done = 0;
-  while (done < text.size()) {
-    ssize_t w = ::write(fd, text.data() + done, text.size() - done);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      fail(errno);
+  if (!file) ThrowErrno(EEXIST, temp);
+  try {
+    WriteAll(*file, text);
+    file->Sync();
+    file.reset();
+    fs.Replace(temp, resolved);
+  } catch (const Error& e) {
+    file.reset();
+    try {
+      fs.Delete(temp);
+    } catch (const Error&) {
     }
-    done += static_cast<std::size_t>(w);
+    Rethrow(e, path);
   }
-  if (::fsync(fd) != 0) fail(errno);
-  if (::close(fd) != 0) {
-    const int err = errno;
-    ::unlink(temp.c_str());
-    ThrowErrno(err, path);
+  fs.SyncFolder(FolderForSync(resolved));
+}
+
+std::string HostTag() {
+  char buffer[256] = {};
+  std::string tag;
+  if (::gethostname(buffer, sizeof buffer - 1) == 0) {
+    for (const char* c = buffer; *c; ++c) {
+      const unsigned char u = static_cast<unsigned char>(*c);
+      if (std::isalnum(u) || u == '-' || u == '_') tag += *c;
+    }
   }
-  if (::rename(temp.c_str(), resolved.c_str()) != 0) {
-    const int err = errno;
-    ::unlink(temp.c_str());
-    ThrowErrno(err, path);
+  return tag.empty() ? "host" : tag;
+}
+
+int RemoveStaleTempFiles(FileSystem& fs, const std::string& folder) {
+  int removed = 0;
+  try {
+    const std::string prefix = ".~" + HostTag() + "-";
+    for (const FolderEntry& e : fs.List(folder)) {
+      if (e.kind != Kind::kFile) continue;
+      const auto at = e.name.rfind(prefix);
+      if (at == std::string::npos || at == 0) continue;
+      // "<pid>-<n>.tmp" after the prefix.
+      const std::string tail = e.name.substr(at + prefix.size());
+      if (tail.size() < 4 || tail.compare(tail.size() - 4, 4, ".tmp") != 0)
+        continue;
+      const auto dash = tail.find('-');
+      if (dash == std::string::npos || dash == 0 || dash > 9) continue;
+      const std::string digits = tail.substr(0, dash);
+      if (digits.find_first_not_of("0123456789") != std::string::npos)
+        continue;
+      const long pid = std::strtol(digits.c_str(), nullptr, 10);
+      if (pid <= 0 || pid == ::getpid()) continue;
+      if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+      try {
+        std::string path = folder;
+        if (!path.empty() && path.back() != '/') path += '/';
+        if (fs.Delete(path + e.name)) ++removed;
+      } catch (const Error&) {
+      }
+    }
+    if (removed > 0) fs.SyncFolder(folder);
+  } catch (const Error&) {
   }
-  SyncFolder(FolderForSync(resolved));
+  return removed;
 }
 
 std::string MapWindowsPath(const std::string& windowsPath) {
@@ -607,7 +600,7 @@ std::string CurrentFolder() {
 }
 
 void SetCurrentFolder(const std::string& folder) {
-  std::string resolved = ResolvePath(folder);
+  std::string resolved = ResolvePath(PosixFileSystem(), folder);
   if (resolved.empty() || ::chdir(resolved.c_str()) != 0) {
     int err = resolved.empty() ? ENOENT : errno;
     if (err == ENOENT || err == ENOTDIR) {

@@ -24,7 +24,7 @@ using testing::TestFolder;
 using ::testing::UnorderedElementsAre;
 
 void Touch(const std::string& path, const std::string& text = "x") {
-  WriteTextFile(path, text);
+  WriteTextFile(platform::PosixFileSystem(), path, text);
 }
 
 // Runs `call` and returns the description it raised ("" when none).
@@ -43,26 +43,26 @@ TEST(ResolvePath, MatchesEveryComponentWithoutRegardToCase) {
   ASSERT_EQ(::mkdir((dir / "Data").c_str(), 0755), 0);
   Touch(dir / "Data/Gearloft.MDB");
 
-  EXPECT_EQ(ResolvePath(dir / "DATA/gearloft.mdb"), dir / "Data/Gearloft.MDB");
-  EXPECT_EQ(ResolvePath(dir / "data/"), dir / "Data/");
+  EXPECT_EQ(ResolvePath(platform::PosixFileSystem(), dir / "DATA/gearloft.mdb"), dir / "Data/Gearloft.MDB");
+  EXPECT_EQ(ResolvePath(platform::PosixFileSystem(), dir / "data/"), dir / "Data/");
   // The folder as spelled exists: only the last name is looked up.
-  EXPECT_EQ(ResolvePath(dir / "Data/gearloft.mdb"), dir / "Data/Gearloft.MDB");
+  EXPECT_EQ(ResolvePath(platform::PosixFileSystem(), dir / "Data/gearloft.mdb"), dir / "Data/Gearloft.MDB");
   // A path that exists as spelled keeps it, "." included, "//" made one.
-  EXPECT_EQ(ResolvePath(dir.Path() + "//Data/./Gearloft.MDB"),
+  EXPECT_EQ(ResolvePath(platform::PosixFileSystem(), dir.Path() + "//Data/./Gearloft.MDB"),
             dir / "Data/./Gearloft.MDB");
-  EXPECT_EQ(ResolvePath(dir.Path() + "//data/./GEARLOFT.mdb"),
+  EXPECT_EQ(ResolvePath(platform::PosixFileSystem(), dir.Path() + "//data/./GEARLOFT.mdb"),
             dir / "Data/./Gearloft.MDB");
   // A missing last component keeps its spelling below the resolved folder.
-  EXPECT_EQ(ResolvePath(dir / "data/New.mdb"), dir / "Data/New.mdb");
+  EXPECT_EQ(ResolvePath(platform::PosixFileSystem(), dir / "data/New.mdb"), dir / "Data/New.mdb");
   // Nothing below a missing folder is resolved.
-  EXPECT_EQ(ResolvePath(dir / "Nope/DATA"), dir / "Nope/DATA");
+  EXPECT_EQ(ResolvePath(platform::PosixFileSystem(), dir / "Nope/DATA"), dir / "Nope/DATA");
 
-  EXPECT_TRUE(FileExists(dir / "data/GEARLOFT.mdb"));
-  EXPECT_FALSE(FileExists(dir / "data"));
-  EXPECT_TRUE(FolderExists(dir / "DATA"));
-  EXPECT_TRUE(FolderExists(dir / "DATA/"));
-  EXPECT_FALSE(FolderExists(dir / "data/gearloft.mdb"));
-  EXPECT_FALSE(FileExists(dir / "data/other.mdb"));
+  EXPECT_TRUE(FileExists(platform::PosixFileSystem(), dir / "data/GEARLOFT.mdb"));
+  EXPECT_FALSE(FileExists(platform::PosixFileSystem(), dir / "data"));
+  EXPECT_TRUE(FolderExists(platform::PosixFileSystem(), dir / "DATA"));
+  EXPECT_TRUE(FolderExists(platform::PosixFileSystem(), dir / "DATA/"));
+  EXPECT_FALSE(FolderExists(platform::PosixFileSystem(), dir / "data/gearloft.mdb"));
+  EXPECT_FALSE(FileExists(platform::PosixFileSystem(), dir / "data/other.mdb"));
 }
 
 TEST(ResolvePath, PrefersTheExactName) {
@@ -70,9 +70,9 @@ TEST(ResolvePath, PrefersTheExactName) {
   // Made directly: WriteTextFile would find "a.txt" for "A.txt".
   std::ofstream(dir / "a.txt") << "lower";
   std::ofstream(dir / "A.txt") << "upper";
-  EXPECT_EQ(ResolvePath(dir / "A.txt"), dir / "A.txt");
-  EXPECT_EQ(ResolvePath(dir / "a.txt"), dir / "a.txt");
-  EXPECT_EQ(ReadTextFile(dir / "A.txt"), "upper");
+  EXPECT_EQ(ResolvePath(platform::PosixFileSystem(), dir / "A.txt"), dir / "A.txt");
+  EXPECT_EQ(ResolvePath(platform::PosixFileSystem(), dir / "a.txt"), dir / "a.txt");
+  EXPECT_EQ(ReadTextFile(platform::PosixFileSystem(), dir / "A.txt"), "upper");
 }
 
 TEST(ResolvePath, WorksOnRelativePaths) {
@@ -80,33 +80,33 @@ TEST(ResolvePath, WorksOnRelativePaths) {
   Touch(dir / "Repair.LOG");
   std::string old = CurrentFolder();
   SetCurrentFolder(dir.Path());
-  EXPECT_EQ(ResolvePath("repair.log"), "Repair.LOG");
-  EXPECT_TRUE(FileExists("REPAIR.log"));
-  AppendTextFile("repair.log", "line\r\n");
-  EXPECT_EQ(ReadTextFile(dir / "Repair.LOG"), "xline\r\n");
+  EXPECT_EQ(ResolvePath(platform::PosixFileSystem(), "repair.log"), "Repair.LOG");
+  EXPECT_TRUE(FileExists(platform::PosixFileSystem(), "REPAIR.log"));
+  AppendTextFile(platform::PosixFileSystem(), "repair.log", "line\r\n");
+  EXPECT_EQ(ReadTextFile(platform::PosixFileSystem(), dir / "Repair.LOG"), "xline\r\n");
   SetCurrentFolder(old);
 }
 
 TEST(FileSize, ReportsBytesAndNamesAMissingFile) {
   TestFolder dir;
   Touch(dir / "Five.bin", "12345");
-  EXPECT_EQ(FileSize(dir / "five.BIN"), 5u);
+  EXPECT_EQ(FileSize(platform::PosixFileSystem(), dir / "five.BIN"), 5u);
   std::string missing = dir / "none.bin";
-  EXPECT_EQ(Raised([&] { FileSize(missing); }),
+  EXPECT_EQ(Raised([&] { FileSize(platform::PosixFileSystem(), missing); }),
             "File not found: '" + missing + "'.");
 }
 
 TEST(DeleteFile, DeletesWithoutRegardToCaseAndRaisesWhenMissing) {
   TestFolder dir;
   Touch(dir / "Old.BAK");
-  DeleteFile(dir / "old.bak");
-  EXPECT_FALSE(FileExists(dir / "Old.BAK"));
+  DeleteFile(platform::PosixFileSystem(), dir / "old.bak");
+  EXPECT_FALSE(FileExists(platform::PosixFileSystem(), dir / "Old.BAK"));
   std::string missing = dir / "old.bak";
-  EXPECT_EQ(Raised([&] { DeleteFile(missing); }),
+  EXPECT_EQ(Raised([&] { DeleteFile(platform::PosixFileSystem(), missing); }),
             "File not found: '" + missing + "'.");
   ASSERT_EQ(::mkdir((dir / "sub").c_str(), 0755), 0);
-  EXPECT_NE(Raised([&] { DeleteFile(dir / "sub"); }), "");
-  EXPECT_TRUE(FolderExists(dir / "sub"));
+  EXPECT_NE(Raised([&] { DeleteFile(platform::PosixFileSystem(), dir / "sub"); }), "");
+  EXPECT_TRUE(FolderExists(platform::PosixFileSystem(), dir / "sub"));
 }
 
 TEST(DeleteFile, RefusesADatabaseInUseAndRemovesAStaleLockFile) {
@@ -114,16 +114,16 @@ TEST(DeleteFile, RefusesADatabaseInUseAndRemovesAStaleLockFile) {
   std::string db = dir / "gearloft.mdb";
   Touch(db);
   {
-    DatabaseLock lock(db, DatabaseLock::Mode::Shared);
-    EXPECT_EQ(Raised([&] { DeleteFile(dir / "GEARLOFT.MDB"); }),
+    DatabaseLock lock(platform::PosixFileSystem(), db, DatabaseLock::Mode::Shared);
+    EXPECT_EQ(Raised([&] { DeleteFile(platform::PosixFileSystem(), dir / "GEARLOFT.MDB"); }),
               "The file '" + dir / "GEARLOFT.MDB" + "' is in use.");
-    EXPECT_TRUE(FileExists(db));
+    EXPECT_TRUE(FileExists(platform::PosixFileSystem(), db));
   }
   // A lock file nobody holds (left by a crashed program) does not count.
   Touch(db + ".ldb");
-  DeleteFile(db);
-  EXPECT_FALSE(FileExists(db));
-  EXPECT_FALSE(FileExists(db + ".ldb"));
+  DeleteFile(platform::PosixFileSystem(), db);
+  EXPECT_FALSE(FileExists(platform::PosixFileSystem(), db));
+  EXPECT_FALSE(FileExists(platform::PosixFileSystem(), db + ".ldb"));
 }
 
 TEST(RenameFile, NeverReplacesANameInAnyCase) {
@@ -131,11 +131,11 @@ TEST(RenameFile, NeverReplacesANameInAnyCase) {
   Touch(dir / "gearloft.mdb", "new");
   Touch(dir / "Gearloft.BAK", "old");
   std::string to = dir / "GEARLOFT.bak";
-  EXPECT_EQ(Raised([&] { RenameFile(dir / "gearloft.mdb", to); }),
+  EXPECT_EQ(Raised([&] { RenameFile(platform::PosixFileSystem(), dir / "gearloft.mdb", to); }),
             "File already exists: '" + to + "'.");
-  EXPECT_EQ(ReadTextFile(dir / "gearloft.mdb"), "new");
-  EXPECT_EQ(ReadTextFile(dir / "Gearloft.BAK"), "old");
-  EXPECT_THAT(FindFiles(dir.Path(), "*"),
+  EXPECT_EQ(ReadTextFile(platform::PosixFileSystem(), dir / "gearloft.mdb"), "new");
+  EXPECT_EQ(ReadTextFile(platform::PosixFileSystem(), dir / "Gearloft.BAK"), "old");
+  EXPECT_THAT(FindFiles(platform::PosixFileSystem(), dir.Path(), "*"),
               UnorderedElementsAre("gearloft.mdb", "Gearloft.BAK"));
 }
 
@@ -143,11 +143,11 @@ TEST(RenameFile, RenamesWithoutRegardToCase) {
   TestFolder dir;
   ASSERT_EQ(::mkdir((dir / "Data").c_str(), 0755), 0);
   Touch(dir / "Data/GLF-TEMP.MDB", "compacted");
-  RenameFile(dir / "data/glf-temp.mdb", dir / "DATA/gearloft.mdb");
-  EXPECT_EQ(ReadTextFile(dir / "Data/gearloft.mdb"), "compacted");
-  EXPECT_FALSE(FileExists(dir / "Data/GLF-TEMP.MDB"));
+  RenameFile(platform::PosixFileSystem(), dir / "data/glf-temp.mdb", dir / "DATA/gearloft.mdb");
+  EXPECT_EQ(ReadTextFile(platform::PosixFileSystem(), dir / "Data/gearloft.mdb"), "compacted");
+  EXPECT_FALSE(FileExists(platform::PosixFileSystem(), dir / "Data/GLF-TEMP.MDB"));
   std::string missing = dir / "Data/GLF-TEMP.MDB";
-  EXPECT_EQ(Raised([&] { RenameFile(missing, dir / "x.mdb"); }),
+  EXPECT_EQ(Raised([&] { RenameFile(platform::PosixFileSystem(), missing, dir / "x.mdb"); }),
             "File not found: '" + missing + "'.");
 }
 
@@ -155,75 +155,80 @@ TEST(RenameFile, RefusesADatabaseInUse) {
   TestFolder dir;
   std::string db = dir / "w_orders.mdb";
   Touch(db);
-  DatabaseLock lock(db, DatabaseLock::Mode::Exclusive);
-  EXPECT_EQ(Raised([&] { RenameFile(db, dir / "w_orders.bak"); }),
+  DatabaseLock lock(platform::PosixFileSystem(), db, DatabaseLock::Mode::Exclusive);
+  EXPECT_EQ(Raised([&] { RenameFile(platform::PosixFileSystem(), db, dir / "w_orders.bak"); }),
             "The file '" + db + "' is in use.");
-  EXPECT_TRUE(FileExists(db));
-  EXPECT_FALSE(FileExists(dir / "w_orders.bak"));
+  EXPECT_TRUE(FileExists(platform::PosixFileSystem(), db));
+  EXPECT_FALSE(FileExists(platform::PosixFileSystem(), dir / "w_orders.bak"));
   lock.Release();
-  RenameFile(db, dir / "w_orders.bak");
-  EXPECT_TRUE(FileExists(dir / "w_orders.bak"));
-  EXPECT_FALSE(FileExists(db + ".ldb"));
+  RenameFile(platform::PosixFileSystem(), db, dir / "w_orders.bak");
+  EXPECT_TRUE(FileExists(platform::PosixFileSystem(), dir / "w_orders.bak"));
+  EXPECT_FALSE(FileExists(platform::PosixFileSystem(), db + ".ldb"));
 }
 
-TEST(CopyFile, CopiesAndHonoursFailIfExists) {
+TEST(CopyFile, CopiesAndNeverReplacesOrFollowsALink) {
   TestFolder dir;
   Touch(dir / "Gearloft.db", "template");
-  CopyFile(dir / "GEARLOFT.DB", dir / "DBF1_32.mdb");
-  EXPECT_EQ(ReadTextFile(dir / "DBF1_32.mdb"), "template");
+  CopyFile(PosixFileSystem(), dir / "GEARLOFT.DB", dir / "DBF1_32.mdb");
+  EXPECT_EQ(ReadTextFile(PosixFileSystem(), dir / "DBF1_32.mdb"), "template");
 
   Touch(dir / "Other.db", "other");
   std::string to = dir / "dbf1_32.MDB";
-  EXPECT_EQ(Raised([&] { CopyFile(dir / "Other.db", to); }),
+  EXPECT_EQ(Raised([&] { CopyFile(PosixFileSystem(), dir / "Other.db", to); }),
             "File already exists: '" + to + "'.");
-  EXPECT_EQ(ReadTextFile(dir / "DBF1_32.mdb"), "template");
-  // Without failIfExists the existing file (any case) is replaced.
-  CopyFile(dir / "Other.db", to, false);
-  EXPECT_EQ(ReadTextFile(dir / "DBF1_32.mdb"), "other");
-  EXPECT_THAT(FindFiles(dir.Path(), "dbf*"), ElementsAre("DBF1_32.mdb"));
+  EXPECT_EQ(ReadTextFile(PosixFileSystem(), dir / "DBF1_32.mdb"), "template");
+
+  // A link under the target's name (also a dangling one) is a name taken:
+  // the copy never writes through it.
+  TestFolder outside;
+  const std::string target = outside / "important.txt";
+  for (bool dangling : {false, true}) {
+    SCOPED_TRACE(dangling ? "dangling link" : "link to a file");
+    ::unlink(target.c_str());
+    if (!dangling) Touch(target, "keep");
+    ::unlink((dir / "DBF2_32.mdb").c_str());
+    ASSERT_EQ(::symlink(target.c_str(), (dir / "DBF2_32.mdb").c_str()), 0);
+    EXPECT_NE(Raised([&] {
+                CopyFile(PosixFileSystem(), dir / "Other.db",
+                         dir / "DBF2_32.mdb");
+              }),
+              "");
+    if (dangling) {
+      EXPECT_FALSE(StatusOf(PosixFileSystem(), target).exists());
+    } else {
+      EXPECT_EQ(ReadTextFile(PosixFileSystem(), target), "keep");
+    }
+  }
+  // A link as the source is not a file to copy.
+  EXPECT_EQ(Raised([&] {
+              CopyFile(PosixFileSystem(), dir / "DBF2_32.mdb", dir / "y.db");
+            }),
+            "File not found: '" + (dir / "DBF2_32.mdb") + "'.");
 
   std::string missing = dir / "none.db";
-  EXPECT_EQ(Raised([&] { CopyFile(missing, dir / "y.db"); }),
-            "File not found: '" + missing + "'.");
-  EXPECT_FALSE(FileExists(dir / "y.db"));
+  EXPECT_EQ(
+      Raised([&] { CopyFile(PosixFileSystem(), missing, dir / "y.db"); }),
+      "File not found: '" + missing + "'.");
+  EXPECT_FALSE(FileExists(PosixFileSystem(), dir / "y.db"));
 }
 
-// SQLite keeps POSIX record locks on an open database; a copy or a sync of
-// that file must not drop them (closing any descriptor of a file in this
-// process would).
-TEST(CopyFile, KeepsThisProcessesRecordLocksOnTheSource) {
+// The engine's locks are open-file-description locks: a copy or a sync of
+// an open database (its own descriptor, opened and closed here) leaves the
+// locks of every other open of the file in place.
+TEST(CopyFile, KeepsTheLocksOfOtherOpensOfTheSource) {
   TestFolder dir;
   std::string db = dir / "shopdata.mdb";
   Touch(db, "data");
-  int fd = ::open(db.c_str(), O_RDWR);
-  ASSERT_GE(fd, 0);
-  struct flock fl = {};
-  fl.l_type = F_WRLCK;
-  fl.l_whence = SEEK_SET;
-  fl.l_len = 1;
-  ASSERT_EQ(::fcntl(fd, F_SETLK, &fl), 0);
+  auto held = PosixFileSystem().Open(db, FileSystem::Mode::kReadWrite);
+  ASSERT_TRUE(held->LockRange(0, 1, File::Lock::kExclusive));
 
-  CopyFile(db, dir / "shopdata.bak");
-  SyncFile(db);
+  CopyFile(PosixFileSystem(), db, dir / "shopdata.bak");
+  SyncFile(PosixFileSystem(), db);
 
-  pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    int probe = ::open(db.c_str(), O_RDWR);
-    struct flock q = {};
-    q.l_type = F_WRLCK;
-    q.l_whence = SEEK_SET;
-    q.l_len = 1;
-    _exit(probe >= 0 && ::fcntl(probe, F_GETLK, &q) == 0 && q.l_type == F_WRLCK
-              ? 0
-              : 1);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-      << "the record lock was lost";
-  ::close(fd);
-  EXPECT_EQ(ReadTextFile(dir / "shopdata.bak"), "data");
+  auto probe = PosixFileSystem().Open(db, FileSystem::Mode::kRead);
+  EXPECT_EQ(probe->HeldElsewhere(0, 1), File::Lock::kExclusive)
+      << "the lock was lost";
+  EXPECT_EQ(ReadTextFile(PosixFileSystem(), dir / "shopdata.bak"), "data");
 }
 
 TEST(FindFiles, ListsNormalVisibleFilesMatchingWithoutRegardToCase) {
@@ -236,12 +241,14 @@ TEST(FindFiles, ListsNormalVisibleFilesMatchingWithoutRegardToCase) {
   ASSERT_EQ(::mkdir((dir / "folder.arc").c_str(), 0755), 0);
   ASSERT_EQ(::symlink((dir / "x.arc").c_str(), (dir / "link.arc").c_str()), 0);
 
-  EXPECT_THAT(FindFiles(dir.Path(), "*.ARC"),
-              UnorderedElementsAre("x.arc", "OLD.ARC", "link.arc"));
-  EXPECT_THAT(FindFiles(dir / "", "?.arc"), ElementsAre("x.arc"));
-  EXPECT_THAT(FindFiles(dir.Path(), "GEARLOFT.MDB"),
+  // A link, even to a normal file, is not listed: what is found in a data
+  // folder is only ever a normal file.
+  EXPECT_THAT(FindFiles(platform::PosixFileSystem(), dir.Path(), "*.ARC"),
+              UnorderedElementsAre("x.arc", "OLD.ARC"));
+  EXPECT_THAT(FindFiles(platform::PosixFileSystem(), dir / "", "?.arc"), ElementsAre("x.arc"));
+  EXPECT_THAT(FindFiles(platform::PosixFileSystem(), dir.Path(), "GEARLOFT.MDB"),
               ElementsAre("gearloft.mdb"));
-  EXPECT_TRUE(FindFiles(dir / "missing/", "*").empty());
+  EXPECT_TRUE(FindFiles(platform::PosixFileSystem(), dir / "missing/", "*").empty());
 }
 
 TEST(MatchesPattern, WildcardsWithoutRegardToCase) {
@@ -317,14 +324,14 @@ TEST(MapWindowsPath, MapsDriveCBelowTheConfiguredRoot) {
 TEST(TextFiles, AppendWriteAndRead) {
   TestFolder dir;
   std::string log = dir / "Errorlog.DAT";
-  AppendTextFile(log, "one\r\n");
-  AppendTextFile(dir / "ERRORLOG.dat", "two\r\n");
-  EXPECT_EQ(ReadTextFile(log), "one\r\ntwo\r\n");
-  WriteTextFile(dir / "errorlog.dat", "fresh");
-  EXPECT_EQ(ReadTextFile(log), "fresh");
-  EXPECT_THAT(FindFiles(dir.Path(), "*"), ElementsAre("Errorlog.DAT"));
+  AppendTextFile(platform::PosixFileSystem(), log, "one\r\n");
+  AppendTextFile(platform::PosixFileSystem(), dir / "ERRORLOG.dat", "two\r\n");
+  EXPECT_EQ(ReadTextFile(platform::PosixFileSystem(), log), "one\r\ntwo\r\n");
+  WriteTextFile(platform::PosixFileSystem(), dir / "errorlog.dat", "fresh");
+  EXPECT_EQ(ReadTextFile(platform::PosixFileSystem(), log), "fresh");
+  EXPECT_THAT(FindFiles(platform::PosixFileSystem(), dir.Path(), "*"), ElementsAre("Errorlog.DAT"));
   std::string missing = dir / "Version.dat";
-  EXPECT_EQ(Raised([&] { ReadTextFile(missing); }),
+  EXPECT_EQ(Raised([&] { ReadTextFile(platform::PosixFileSystem(), missing); }),
             "File not found: '" + missing + "'.");
 }
 
@@ -335,9 +342,9 @@ TEST(TextFiles, ReplacingIsWholeEvenWhenTheWriterIsKilled) {
   TestFolder dir;
   const std::string path = dir / "Version.dat";
   const std::string a(1 << 20, 'a'), b((1 << 20) + 7, 'b');
-  WriteTextFile(path, a);
+  WriteTextFile(platform::PosixFileSystem(), path, a);
   ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
-  WriteTextFile(path, b);
+  WriteTextFile(platform::PosixFileSystem(), path, b);
   struct stat st;
   ASSERT_EQ(::stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
@@ -346,13 +353,13 @@ TEST(TextFiles, ReplacingIsWholeEvenWhenTheWriterIsKilled) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-      for (int i = 0;; ++i) WriteTextFile(path, i % 2 ? a : b);
+      for (int i = 0;; ++i) WriteTextFile(platform::PosixFileSystem(), path, i % 2 ? a : b);
     }
     ::usleep(static_cast<useconds_t>(1000 + round * 1500));
     ::kill(child, SIGKILL);
     int status = 0;
     ::waitpid(child, &status, 0);
-    const std::string text = ReadTextFile(path);
+    const std::string text = ReadTextFile(platform::PosixFileSystem(), path);
     EXPECT_TRUE(text == a || text == b) << "size " << text.size();
   }
 }
@@ -377,25 +384,25 @@ TEST(TextFiles, RefuseSymbolicLinksWhenAskedTo) {
     ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
     const std::string refused =
         "The file '" + link + "' is a symbolic link, which is never followed.";
-    EXPECT_EQ(Raised([&] { AppendTextFile(link, "x", Links::Refuse); }),
+    EXPECT_EQ(Raised([&] { AppendTextFile(platform::PosixFileSystem(), link, "x", Links::Refuse); }),
               refused);
-    EXPECT_EQ(Raised([&] { WriteTextFile(link, "x", Links::Refuse); }),
+    EXPECT_EQ(Raised([&] { WriteTextFile(platform::PosixFileSystem(), link, "x", Links::Refuse); }),
               refused);
-    EXPECT_EQ(Raised([&] { ReadTextFile(link, Links::Refuse); }), refused);
+    EXPECT_EQ(Raised([&] { ReadTextFile(platform::PosixFileSystem(), link, Links::Refuse); }), refused);
     // The name found without regard to case is refused the same way.
     std::string upper = c.name;
     for (char& ch : upper) ch = static_cast<char>(std::toupper(ch));
-    EXPECT_EQ(Raised([&] { AppendTextFile(dir / upper, "x", Links::Refuse); }),
+    EXPECT_EQ(Raised([&] { AppendTextFile(platform::PosixFileSystem(), dir / upper, "x", Links::Refuse); }),
               "The file '" + dir / upper +
                   "' is a symbolic link, which is never followed.");
     if (c.dangling) {
-      EXPECT_FALSE(FileExists(target));
+      EXPECT_FALSE(FileExists(platform::PosixFileSystem(), target));
     } else {
-      EXPECT_EQ(ReadTextFile(target), "outside");
+      EXPECT_EQ(ReadTextFile(platform::PosixFileSystem(), target), "outside");
     }
     // Followed only when the caller allows it.
-    AppendTextFile(link, "+");
-    EXPECT_EQ(ReadTextFile(target), c.dangling ? "+" : "outside+");
+    AppendTextFile(platform::PosixFileSystem(), link, "+", Links::Follow);
+    EXPECT_EQ(ReadTextFile(platform::PosixFileSystem(), target), c.dangling ? "+" : "outside+");
     ::unlink(link.c_str());
   }
 }
@@ -406,27 +413,27 @@ TEST(HeldFiles, DeleteAndRenameUnderTheCallersOwnLock) {
   TestFolder dir;
   const std::string temp = dir / "GLF-TEMP.MDB";
   Touch(temp);
-  DatabaseLock held(dir / "glf-temp.mdb", DatabaseLock::Mode::Exclusive);
-  EXPECT_EQ(Raised([&] { DeleteFile(temp); }),
+  DatabaseLock held(platform::PosixFileSystem(), dir / "glf-temp.mdb", DatabaseLock::Mode::Exclusive);
+  EXPECT_EQ(Raised([&] { DeleteFile(platform::PosixFileSystem(), temp); }),
             "The file '" + temp + "' is in use.");
   const std::string other = dir / "gearloft.mdb";
   Touch(other);
-  EXPECT_EQ(Raised([&] { RenameHeldFile(other, dir / "x.mdb", held); }),
+  EXPECT_EQ(Raised([&] { RenameHeldFile(platform::PosixFileSystem(), other, dir / "x.mdb", held); }),
             "The file '" + other + "' is not held by this process.");
   {
-    DatabaseLock shared(other, DatabaseLock::Mode::Shared);
-    EXPECT_EQ(Raised([&] { DeleteHeldFile(other, shared); }),
+    DatabaseLock shared(platform::PosixFileSystem(), other, DatabaseLock::Mode::Shared);
+    EXPECT_EQ(Raised([&] { DeleteHeldFile(platform::PosixFileSystem(), other, shared); }),
               "The file '" + other + "' is not held by this process.");
   }
   // Never replaces, as RenameFile.
-  EXPECT_EQ(Raised([&] { RenameHeldFile(temp, dir / "Gearloft.MDB", held); }),
+  EXPECT_EQ(Raised([&] { RenameHeldFile(platform::PosixFileSystem(), temp, dir / "Gearloft.MDB", held); }),
             "File already exists: '" + dir / "Gearloft.MDB" + "'.");
-  RenameHeldFile(temp, dir / "moved.mdb", held);
-  EXPECT_TRUE(FileExists(dir / "moved.mdb"));
+  RenameHeldFile(platform::PosixFileSystem(), temp, dir / "moved.mdb", held);
+  EXPECT_TRUE(FileExists(platform::PosixFileSystem(), dir / "moved.mdb"));
   // The lock guards the name, also while no file has it.
   Touch(temp);
-  DeleteHeldFile(temp, held);
-  EXPECT_FALSE(FileExists(temp));
+  DeleteHeldFile(platform::PosixFileSystem(), temp, held);
+  EXPECT_FALSE(FileExists(platform::PosixFileSystem(), temp));
   EXPECT_TRUE(held.HoldsExclusively(temp));
 }
 
@@ -448,7 +455,7 @@ TEST(Folders, CurrentAndExecutableFolders) {
   std::string exe = ExecutableFolder();
   ASSERT_FALSE(exe.empty());
   EXPECT_EQ(exe.back(), '/');
-  EXPECT_TRUE(FileExists(exe + "glf_platform_tests"));
+  EXPECT_TRUE(FileExists(platform::PosixFileSystem(), exe + "glf_platform_tests"));
 }
 
 }  // namespace

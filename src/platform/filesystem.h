@@ -1,10 +1,17 @@
-// The file operations the database engine makes on its files, behind one
-// interface: open, read, write, truncate, sync, byte-range locks, rename
-// without replacing, link, delete and sync of a folder. The engine takes a
-// FileSystem (PosixFileSystem() unless told otherwise) and does all of its
-// file work through it, SQLite's own reads and writes included, so a test
-// can put a file system between the engine and the disk that fails a chosen
-// step or loses power (fault_filesystem.h).
+// Every file operation of the utility, behind one interface: open, read,
+// write, append, truncate, sync, byte-range locks, rename (without replacing
+// or over a file), link, delete, the status of a name, the entries of a
+// folder and the sync of a folder. The engine (SQLite's own reads and writes
+// included), the lock files, the logs, the notes, the change ledger, the
+// data-format record and every copy go through a FileSystem, so a test can
+// put one between the utility and the disk that fails a chosen step or loses
+// power (fault_filesystem.h). files.h is the policy layer above it (names
+// without regard to case, renames that never replace, files in use).
+//
+// Only normal files are ever opened: a fifo, a device, a socket or a folder
+// under the name makes Open raise at once, without blocking. With
+// Links::Refuse a symbolic link under the name (also a dangling one) is
+// neither opened nor created through.
 //
 // Every failure raises glf::Error with a description naming the file and the
 // errno value as its code (ENOSPC: "Disk full: '<path>'.").
@@ -14,8 +21,31 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace glf::platform {
+
+// Whether the last component of a path may be a symbolic link. What the
+// utility makes or reads for itself in a shared folder uses Refuse, so that
+// a link planted under the name never makes it read or write a file
+// elsewhere.
+enum class Links { Follow, Refuse };
+
+// What a name is, as lstat() sees it (a link is never followed).
+struct FileInfo {
+  enum class Kind { kMissing, kFile, kFolder, kLink, kOther };
+  Kind kind = Kind::kMissing;
+  std::uint64_t size = 0, device = 0, inode = 0;
+  unsigned permissions = 0;
+  bool exists() const { return kind != Kind::kMissing; }
+  bool file() const { return kind == Kind::kFile; }
+};
+
+// One entry of a folder.
+struct FolderEntry {
+  std::string name;
+  FileInfo::Kind kind = FileInfo::Kind::kOther;  // kLink for a link
+};
 
 // What tells one state of a file from another without reading it: the file
 // (device and inode), its size, and the times of its last change of contents
@@ -39,6 +69,9 @@ class File {
   // Writes all `n` bytes at `offset`, growing the file as needed.
   virtual void WriteAt(std::uint64_t offset, const void* data,
                        std::size_t n) = 0;
+  // Writes all `n` bytes at the end of the file in one write, so that lines
+  // several processes append never mix (the file was opened kAppend).
+  virtual void Append(const void* data, std::size_t n) = 0;
   virtual void Truncate(std::uint64_t size) = 0;
   virtual std::uint64_t Size() = 0;
   // Returns once the contents and the size are on the disk.
@@ -54,7 +87,12 @@ class File {
   virtual bool LockRange(std::uint64_t offset, std::uint64_t length,
                          Lock lock) = 0;
   // True when another holder has any lock on a byte of the range.
-  virtual bool LockedElsewhere(std::uint64_t offset, std::uint64_t length) = 0;
+  virtual bool LockedElsewhere(std::uint64_t offset, std::uint64_t length) {
+    return HeldElsewhere(offset, length) != Lock::kNone;
+  }
+  // The strongest lock another holder has on a byte of the range (kNone
+  // when there is none).
+  virtual Lock HeldElsewhere(std::uint64_t offset, std::uint64_t length) = 0;
 
   // The file's stamp as it is now; false when this file system cannot give
   // one (then nothing may take the file for unchanged).
@@ -71,21 +109,44 @@ class FileSystem {
     kReadWrite,  // an existing file
     kCreate,     // read and write, made when missing
     kCreateNew,  // read and write; raises when the name exists
+    kAppend,     // appends only (File::Append), made when missing
   };
   virtual ~FileSystem() = default;
 
-  // Opens `path`; a file made by kCreate / kCreateNew gets `permissions`
-  // (less the process's umask). Raises when it cannot be opened.
+  // Opens the normal file `path`; a file made by kCreate, kCreateNew or
+  // kAppend gets `permissions` (less the process's umask). Raises when it
+  // cannot be opened, when the name is anything but a normal file ("File not
+  // found: '<path>'.", never blocking on a fifo), and with Links::Refuse
+  // when it is a symbolic link (errno ELOOP: "The file '<path>' is a
+  // symbolic link, which is never followed.").
   virtual std::unique_ptr<File> Open(const std::string& path, Mode mode,
-                                     unsigned permissions = 0644) = 0;
+                                     unsigned permissions = 0644,
+                                     Links links = Links::Follow) = 0;
   // Renames `from` to `to`; raises "File already exists: '<to>'." when `to`
   // exists (never replaces it, not even one made a moment before).
   virtual void Rename(const std::string& from, const std::string& to) = 0;
   // Gives the file `from` the second name `to` (a hard link); raises when
   // `to` exists or the file system has no links (errno EPERM, EXDEV ...).
   virtual void Link(const std::string& from, const std::string& to) = 0;
-  // Removes the name `path`; false when there was none.
+  // Renames `from` to `to` in one step, replacing a file under `to` (a
+  // reader meets the old file or the new one, never neither). Raises when
+  // `from` is missing.
+  virtual void Replace(const std::string& from, const std::string& to) = 0;
+  // Removes the name `path` (a link itself, never its target); false when
+  // there was none.
   virtual bool Delete(const std::string& path) = 0;
+  // What `path` names, without following a link in its last component
+  // (Kind::kMissing when nothing). With Links::Follow a link is followed and
+  // a dangling one is kMissing. Never raises.
+  virtual FileInfo Status(const std::string& path,
+                          Links links = Links::Refuse) = 0;
+  // The entries of `folder` ("" is the working folder) in directory order,
+  // without "." and "..". Raises when the folder cannot be read (errno
+  // ENOENT when it is missing).
+  virtual std::vector<FolderEntry> List(const std::string& folder) = 0;
+  // Makes the folder `path` (its parent must exist); false when a folder
+  // already has the name.
+  virtual bool MakeFolder(const std::string& path) = 0;
   // Returns once the names made, renamed and removed in `folder` ("" is the
   // working folder) are on the disk.
   virtual void SyncFolder(const std::string& folder) = 0;

@@ -1,11 +1,15 @@
 // The POSIX file system: pread/pwrite, fdatasync, open-file-description
 // locks (F_OFD_SETLK), renameat2 without replacing (a hard link and an
-// unlink where the file system cannot do that), fsync of a folder.
+// unlink where the file system cannot do that), fsync of a folder. Every
+// open is non-blocking and checked with fstat before it is handed out, so a
+// fifo or a device under a database's name is refused at once.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <vector>
 
 #include "platform/filesystem.h"
 #include "platform/posix_util.h"
@@ -51,6 +55,20 @@ class PosixFile : public File {
     }
   }
 
+  void Append(const void* data, std::size_t n) override {
+    // One write() where possible: with O_APPEND each lands whole at the end.
+    std::size_t done = 0;
+    const auto* in = static_cast<const char*>(data);
+    while (done < n) {
+      ssize_t w = ::write(fd_, in + done, n - done);
+      if (w < 0) {
+        if (errno == EINTR) continue;
+        ThrowErrno(errno, path_);
+      }
+      done += static_cast<std::size_t>(w);
+    }
+  }
+
   void Truncate(std::uint64_t size) override {
     while (::ftruncate(fd_, static_cast<off_t>(size)) != 0) {
       if (errno != EINTR) ThrowErrno(errno, path_);
@@ -86,14 +104,16 @@ class PosixFile : public File {
     return true;
   }
 
-  bool LockedElsewhere(std::uint64_t offset, std::uint64_t length) override {
+  Lock HeldElsewhere(std::uint64_t offset, std::uint64_t length) override {
     struct flock fl = {};
     fl.l_type = F_WRLCK;
     fl.l_whence = SEEK_SET;
     fl.l_start = static_cast<off_t>(offset);
     fl.l_len = static_cast<off_t>(length);
     if (::fcntl(fd_, F_OFD_GETLK, &fl) != 0) ThrowErrno(errno, path_);
-    return fl.l_type != F_UNLCK;
+    return fl.l_type == F_UNLCK   ? Lock::kNone
+           : fl.l_type == F_RDLCK ? Lock::kShared
+                                  : Lock::kExclusive;
   }
 
   bool Stamp(FileStamp* out) override {
@@ -115,11 +135,21 @@ class PosixFile : public File {
   std::string path_;
 };
 
+FileInfo::Kind KindOf(mode_t mode) {
+  if (S_ISREG(mode)) return FileInfo::Kind::kFile;
+  if (S_ISDIR(mode)) return FileInfo::Kind::kFolder;
+  if (S_ISLNK(mode)) return FileInfo::Kind::kLink;
+  return FileInfo::Kind::kOther;
+}
+
 class PosixFileSystem_ : public FileSystem {
  public:
   std::unique_ptr<File> Open(const std::string& path, Mode mode,
-                             unsigned permissions) override {
-    int flags = O_CLOEXEC;
+                             unsigned permissions, Links links) override {
+    // O_NONBLOCK: opening a fifo never waits for a writer; the fstat below
+    // refuses it (and every other kind of entry but a normal file).
+    int flags = O_CLOEXEC | O_NONBLOCK;
+    if (links == Links::Refuse) flags |= O_NOFOLLOW;
     switch (mode) {
       case Mode::kRead:
         flags |= O_RDONLY;
@@ -133,13 +163,92 @@ class PosixFileSystem_ : public FileSystem {
       case Mode::kCreateNew:
         flags |= O_RDWR | O_CREAT | O_EXCL;
         break;
+      case Mode::kAppend:
+        flags |= O_WRONLY | O_CREAT | O_APPEND;
+        break;
     }
     int fd;
     do {
       fd = ::open(path.c_str(), flags, static_cast<mode_t>(permissions));
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0) ThrowErrno(errno, path);
+    if (fd < 0) {
+      // O_NOFOLLOW reports a link as ELOOP (and O_EXCL|O_CREAT as EEXIST,
+      // which is right: the name is taken).
+      ThrowErrno(errno == EISDIR ? ENOENT : errno, path);
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      ::close(fd);
+      ThrowErrno(ENOENT, path);
+    }
+    // Normal files never block; clear the flag all the same.
+    const int fl = ::fcntl(fd, F_GETFL);
+    if (fl >= 0) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
     return std::make_unique<PosixFile>(fd, path);
+  }
+
+  void Replace(const std::string& from, const std::string& to) override {
+    if (::rename(from.c_str(), to.c_str()) != 0) ThrowErrno(errno, from);
+  }
+
+  FileInfo Status(const std::string& path, Links links) override {
+    FileInfo info;
+    struct stat st;
+    const std::string name = path.empty() ? "." : path;
+    const int rc = links == Links::Refuse ? ::lstat(name.c_str(), &st)
+                                          : ::stat(name.c_str(), &st);
+    if (rc != 0) return info;
+    info.kind = KindOf(st.st_mode);
+    info.size = static_cast<std::uint64_t>(st.st_size);
+    info.device = static_cast<std::uint64_t>(st.st_dev);
+    info.inode = static_cast<std::uint64_t>(st.st_ino);
+    info.permissions = static_cast<unsigned>(st.st_mode & 07777);
+    return info;
+  }
+
+  std::vector<FolderEntry> List(const std::string& folder) override {
+    std::vector<FolderEntry> entries;
+    std::string name = folder.empty() ? "." : folder;
+    DIR* dir = ::opendir(name.c_str());
+    if (!dir) ThrowErrno(errno, folder.empty() ? "." : folder);
+    if (name.back() != '/') name += '/';
+    while (dirent* e = ::readdir(dir)) {
+      FolderEntry entry;
+      entry.name = e->d_name;
+      if (entry.name == "." || entry.name == "..") continue;
+      switch (e->d_type) {
+        case DT_REG:
+          entry.kind = FileInfo::Kind::kFile;
+          break;
+        case DT_DIR:
+          entry.kind = FileInfo::Kind::kFolder;
+          break;
+        case DT_LNK:
+          entry.kind = FileInfo::Kind::kLink;
+          break;
+        case DT_UNKNOWN: {
+          struct stat st;
+          entry.kind = ::lstat((name + entry.name).c_str(), &st) == 0
+                           ? KindOf(st.st_mode)
+                           : FileInfo::Kind::kOther;
+          break;
+        }
+        default:
+          entry.kind = FileInfo::Kind::kOther;
+      }
+      entries.push_back(std::move(entry));
+    }
+    ::closedir(dir);
+    return entries;
+  }
+
+  bool MakeFolder(const std::string& path) override {
+    if (::mkdir(path.c_str(), 0777) == 0) return true;
+    const int err = errno;
+    struct stat st;
+    if (err == EEXIST && ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+      return false;
+    ThrowErrno(err, path);
   }
 
   void Rename(const std::string& from, const std::string& to) override {

@@ -13,14 +13,10 @@
 // A conflict seen while a releaser holds its probe is transient (the file is
 // about to go): a conflict is only reported after it persists for a few
 // short retries on the same inode.
-// A lock file is never opened through a symbolic link (O_NOFOLLOW): a link
+// A lock file is never opened through a symbolic link (Links::Refuse): a link
 // planted under its name is refused, so locking never creates or touches a
-// file elsewhere.
+// file elsewhere. Every step goes through the lock's FileSystem.
 #include "platform/lockfile.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -41,38 +37,17 @@ constexpr int kCodeExclusive = 3356;
 constexpr int kAttempts = 50;
 constexpr int kConflictRetries = 5;
 
-bool SameFile(int fd, const std::string& path) {
-  struct stat a, b;
-  return ::fstat(fd, &a) == 0 && ::stat(path.c_str(), &b) == 0 &&
-         a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
+using Lock = File::Lock;
 
-struct flock ByteZero(short type) {
-  struct flock fl = {};
-  fl.l_type = type;
-  fl.l_whence = SEEK_SET;
-  fl.l_start = 0;
-  fl.l_len = 1;
-  return fl;
+// True when `file` is still the file under `path` (a releaser may have
+// removed the name, and someone else made a new file under it).
+bool SameFile(FileSystem& fs, File& file, const std::string& path) {
+  FileStamp stamp;
+  if (!file.Stamp(&stamp)) return true;  // cannot tell: trust the open
+  const FileInfo info = fs.Status(path);
+  return info.file() && info.device == stamp.device &&
+         info.inode == stamp.inode;
 }
-
-int SetLock(int fd, short type) {
-  struct flock fl = ByteZero(type);
-  int rc;
-  do {
-    rc = ::fcntl(fd, F_OFD_SETLK, &fl);
-  } while (rc != 0 && errno == EINTR);
-  return rc;
-}
-
-// The type of a lock that conflicts with `type` on byte 0, F_UNLCK if none.
-short ConflictingLock(int fd, short type) {
-  struct flock fl = ByteZero(type);
-  if (::fcntl(fd, F_OFD_GETLK, &fl) != 0) return F_UNLCK;
-  return fl.l_type;
-}
-
-bool IsConflict(int err) { return err == EAGAIN || err == EACCES; }
 
 void Pause() { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
 
@@ -80,15 +55,15 @@ Error ReadOnlyError(const std::string& db) {
   return Error("Cannot lock '" + db + "': the folder is read-only.", EROFS);
 }
 
-Error LinkError(const std::string& db) {
+Error LinkError(const std::string& db, const std::string& lockPath) {
   return Error("Cannot lock '" + db + "': its lock file '" +
-                   FileNameOf(LockFilePath(db)) +
+                   FileNameOf(lockPath) +
                    "' is a symbolic link, which is never followed.",
                ELOOP);
 }
 
-Error ConflictError(const std::string& db, short held) {
-  if (held == F_WRLCK) {
+Error ConflictError(const std::string& db, Lock held) {
+  if (held == Lock::kExclusive) {
     return Error(
         "The database '" + db + "' is opened exclusively by another user.",
         kCodeExclusive);
@@ -97,65 +72,87 @@ Error ConflictError(const std::string& db, short held) {
                kCodeInUse);
 }
 
-// Removes the lock file when nobody holds a lock on it.
-void RemoveIfUnused(const std::string& lockPath) {
-  int fd = ::open(lockPath.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return;
-  if (SetLock(fd, F_WRLCK) == 0 && SameFile(fd, lockPath)) {
-    ::unlink(lockPath.c_str());
+// Opens the lock file; null when it does not exist (kReadWrite / kRead).
+// Raises the link error for a link, and the seam's error otherwise.
+std::unique_ptr<File> OpenLockFile(FileSystem& fs, const std::string& lockPath,
+                                   const std::string& db,
+                                   FileSystem::Mode mode) {
+  try {
+    return fs.Open(lockPath, mode, 0666, Links::Refuse);
+  } catch (const Error& e) {
+    if (e.Code() == ELOOP) throw LinkError(db, lockPath);
+    if (e.Code() == ENOENT && mode != FileSystem::Mode::kCreate) return nullptr;
+    throw;
   }
-  ::close(fd);
+}
+
+bool IsReadOnly(int err) { return err == EACCES || err == EPERM || err == EROFS; }
+
+// Removes the lock file when nobody holds a lock on it.
+void RemoveIfUnused(FileSystem& fs, const std::string& lockPath) {
+  try {
+    auto file = fs.Open(lockPath, FileSystem::Mode::kReadWrite, 0666,
+                        Links::Refuse);
+    if (file->LockRange(0, 1, Lock::kExclusive) &&
+        SameFile(fs, *file, lockPath)) {
+      fs.Delete(lockPath);
+    }
+  } catch (const Error&) {
+    // Gone already, a read-only folder, or the disk refuses: it stays.
+  }
 }
 
 }  // namespace
 
-std::string LockFilePath(const std::string& databasePath) {
-  return ResolvePath(ResolvePath(databasePath) + ".ldb");
+std::string LockFilePath(FileSystem& fs, const std::string& databasePath) {
+  return ResolvePath(fs, ResolvePath(fs, databasePath) + ".ldb");
 }
 
-DatabaseLock::DatabaseLock(const std::string& databasePath, Mode mode)
-    : mode_(mode) {
-  const std::string lockPath = LockFilePath(databasePath);
-  const short type = mode == Mode::Exclusive ? F_WRLCK : F_RDLCK;
+DatabaseLock::DatabaseLock(FileSystem& fs, const std::string& databasePath,
+                           Mode mode)
+    : fs_(&fs), mode_(mode) {
+  const std::string lockPath = LockFilePath(fs, databasePath);
+  const Lock type = mode == Mode::Exclusive ? Lock::kExclusive : Lock::kShared;
   int conflicts = 0;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC,
-                    0666);
-    if (fd < 0) {
-      int err = errno;
-      if (err == ELOOP) throw LinkError(databasePath);
-      if (err != EACCES && err != EPERM && err != EROFS) {
-        ThrowErrno(err, databasePath);
-      }
+    std::unique_ptr<File> file;
+    try {
+      file = OpenLockFile(fs, lockPath, databasePath, FileSystem::Mode::kCreate);
+    } catch (const Error& e) {
+      if (e.Code() == ELOOP) throw;
+      if (!IsReadOnly(e.Code())) ThrowErrno(e.Code(), databasePath);
       // Read-only folder (or lock file): see the rule in lockfile.h.
       if (mode == Mode::Exclusive) throw ReadOnlyError(databasePath);
-      fd = ::open(lockPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-      if (fd < 0) {
-        if (errno == ENOENT) return;  // Shared, holding nothing.
-        if (errno == ELOOP) throw LinkError(databasePath);
-        ThrowErrno(errno, databasePath);
+      try {
+        file = OpenLockFile(fs, lockPath, databasePath, FileSystem::Mode::kRead);
+      } catch (const Error& e2) {
+        if (e2.Code() == ELOOP) throw;
+        ThrowErrno(e2.Code(), databasePath);
       }
+      if (!file) return;  // Shared, holding nothing.
     }
-    if (SetLock(fd, type) != 0) {
-      int err = errno;
-      if (!IsConflict(err)) {
-        ::close(fd);
-        ThrowErrno(err, databasePath);
+    bool locked;
+    try {
+      locked = file->LockRange(0, 1, type);
+    } catch (const Error& e) {
+      ThrowErrno(e.Code(), databasePath);
+    }
+    if (!locked) {
+      Lock held = Lock::kNone;
+      try {
+        held = file->HeldElsewhere(0, 1);
+      } catch (const Error&) {
       }
-      short held = ConflictingLock(fd, type);
-      bool moved = !SameFile(fd, lockPath);
-      ::close(fd);
-      if (held != F_UNLCK && !moved && ++conflicts > kConflictRetries) {
+      const bool moved = !SameFile(fs, *file, lockPath);
+      file.reset();
+      if (held != Lock::kNone && !moved && ++conflicts > kConflictRetries) {
         throw ConflictError(databasePath, held);
       }
       if (!moved) Pause();
       continue;
     }
-    if (!SameFile(fd, lockPath)) {
-      ::close(fd);
-      continue;
-    }
-    fd_ = fd;
+    if (!SameFile(fs, *file, lockPath)) continue;
+    file_ = std::move(file);
     lockPath_ = lockPath;
     return;
   }
@@ -165,64 +162,70 @@ DatabaseLock::DatabaseLock(const std::string& databasePath, Mode mode)
 DatabaseLock::~DatabaseLock() { Release(); }
 
 bool DatabaseLock::HoldsExclusively(const std::string& databasePath) const {
-  return fd_ >= 0 && mode_ == Mode::Exclusive &&
-         SameFile(fd_, LockFilePath(databasePath));
+  return file_ && mode_ == Mode::Exclusive &&
+         SameFile(*fs_, *file_, LockFilePath(*fs_, databasePath));
 }
 
 DatabaseLock::DatabaseLock(DatabaseLock&& other) noexcept
-    : fd_(other.fd_),
+    : fs_(other.fs_),
+      file_(std::move(other.file_)),
       mode_(other.mode_),
-      lockPath_(std::move(other.lockPath_)) {
-  other.fd_ = -1;
-}
+      lockPath_(std::move(other.lockPath_)) {}
 
 DatabaseLock& DatabaseLock::operator=(DatabaseLock&& other) noexcept {
   if (this != &other) {
     Release();
-    fd_ = other.fd_;
+    fs_ = other.fs_;
+    file_ = std::move(other.file_);
     mode_ = other.mode_;
     lockPath_ = std::move(other.lockPath_);
-    other.fd_ = -1;
   }
   return *this;
 }
 
 void DatabaseLock::Release() {
-  if (fd_ < 0) return;
-  SetLock(fd_, F_UNLCK);
-  ::close(fd_);
-  fd_ = -1;
-  RemoveIfUnused(lockPath_);
+  if (!file_) return;
+  try {
+    file_->LockRange(0, 1, Lock::kNone);
+  } catch (const Error&) {
+  }
+  file_.reset();
+  RemoveIfUnused(*fs_, lockPath_);
 }
 
-bool LockIfFree(const std::string& databasePath, DatabaseLock& guard) {
+bool LockIfFree(FileSystem& fs, const std::string& databasePath,
+                DatabaseLock& guard) {
   guard.Release();
-  const std::string lockPath = LockFilePath(databasePath);
+  const std::string lockPath = LockFilePath(fs, databasePath);
   int conflicts = 0;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    int fd = ::open(lockPath.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-      if (errno == ENOENT) return true;
-      if (errno == ELOOP) throw LinkError(databasePath);
+    std::unique_ptr<File> file;
+    try {
+      file = OpenLockFile(fs, lockPath, databasePath,
+                          FileSystem::Mode::kReadWrite);
+    } catch (const Error& e) {
+      if (e.Code() == ELOOP) throw;
       // A lock file we may not write: we can only look.
-      fd = ::open(lockPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-      if (fd < 0) return errno == ENOENT;
-      bool free = ConflictingLock(fd, F_WRLCK) == F_UNLCK;
-      ::close(fd);
-      return free;
+      try {
+        auto look = OpenLockFile(fs, lockPath, databasePath,
+                                 FileSystem::Mode::kRead);
+        return !look || look->HeldElsewhere(0, 1) == Lock::kNone;
+      } catch (const Error& e2) {
+        if (e2.Code() == ELOOP) throw;
+        return false;
+      }
     }
-    if (SetLock(fd, F_WRLCK) != 0) {
-      bool moved = !SameFile(fd, lockPath);
-      ::close(fd);
+    if (!file) return true;
+    if (!file->LockRange(0, 1, Lock::kExclusive)) {
+      const bool moved = !SameFile(fs, *file, lockPath);
+      file.reset();
       if (!moved && ++conflicts > kConflictRetries) return false;
       if (!moved) Pause();
       continue;
     }
-    if (!SameFile(fd, lockPath)) {
-      ::close(fd);
-      continue;
-    }
-    guard.fd_ = fd;
+    if (!SameFile(fs, *file, lockPath)) continue;
+    guard.fs_ = &fs;
+    guard.file_ = std::move(file);
     guard.mode_ = DatabaseLock::Mode::Exclusive;
     guard.lockPath_ = lockPath;
     return true;
@@ -230,15 +233,16 @@ bool LockIfFree(const std::string& databasePath, DatabaseLock& guard) {
   return false;
 }
 
-bool IsDatabaseInUse(const std::string& databasePath) {
-  const std::string lockPath = LockFilePath(databasePath);
-  int fd = ::open(lockPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+bool IsDatabaseInUse(FileSystem& fs, const std::string& databasePath) {
+  const std::string lockPath = LockFilePath(fs, databasePath);
   // No lock file, or a link in its place (opening the database then raises
   // the link's error): nobody holds the database.
-  if (fd < 0) return false;
-  bool held = ConflictingLock(fd, F_WRLCK) != F_UNLCK;
-  ::close(fd);
-  return held;
+  try {
+    auto file = fs.Open(lockPath, FileSystem::Mode::kRead, 0666, Links::Refuse);
+    return file->HeldElsewhere(0, 1) != Lock::kNone;
+  } catch (const Error&) {
+    return false;
+  }
 }
 
 }  // namespace glf::platform

@@ -17,9 +17,15 @@
 // file's name makes every lock attempt (and LockIfFree) raise "Cannot lock
 // '<db>': its lock file '<name>.ldb' is a symbolic link, which is never
 // followed.", and IsDatabaseInUse report the database as free.
+//
+// Every lock file is opened, locked, checked and removed through the
+// FileSystem the lock is given (filesystem.h).
 #pragma once
 
+#include <memory>
 #include <string>
+
+#include "platform/filesystem.h"
 
 namespace glf::platform {
 
@@ -34,14 +40,14 @@ class DatabaseLock {
   // by another user." (Exclusive wanted, others hold it shared); or when the
   // lock file cannot be made (see the read-only rule above). <db> is the
   // path as given.
-  DatabaseLock(const std::string& databasePath, Mode mode);
+  DatabaseLock(FileSystem& fs, const std::string& databasePath, Mode mode);
   ~DatabaseLock();
   DatabaseLock(DatabaseLock&& other) noexcept;
   DatabaseLock& operator=(DatabaseLock&& other) noexcept;
   DatabaseLock(const DatabaseLock&) = delete;
   DatabaseLock& operator=(const DatabaseLock&) = delete;
 
-  bool Held() const { return fd_ >= 0; }
+  bool Held() const { return file_ != nullptr; }
   Mode mode() const { return mode_; }
   // True when this is an exclusive lock on `databasePath`'s lock file (the
   // same file, whatever case the path is written in). Works while the
@@ -52,15 +58,17 @@ class DatabaseLock {
   void Release();
 
  private:
-  friend bool LockIfFree(const std::string& databasePath, DatabaseLock& guard);
+  friend bool LockIfFree(FileSystem& fs, const std::string& databasePath,
+                         DatabaseLock& guard);
 
-  int fd_ = -1;
+  FileSystem* fs_ = nullptr;
+  std::unique_ptr<File> file_;
   Mode mode_ = Mode::Shared;
   std::string lockPath_;
 };
 
 // The lock file's path for a database path.
-std::string LockFilePath(const std::string& databasePath);
+std::string LockFilePath(FileSystem& fs, const std::string& databasePath);
 
 // For deleting or renaming the database file: when its lock file exists,
 // takes the lock file's write lock into `guard` (so nobody can open the
@@ -68,10 +76,11 @@ std::string LockFilePath(const std::string& databasePath);
 // lock file). Returns false, holding nothing, when another holder's lock is
 // in the way; true when the database is free (also when there is no lock
 // file, and then `guard` holds nothing).
-bool LockIfFree(const std::string& databasePath, DatabaseLock& guard);
+bool LockIfFree(FileSystem& fs, const std::string& databasePath,
+                DatabaseLock& guard);
 
 // True when any connection of any process holds the database (its lock file
 // exists and has a lock on it).
-bool IsDatabaseInUse(const std::string& databasePath);
+bool IsDatabaseInUse(FileSystem& fs, const std::string& databasePath);
 
 }  // namespace glf::platform

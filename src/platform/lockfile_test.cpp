@@ -29,7 +29,7 @@ std::string InUse(const std::string& db) {
 // The description a lock attempt raises, "" when it succeeds.
 std::string TryLock(const std::string& db, Mode mode) {
   try {
-    DatabaseLock lock(db, mode);
+    DatabaseLock lock(platform::PosixFileSystem(), db, mode);
     return lock.Held() ? "" : "not held";
   } catch (const Error& e) {
     return e.Description();
@@ -42,7 +42,7 @@ TEST(DatabaseLock, RefusesALockFileThatIsASymbolicLink) {
   TestFolder dir;
   TestFolder outside;
   const std::string db = dir / "gearloft.mdb";
-  WriteTextFile(db, "");
+  WriteTextFile(platform::PosixFileSystem(), db, "");
   const std::string target = outside / "elsewhere";
   const std::string refused = "Cannot lock '" + db +
                               "': its lock file 'gearloft.mdb.ldb' is a "
@@ -50,17 +50,17 @@ TEST(DatabaseLock, RefusesALockFileThatIsASymbolicLink) {
   for (bool dangling : {false, true}) {
     SCOPED_TRACE(dangling ? "dangling" : "to a file");
     ::unlink(target.c_str());
-    if (!dangling) WriteTextFile(target, "keep");
+    if (!dangling) WriteTextFile(platform::PosixFileSystem(), target, "keep");
     ASSERT_EQ(::symlink(target.c_str(), (db + ".ldb").c_str()), 0);
     EXPECT_EQ(TryLock(db, Mode::Shared), refused);
     EXPECT_EQ(TryLock(db, Mode::Exclusive), refused);
     DatabaseLock guard;
-    EXPECT_THROW(LockIfFree(db, guard), Error);
-    EXPECT_FALSE(IsDatabaseInUse(db));
+    EXPECT_THROW(LockIfFree(platform::PosixFileSystem(), db, guard), Error);
+    EXPECT_FALSE(IsDatabaseInUse(platform::PosixFileSystem(), db));
     if (dangling) {
-      EXPECT_FALSE(FileExists(target));
+      EXPECT_FALSE(FileExists(platform::PosixFileSystem(), target));
     } else {
-      EXPECT_EQ(ReadTextFile(target), "keep");
+      EXPECT_EQ(ReadTextFile(platform::PosixFileSystem(), target), "keep");
     }
     ::unlink((db + ".ldb").c_str());
   }
@@ -69,15 +69,15 @@ TEST(DatabaseLock, RefusesALockFileThatIsASymbolicLink) {
 TEST(DatabaseLock, SharedLocksCoexistAndConflictWithExclusive) {
   TestFolder dir;
   std::string db = dir / "gearloft.mdb";
-  WriteTextFile(db, "");
+  WriteTextFile(platform::PosixFileSystem(), db, "");
   {
-    DatabaseLock a(db, Mode::Shared);
+    DatabaseLock a(platform::PosixFileSystem(), db, Mode::Shared);
     EXPECT_TRUE(a.Held());
     EXPECT_EQ(TryLock(db, Mode::Shared), "");
     EXPECT_EQ(TryLock(db, Mode::Exclusive), InUse(db));
   }
   {
-    DatabaseLock a(db, Mode::Exclusive);
+    DatabaseLock a(platform::PosixFileSystem(), db, Mode::Exclusive);
     EXPECT_EQ(a.mode(), Mode::Exclusive);
     EXPECT_EQ(TryLock(db, Mode::Shared), Exclusively(db));
     EXPECT_EQ(TryLock(db, Mode::Exclusive), Exclusively(db));
@@ -91,29 +91,29 @@ TEST(DatabaseLock, SharedLocksCoexistAndConflictWithExclusive) {
 TEST(DatabaseLock, LockFileGoesWithTheLastHolder) {
   TestFolder dir;
   std::string db = dir / "mgmtdata.mdb";
-  WriteTextFile(db, "");
-  EXPECT_EQ(LockFilePath(db), db + ".ldb");
-  EXPECT_FALSE(IsDatabaseInUse(db));
+  WriteTextFile(platform::PosixFileSystem(), db, "");
+  EXPECT_EQ(LockFilePath(platform::PosixFileSystem(), db), db + ".ldb");
+  EXPECT_FALSE(IsDatabaseInUse(platform::PosixFileSystem(), db));
 
-  DatabaseLock a(db, Mode::Shared);
-  DatabaseLock b(db, Mode::Shared);
-  EXPECT_TRUE(FileExists(db + ".ldb"));
-  EXPECT_TRUE(IsDatabaseInUse(db));
+  DatabaseLock a(platform::PosixFileSystem(), db, Mode::Shared);
+  DatabaseLock b(platform::PosixFileSystem(), db, Mode::Shared);
+  EXPECT_TRUE(FileExists(platform::PosixFileSystem(), db + ".ldb"));
+  EXPECT_TRUE(IsDatabaseInUse(platform::PosixFileSystem(), db));
   a.Release();
   EXPECT_FALSE(a.Held());
-  EXPECT_TRUE(FileExists(db + ".ldb"));
-  EXPECT_TRUE(IsDatabaseInUse(dir / "MgmtData.MDB"));
+  EXPECT_TRUE(FileExists(platform::PosixFileSystem(), db + ".ldb"));
+  EXPECT_TRUE(IsDatabaseInUse(platform::PosixFileSystem(), dir / "MgmtData.MDB"));
 
   DatabaseLock moved(std::move(b));
   EXPECT_FALSE(b.Held());
   EXPECT_TRUE(moved.Held());
   moved.Release();
-  EXPECT_FALSE(FileExists(db + ".ldb"));
-  EXPECT_FALSE(IsDatabaseInUse(db));
+  EXPECT_FALSE(FileExists(platform::PosixFileSystem(), db + ".ldb"));
+  EXPECT_FALSE(IsDatabaseInUse(platform::PosixFileSystem(), db));
 
   // A lock file that nobody holds is not a database in use.
-  WriteTextFile(db + ".ldb", "");
-  EXPECT_FALSE(IsDatabaseInUse(db));
+  WriteTextFile(platform::PosixFileSystem(), db + ".ldb", "");
+  EXPECT_FALSE(IsDatabaseInUse(platform::PosixFileSystem(), db));
 }
 
 // Two threads take and drop locks as fast as they can: an exclusive holder
@@ -122,13 +122,13 @@ TEST(DatabaseLock, LockFileGoesWithTheLastHolder) {
 TEST(DatabaseLock, ExclusiveHoldersNeverOverlap) {
   TestFolder dir;
   std::string db = dir / "w_orders.mdb";
-  WriteTextFile(db, "");
+  WriteTextFile(platform::PosixFileSystem(), db, "");
   std::atomic<int> exclusive{0}, shared{0}, overlaps{0}, granted{0};
   auto worker = [&](int seed) {
     for (int i = 0; i < 1500; ++i) {
       Mode mode = (i + seed) % 3 == 0 ? Mode::Exclusive : Mode::Shared;
       try {
-        DatabaseLock lock(db, mode);
+        DatabaseLock lock(platform::PosixFileSystem(), db, mode);
         ++granted;
         if (mode == Mode::Exclusive) {
           if (++exclusive != 1 || shared != 0) ++overlaps;
@@ -147,7 +147,7 @@ TEST(DatabaseLock, ExclusiveHoldersNeverOverlap) {
   t2.join();
   EXPECT_EQ(overlaps, 0);
   EXPECT_GT(granted, 0);
-  EXPECT_FALSE(FileExists(db + ".ldb"));
+  EXPECT_FALSE(FileExists(platform::PosixFileSystem(), db + ".ldb"));
 }
 
 // A child process holds the database until the parent writes to a pipe.
@@ -162,7 +162,7 @@ class OtherProcess {
       ::close(go[1]);
       char ok = 'n';
       try {
-        DatabaseLock lock(db, mode);
+        DatabaseLock lock(platform::PosixFileSystem(), db, mode);
         ok = 'y';
         (void)!::write(ready[1], &ok, 1);
         char c;
@@ -198,34 +198,34 @@ class OtherProcess {
 TEST(DatabaseLock, AnotherProcessHoldingTheDatabase) {
   TestFolder dir;
   std::string db = dir / "shopdata.mdb";
-  WriteTextFile(db, "data");
+  WriteTextFile(platform::PosixFileSystem(), db, "data");
   {
     OtherProcess other(db, Mode::Shared);
     ASSERT_TRUE(other.held());
-    EXPECT_TRUE(IsDatabaseInUse(db));
+    EXPECT_TRUE(IsDatabaseInUse(platform::PosixFileSystem(), db));
     EXPECT_EQ(TryLock(db, Mode::Shared), "");
     EXPECT_EQ(TryLock(db, Mode::Exclusive), InUse(db));
-    EXPECT_THROW(DeleteFile(db), Error);
-    EXPECT_THROW(RenameFile(db, dir / "shopdata.bak"), Error);
-    EXPECT_TRUE(FileExists(db));
+    EXPECT_THROW(DeleteFile(platform::PosixFileSystem(), db), Error);
+    EXPECT_THROW(RenameFile(platform::PosixFileSystem(), db, dir / "shopdata.bak"), Error);
+    EXPECT_TRUE(FileExists(platform::PosixFileSystem(), db));
   }
   {
     OtherProcess other(db, Mode::Exclusive);
     ASSERT_TRUE(other.held());
-    EXPECT_TRUE(IsDatabaseInUse(db));
+    EXPECT_TRUE(IsDatabaseInUse(platform::PosixFileSystem(), db));
     EXPECT_EQ(TryLock(db, Mode::Shared), Exclusively(db));
-    EXPECT_THROW(DeleteFile(db), Error);
+    EXPECT_THROW(DeleteFile(platform::PosixFileSystem(), db), Error);
     other.Finish();
-    EXPECT_FALSE(IsDatabaseInUse(db));
-    EXPECT_FALSE(FileExists(db + ".ldb"));
+    EXPECT_FALSE(IsDatabaseInUse(platform::PosixFileSystem(), db));
+    EXPECT_FALSE(FileExists(platform::PosixFileSystem(), db + ".ldb"));
   }
   // And the other way: the child cannot take what this process holds.
-  DatabaseLock mine(db, Mode::Shared);
+  DatabaseLock mine(platform::PosixFileSystem(), db, Mode::Shared);
   OtherProcess other(db, Mode::Exclusive);
   EXPECT_FALSE(other.held());
   mine.Release();
-  DeleteFile(db);
-  EXPECT_FALSE(FileExists(db));
+  DeleteFile(platform::PosixFileSystem(), db);
+  EXPECT_FALSE(FileExists(platform::PosixFileSystem(), db));
 }
 
 // The read-only rule, checked by a process that cannot write to `dir`;
@@ -234,15 +234,15 @@ std::string ReadOnlyChecks(const std::string& locked, const std::string& free) {
   std::string readOnly = "': the folder is read-only.";
   try {
     // No lock file and none can be made: a shared lock that holds nothing.
-    DatabaseLock none(free, Mode::Shared);
+    DatabaseLock none(platform::PosixFileSystem(), free, Mode::Shared);
     if (none.Held()) return "shared lock without a lock file claims to hold";
     if (TryLock(free, Mode::Exclusive) != "Cannot lock '" + free + readOnly) {
       return "exclusive without a lock file: " + TryLock(free, Mode::Exclusive);
     }
     // An existing lock file is locked read-only: shared works and is seen.
-    DatabaseLock reader(locked, Mode::Shared);
+    DatabaseLock reader(platform::PosixFileSystem(), locked, Mode::Shared);
     if (!reader.Held()) return "shared lock on an existing lock file not held";
-    if (!IsDatabaseInUse(locked)) return "read-only holder not seen";
+    if (!IsDatabaseInUse(platform::PosixFileSystem(), locked)) return "read-only holder not seen";
     if (TryLock(locked, Mode::Exclusive) !=
         "Cannot lock '" + locked + readOnly) {
       return "exclusive on a lock file: " + TryLock(locked, Mode::Exclusive);
@@ -257,9 +257,9 @@ TEST(DatabaseLock, ReadOnlyFolder) {
   TestFolder dir;
   std::string locked = dir / "locked.mdb";
   std::string free = dir / "free.mdb";
-  WriteTextFile(locked, "");
-  WriteTextFile(free, "");
-  WriteTextFile(locked + ".ldb", "");
+  WriteTextFile(platform::PosixFileSystem(), locked, "");
+  WriteTextFile(platform::PosixFileSystem(), free, "");
+  WriteTextFile(platform::PosixFileSystem(), locked + ".ldb", "");
   ASSERT_EQ(::chmod((locked + ".ldb").c_str(), 0444), 0);
   ASSERT_EQ(::chmod(dir.Path().c_str(), 0555), 0);
   if (::geteuid() != 0) {
@@ -292,7 +292,7 @@ TEST(DatabaseLock, ReadOnlyFolder) {
   ::waitpid(child, nullptr, 0);
   if (outcome == "cannot drop root") GTEST_SKIP() << outcome;
   EXPECT_EQ(outcome, "");
-  EXPECT_TRUE(FileExists(locked + ".ldb"));
+  EXPECT_TRUE(FileExists(platform::PosixFileSystem(), locked + ".ldb"));
 }
 
 }  // namespace

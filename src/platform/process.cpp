@@ -33,11 +33,18 @@ using internal::ThrowErrno;
 
 namespace {
 
-// The path to execute for `program`, or "" when nothing is found.
+// The path to execute for `program`, or "" when nothing is found. A program
+// named by a path or found in the working folder (the shop's folders) must
+// be a normal file there, never a link; one found along PATH (the system's
+// own programs, often links) may be reached through a link.
 std::string FindProgram(const std::string& program) {
-  if (program.find('/') != std::string::npos) return ResolvePath(program);
-  std::string local = ResolvePath(program);
-  if (FileExists(local)) return "./" + local;
+  FileSystem& fs = PosixFileSystem();
+  if (program.find('/') != std::string::npos) {
+    std::string path = ResolvePath(fs, program);
+    return fs.Status(path).file() ? path : "";
+  }
+  std::string local = ResolvePath(fs, program);
+  if (FileExists(fs, local)) return "./" + local;
   const char* pathVar = std::getenv("PATH");
   const std::string path(pathVar != nullptr ? pathVar : "/usr/bin:/bin");
   std::size_t start = 0;
@@ -47,8 +54,9 @@ std::string FindProgram(const std::string& program) {
     // An empty PATH entry means the working folder.
     std::string candidate =
         end > start ? path.substr(start, end - start) + "/" + program : program;
-    candidate = ResolvePath(candidate);
-    if (FileExists(candidate) && ::access(candidate.c_str(), X_OK) == 0) {
+    candidate = ResolvePath(fs, candidate);
+    if (fs.Status(candidate, Links::Follow).file() &&
+        ::access(candidate.c_str(), X_OK) == 0) {
       return candidate;
     }
     start = end + 1;

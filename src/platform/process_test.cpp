@@ -22,7 +22,7 @@ using testing::TestFolder;
 // into place so that a reader never sees half of it.
 std::string MakeArgumentWriter(const TestFolder& dir, const std::string& out) {
   std::string script = dir / "ChkData.sh";
-  WriteTextFile(script,
+  WriteTextFile(platform::PosixFileSystem(), script, 
                 "#!/bin/sh\n"
                 "for a in \"$@\"; do printf '%s\\n' \"$a\" >> '" +
                     out +
@@ -36,10 +36,10 @@ std::string MakeArgumentWriter(const TestFolder& dir, const std::string& out) {
 // Waits for a file the started program writes (no time limit: a slow
 // machine only makes the test slower; ctest's own timeout ends a hang).
 std::string WaitForFile(const std::string& path) {
-  while (!FileExists(path)) {
+  while (!FileExists(platform::PosixFileSystem(), path)) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  return ReadTextFile(path);
+  return ReadTextFile(platform::PosixFileSystem(), path);
 }
 
 TEST(StartProgram, PassesArgumentsVerbatimWithoutAShell) {
@@ -60,7 +60,7 @@ TEST(StartProgram, PassesArgumentsVerbatimWithoutAShell) {
   std::string expected;
   for (const std::string& a : args) expected += a + "\n";
   EXPECT_EQ(WaitForFile(out), expected);
-  EXPECT_FALSE(FileExists(marker));
+  EXPECT_FALSE(FileExists(platform::PosixFileSystem(), marker));
   // The intermediate child was reaped and the program is not our child.
   EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
   EXPECT_EQ(errno, ECHILD);
@@ -77,13 +77,13 @@ TEST(StartProgram, RaisesWhenTheProgramCannotStart) {
   }
 
   std::string plain = dir / "notes.txt";
-  WriteTextFile(plain, "not a program");
+  WriteTextFile(platform::PosixFileSystem(), plain, "not a program");
   ::chmod(plain.c_str(), 0644);
   EXPECT_THROW(StartProgram(plain, {}), Error);
 
   // Executable, but the system cannot run it: the exec failure comes back.
   std::string broken = dir / "broken.exe";
-  WriteTextFile(broken, "#!/nonexistent/interpreter\n");
+  WriteTextFile(platform::PosixFileSystem(), broken, "#!/nonexistent/interpreter\n");
   ::chmod(broken.c_str(), 0755);
   EXPECT_THROW(StartProgram(broken, {}), Error);
 

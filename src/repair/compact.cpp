@@ -24,7 +24,9 @@
 
 #include "platform/files.h"
 #include "platform/lockfile.h"
+#include "platform/swap.h"
 #include "repair/repair_commands.h"
+#include "repair/swap_notes.h"
 #include "shell/guard.h"
 
 namespace glf::repair {
@@ -59,19 +61,6 @@ std::string Lower(std::string s) {
     c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   }
   return s;
-}
-
-// The first line of `text` and the rest.
-std::pair<std::string, std::string> SplitLine(const std::string& text) {
-  const auto end = text.find("\r\n");
-  if (end == std::string::npos) return {text, ""};
-  return {text.substr(0, end), text.substr(end + 2)};
-}
-
-// A name the swap note may hold: a file name without any folder.
-bool IsBareName(const std::string& name) {
-  return !name.empty() && name != "." && name != ".." &&
-         name.find('/') == std::string::npos;
 }
 
 }  // namespace
@@ -164,7 +153,7 @@ RepairCommands::TempLock RepairCommands::LockTempFile(const std::string& folder,
   bool announced = false;
   for (;;) {
     try {
-      lock = DatabaseLock(temp, DatabaseLock::Mode::Exclusive);
+      lock = DatabaseLock(Fs(), temp, DatabaseLock::Mode::Exclusive);
       return TempLock::Held;
     } catch (const glf::Error& e) {
       *error = e.Description();
@@ -225,9 +214,17 @@ void RepairCommands::CompactTarget(Target target) {
       ReportCompactFailure(target, lockError);
       return;
   }
-  RecoverSwapIn(c.folder, c.tempLock);
+  std::string problem;
+  if (!RecoverSwapIn(c.folder, c.tempLock, &problem)) {
+    // A note of a swap a killed run left half done, that could not be
+    // completed or undone, or that is not a note at all: the names it uses
+    // stay as they are until someone looks.
+    c.tempLock.Release();
+    ReportCompactFailure(target, problem);
+    return;
+  }
   // Usually there is none; a link under the name goes too (only the link).
-  Try([&] { platform::DeleteHeldFile(c.temp, c.tempLock, Fs()); });
+  RemoveCompactionLeftovers(c.folder, c.tempLock);
 
   if (target != Target::Other) {
     c.failed |= !Try(
@@ -241,7 +238,7 @@ void RepairCommands::CompactTarget(Target target) {
   }
   c.failed |= !Try(
       [&] {
-        c.dbLock = DatabaseLock(c.path, DatabaseLock::Mode::Exclusive);
+        c.dbLock = DatabaseLock(Fs(), c.path, DatabaseLock::Mode::Exclusive);
         f.engine().CompactDatabase(c.path, c.temp, c.dbLock);
       },
       &c.error);
@@ -257,7 +254,7 @@ void RepairCommands::CompactTarget(Target target) {
   c.backup = FreeBackupNameIn(c.folder, kTargets[index].backup);
   if (!Swap(c)) {
     // No note, no swap: the database is untouched and the copy goes.
-    Try([&] { platform::DeleteHeldFile(c.temp, c.tempLock, Fs()); });
+    Try([&] { platform::DeleteHeldFile(Fs(), c.temp, c.tempLock); });
     c.dbLock.Release();
     c.tempLock.Release();
     ReportCompactFailure(target, c.error);
@@ -267,7 +264,7 @@ void RepairCommands::CompactTarget(Target target) {
   c.tempLock.Release();
   if (c.failed) Failed(c.error);  // a rename failed
 
-  if (platform::FileExists(c.path)) {
+  if (platform::FileExists(Fs(), c.path)) {
     const auto& correct = corrections.AfterCompaction[index];
     std::string error;
     if (correct && !Try(correct, &error)) {
@@ -295,48 +292,52 @@ void RepairCommands::CompactTarget(Target target) {
   }
 }
 
-// The two renames, under both locks. The note names the database and its
-// backup, so that a run killed between the renames can be completed by the
-// next holder of the temporary file's lock. Returns false, having renamed
-// nothing, when the note could not be put on disk.
+// The two renames, under both locks, through the one crash-safe swap: the
+// note names the database, its backup and the temporary file, so that a run
+// killed between the renames can be completed by the next holder of the
+// temporary file's lock. Returns false, having renamed nothing, when the
+// note could not be put on disk.
 bool RepairCommands::Swap(Compaction& c) {
-  const std::string backupPath = c.folder + c.backup;
+  platform::SwapPlan plan;
+  plan.folder = c.folder;
+  plan.note = kSwapNote;
   // The database keeps the exact name its file has ("gearloft.mdb").
-  const std::string dbFile = platform::ResolvePath(c.path);
-  const std::string note = c.folder + kSwapNote;
-  platform::FileSystem& fs = Fs();
-  try {
-    platform::WriteNewTextFile(
-        note, platform::FileNameOf(dbFile) + "\r\n" + c.backup + "\r\n", fs);
-    fs.SyncFolder(c.folder);
-  } catch (const glf::Error& e) {
-    c.error = e.Description();
-    // A partly written note goes; a link planted under its name stays.
-    if (e.Code() != ELOOP) Try([&] { platform::DeleteFile(note, fs); });
+  plan.names.database =
+      platform::FileNameOf(platform::ResolvePath(Fs(), c.path));
+  plan.names.kept = c.backup;
+  plan.names.replacement = kTempName;
+  plan.databaseLock = &c.dbLock;
+  plan.replacementLock = &c.tempLock;
+  plan.onStep = [this](platform::SwapStep step) {
+    switch (step) {
+      case platform::SwapStep::kNoted:
+        Step(SwapStep::Noted);
+        break;
+      case platform::SwapStep::kMovedAside:
+        Step(SwapStep::MovedAside);
+        break;
+      case platform::SwapStep::kSwapped:
+        Step(SwapStep::Swapped);
+        break;
+      case platform::SwapStep::kFinished:
+        Step(SwapStep::Finished);
+        break;
+    }
+  };
+  const platform::SwapOutcome out = platform::Swap(Fs(), plan);
+  if (!out.noted) {
+    c.error = out.error;
     return false;
   }
-  Step(SwapStep::Noted);
-
-  const bool aside =
-      Try([&] { platform::RenameHeldFile(dbFile, backupPath, c.dbLock, fs); },
-          &c.error);
-  c.failed |= !aside;
-  if (aside) Step(SwapStep::MovedAside);
-  // When the old file could not be moved, its name is still taken: the
-  // compacted copy stays as GLF-TEMP.MDB.
-  if (aside || !platform::FileExists(dbFile)) {
-    if (Try([&] { platform::RenameHeldFile(c.temp, dbFile, c.tempLock, fs); },
-            &c.error)) {
-      Step(SwapStep::Swapped);
-    } else {
-      c.failed = true;
-      if (aside) Try([&] { platform::RenameFile(backupPath, dbFile, fs); });
-    }
+  if (!out.swapped || !out.intact) {
+    c.failed = true;
+    c.error = out.error;
   }
-  if (platform::FileExists(dbFile)) {
-    Try([&] { platform::DeleteFile(note, fs); });
+  if (!out.intact) {
+    // The name is empty and the note stays for the next holder of the
+    // temporary file's lock: said in the error log, never passed over.
+    form_.WriteErrorLog(out.error);
   }
-  Step(SwapStep::Finished);
   return true;
 }
 
@@ -348,9 +349,9 @@ std::string RepairCommands::FreeBackupNameIn(const std::string& folder,
                                              const std::string& name) {
   auto gone = [&](const std::string& candidate) {
     const std::string path = folder + candidate;
-    Try([&] { platform::DeleteFile(path, Fs()); });
+    Try([&] { platform::DeleteFile(Fs(), path); });
     bool exists = true;
-    Try([&] { exists = platform::FileExists(path); });
+    Try([&] { exists = platform::FileExists(Fs(), path); });
     return !exists;
   };
   if (gone(name)) return name;
@@ -376,36 +377,71 @@ void RepairCommands::RecoverInterruptedSwap() {
       TempLock::Held) {
     return;
   }
-  RecoverSwapIn(form_.run.DataFolder, lock);
+  if (RecoverSwapIn(form_.run.DataFolder, lock)) {
+    RemoveCompactionLeftovers(form_.run.DataFolder, lock);
+  }
 }
 
-void RepairCommands::RecoverSwapIn(const std::string& folder,
-                                   const DatabaseLock& tempLock) {
-  const std::string note = folder + kSwapNote;
+bool RepairCommands::RecoverSwapIn(const std::string& folder,
+                                   const DatabaseLock& tempLock,
+                                   std::string* problem) {
+  const platform::RecoveryOutcome out =
+      platform::RecoverSwap(Fs(), CompactionRecovery(folder), tempLock);
+  if (!out.problem.empty()) {
+    form_.WriteErrorLog(out.problem);
+    if (problem) *problem = out.problem;
+  }
+  return !out.found || out.completed;
+}
+
+void RepairCommands::RecoverAtStart() {
   platform::FileSystem& fs = Fs();
-  Try([&] {
-    if (!platform::FileExists(note)) return;
-    const auto [name, rest] =
-        SplitLine(platform::ReadTextFile(note, Links::Refuse));
-    const std::string backup = SplitLine(rest).first;
-    if (name.empty()) {
-      platform::DeleteFile(note, fs);
-      return;
+  const std::string& folder = form_.run.DataFolder;
+  DatabaseLock conversion;
+  if (Try([&] {
+        conversion = DatabaseLock(fs, folder + kConvertLock,
+                                  DatabaseLock::Mode::Exclusive);
+      })) {
+    const platform::RecoveryOutcome out = platform::RecoverSwap(
+        fs,
+        ConversionRecovery(folder,
+                           [this](const std::string& code) {
+                             if (!code.empty()) form_.RecordFormat(code);
+                           }),
+        conversion);
+    if (!out.problem.empty()) form_.WriteErrorLog(out.problem);
+    if (!out.found || out.completed) {
+      Try([&] {
+        for (const std::string& name : platform::FindFiles(fs, folder, "DBF*.*"))
+          Try([&] { platform::DeleteFile(fs, folder + name); });
+        if (platform::StatusOf(fs, folder + kConvertCopy).exists())
+          platform::DeleteFile(fs, folder + kConvertCopy);
+      });
     }
-    // A note names files of its own folder only; anything else is not one
-    // of ours and is left alone.
-    if (!IsBareName(name) || (!backup.empty() && !IsBareName(backup))) return;
-    const std::string path = folder + name;
-    const std::string temp = folder + kTempName;
-    if (!platform::FileExists(path)) {
-      if (platform::FileExists(temp)) {
-        Try([&] { platform::RenameHeldFile(temp, path, tempLock, fs); });
-      } else if (!backup.empty() && platform::FileExists(folder + backup)) {
-        Try([&] { platform::RenameFile(folder + backup, path, fs); });
-      }
-    }
-    if (platform::FileExists(path)) platform::DeleteFile(note, fs);
+    conversion.Release();
+  }
+  RecoverInterruptedSwap();
+  platform::RemoveStaleTempFiles(fs, folder);
+  if (form_.run.WorkingFolder != folder)
+    platform::RemoveStaleTempFiles(fs, form_.run.WorkingFolder);
+}
+
+void RepairCommands::RemoveCompactionLeftovers(const std::string& folder,
+                                               const DatabaseLock& tempLock) {
+  // The compacted copy of a run that stopped before its swap (the database
+  // is whole under its own name: the note is gone) and the engine's
+  // unfinished copy and its journal.
+  platform::FileSystem& fs = Fs();
+  Try([&] { 
+    if (platform::StatusOf(fs, folder + kTempName).exists())
+      platform::DeleteHeldFile(fs, folder + kTempName, tempLock);
   });
+  for (const char* suffix : {".compact-tmp", ".compact-tmp-journal"}) {
+    const std::string name = folder + kTempName + suffix;
+    Try([&] {
+      if (platform::StatusOf(fs, name).exists()) platform::DeleteFile(fs, name);
+    });
+  }
 }
 
 }  // namespace glf::repair

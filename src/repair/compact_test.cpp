@@ -22,7 +22,7 @@ constexpr const char* kBackupFailure =
 TEST_F(RepairTest, FreeBackupNameTakesTheFirstNameThatCanBeFreed) {
   StartShop();
   auto make = [&](const char* name) {
-    platform::WriteTextFile(Path(name), "old");
+    platform::WriteTextFile(platform::PosixFileSystem(), Path(name), "old");
   };
   // Files present, the ones held by another program, the name expected.
   struct Case {
@@ -50,8 +50,8 @@ TEST_F(RepairTest, FreeBackupNameTakesTheFirstNameThatCanBeFreed) {
           std::make_unique<Holder>(Path(name), DatabaseLock::Mode::Shared));
     }
     EXPECT_EQ(commands().FreeBackupName("Gearloft.BAK"), c.expected);
-    EXPECT_FALSE(FileExists(Path(c.expected)));
-    for (const char* name : c.held) EXPECT_TRUE(FileExists(Path(name)));
+    EXPECT_FALSE(FileExists(platform::PosixFileSystem(), Path(c.expected)));
+    for (const char* name : c.held) EXPECT_TRUE(FileExists(platform::PosixFileSystem(), Path(name)));
   }
   EXPECT_EQ(commands().FreeBackupName("NoDot"), "NoDot");
 }
@@ -79,11 +79,11 @@ TEST_F(RepairTest, BackupHeldByAnotherProgramMovesToANumberedName) {
 
 TEST_F(RepairTest, LeftoverTemporaryFileIsReplaced) {
   StartShop();
-  platform::WriteTextFile(Path("glf-temp.mdb"), "left from a failed run");
+  platform::WriteTextFile(platform::PosixFileSystem(), Path("glf-temp.mdb"), "left from a failed run");
   ui.AllowUnexpected(true);
   Repair(ControlId::optShopData);
   EXPECT_EQ(ui.messages.back().text, "Compacting complete.");
-  EXPECT_FALSE(FileExists(Path("GLF-TEMP.MDB")));
+  EXPECT_FALSE(FileExists(platform::PosixFileSystem(), Path("GLF-TEMP.MDB")));
   EXPECT_EQ(RowCount(Path("shopdata.mdb"), "Inventory"), 1);
 }
 
@@ -104,7 +104,7 @@ TEST_F(RepairTest, FailedRenamesLeaveTheOldFileUnderItsName) {
   };
   const Case cases[] = {
       {"first rename", SwapStep::Noted,
-       [&] { platform::WriteTextFile(Path("Gearloft.BAK"), "not ours"); },
+       [&] { platform::WriteTextFile(platform::PosixFileSystem(), Path("Gearloft.BAK"), "not ours"); },
        "GLF-TEMP.MDB"},
       {"second rename", SwapStep::MovedAside,
        [&] {
@@ -128,10 +128,10 @@ TEST_F(RepairTest, FailedRenamesLeaveTheOldFileUnderItsName) {
     ui.Verify();
     EXPECT_EQ(RowCount(Path("gearloft.mdb"), "Customer"), 21);
     EXPECT_EQ(RowCount(Path(c.copy), "Customer"), 21);
-    EXPECT_FALSE(FileExists(Path("GLF-TEMP.SWP")));
+    EXPECT_FALSE(FileExists(platform::PosixFileSystem(), Path("GLF-TEMP.SWP")));
     EXPECT_TRUE(commands().LastRepairFailed());
-    platform::DeleteFile(Path(c.copy));
-    if (FileExists(Path("Gearloft.BAK"))) {
+    platform::DeleteFile(platform::PosixFileSystem(), Path(c.copy));
+    if (FileExists(platform::PosixFileSystem(), Path("Gearloft.BAK"))) {
       EXPECT_EQ(FileBytes(Path("Gearloft.BAK")), "not ours");
     }
   }
@@ -168,7 +168,7 @@ TEST_F(RepairTest, FileThatIsNoDatabaseFailsTheCompactionAndStaysAsItWas) {
   EXPECT_EQ(last.rfind("Unable to repair shopdata.mdb. ", 0), 0u) << last;
   EXPECT_GT(last.size(), std::string("Unable to repair shopdata.mdb. ").size());
   EXPECT_EQ(FileBytes(Path("shopdata.mdb")), before);
-  EXPECT_FALSE(FileExists(Path("ShopData.BAK")));
+  EXPECT_FALSE(FileExists(platform::PosixFileSystem(), Path("ShopData.BAK")));
 }
 
 // A process killed at any moment of a compaction leaves the database's name
@@ -209,8 +209,8 @@ TEST_F(RepairTest, KilledAtAnyMomentOfACompaction) {
     }
     if (c.step < 0) {
       // Kill it as soon as the copy is being written (or when it is done).
-      while (!FileExists(Path("GLF-TEMP.MDB.compact-tmp")) &&
-             !FileExists(Path("GLF-TEMP.MDB")) &&
+      while (!FileExists(platform::PosixFileSystem(), Path("GLF-TEMP.MDB.compact-tmp")) &&
+             !FileExists(platform::PosixFileSystem(), Path("GLF-TEMP.MDB")) &&
              ::waitpid(child, nullptr, WNOHANG) == 0) {
       }
       ::kill(child, SIGKILL);
@@ -229,8 +229,8 @@ TEST_F(RepairTest, KilledAtAnyMomentOfACompaction) {
     EXPECT_EQ(ui.messages.back().text, "Compacting complete.");
     EXPECT_EQ(RowCount(Path("gearloft.mdb"), "Customer"), rows);
     EXPECT_EQ(RowCount(Path("Gearloft.BAK"), "Customer"), rows);
-    EXPECT_FALSE(FileExists(Path("GLF-TEMP.MDB")));
-    EXPECT_FALSE(FileExists(Path("GLF-TEMP.SWP")));
+    EXPECT_FALSE(FileExists(platform::PosixFileSystem(), Path("GLF-TEMP.MDB")));
+    EXPECT_FALSE(FileExists(platform::PosixFileSystem(), Path("GLF-TEMP.SWP")));
     EXPECT_EQ(QueryNames(Path("gearloft.mdb")).size(), 4u);
   }
 }
@@ -262,8 +262,8 @@ TEST_F(RepairTest, ReadOnlyDataFolderLosesNothing) {
             std::string::npos)
       << outcome;
   EXPECT_EQ(FileBytes(Path("w_orders.mdb")), before);
-  EXPECT_FALSE(FileExists(Path("W_Orders.BAK")));
-  EXPECT_FALSE(FileExists(Path("GLF-TEMP.MDB")));
+  EXPECT_FALSE(FileExists(platform::PosixFileSystem(), Path("W_Orders.BAK")));
+  EXPECT_FALSE(FileExists(platform::PosixFileSystem(), Path("GLF-TEMP.MDB")));
 }
 
 }  // namespace

@@ -24,6 +24,9 @@ RepairCommands& CommandsOf(shell::MainForm& form) {
   form.hooks.cmdRepair_Click = RepairHook{commands};
   form.hooks.ResetQueryDefs = [commands] { commands->ResetQueryDefs(); };
   form.hooks.AutoRepair = [commands] { return commands->AutoRepair(); };
+  // Swaps a killed run left half done are completed or undone at start,
+  // before the evaluation opens any database.
+  form.hooks.AtLoad.push_back([commands] { commands->RecoverAtStart(); });
   return *commands;
 }
 

@@ -78,8 +78,8 @@ TEST_F(RepairTest, PowerLossAtAnyStepOfACompaction) {
     steps = fs.Steps();
     fs.Reset();
     // Lost between the two renames: the name is free, the note says so.
-    if (!FileExists(Path("gearloft.mdb"))) {
-      EXPECT_TRUE(FileExists(Path("GLF-TEMP.SWP")));
+    if (!FileExists(platform::PosixFileSystem(), Path("gearloft.mdb"))) {
+      EXPECT_TRUE(FileExists(platform::PosixFileSystem(), Path("GLF-TEMP.SWP")));
       sawHalfSwap = true;
     }
 
@@ -92,13 +92,13 @@ TEST_F(RepairTest, PowerLossAtAnyStepOfACompaction) {
   // that bypassed the file system would never be caught between its renames.
   EXPECT_GT(steps, 10);
   EXPECT_TRUE(sawHalfSwap);
-  ASSERT_TRUE(FileExists(Path("Gearloft.BAK")));
+  ASSERT_TRUE(FileExists(platform::PosixFileSystem(), Path("Gearloft.BAK")));
   ui.AllowUnexpected(true);
   Repair(ControlId::optGearloft);
   EXPECT_EQ(ui.messages.back().text, "Compacting complete.");
   EXPECT_EQ(Fingerprint(Path("gearloft.mdb")), before);
-  EXPECT_FALSE(FileExists(Path("GLF-TEMP.MDB")));
-  EXPECT_FALSE(FileExists(Path("GLF-TEMP.SWP")));
+  EXPECT_FALSE(FileExists(platform::PosixFileSystem(), Path("GLF-TEMP.MDB")));
+  EXPECT_FALSE(FileExists(platform::PosixFileSystem(), Path("GLF-TEMP.SWP")));
 }
 
 // A disk that fills at any write of the compaction: the report names a full
@@ -126,7 +126,7 @@ TEST_F(RepairTest, FullDiskDuringACompactionIsReportedAsSuch) {
     EXPECT_TRUE(full) << said;
     EXPECT_EQ(said.find("damaged"), std::string::npos) << said;
     EXPECT_EQ(Fingerprint(Path("gearloft.mdb")), before);
-    EXPECT_FALSE(FileExists(Path("Gearloft.BAK")));
+    EXPECT_FALSE(FileExists(platform::PosixFileSystem(), Path("Gearloft.BAK")));
   }
   EXPECT_GT(failures, 3);
   EXPECT_EQ(Fingerprint(Path("gearloft.mdb")), before);

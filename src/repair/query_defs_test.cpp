@@ -130,7 +130,7 @@ TEST_F(RepairTest, ResetCommand) {
   form.txtOther_Change("  ");
   form.panMessage_DblClick();
 
-  platform::RenameFile(db, Path("old orders.arc"));
+  platform::RenameFile(platform::PosixFileSystem(), db, Path("old orders.arc"));
   Define(Path("old orders.arc"), "Mine", "SELECT * FROM Orders");
   ui.Expect(kResetQuestion, MsgIcon::Question, MsgAnswer::Yes);
   ui.Expect("Query Def restoration complete.", MsgIcon::Information);

@@ -84,7 +84,7 @@ bool RepairCommands::DatabaseInUse(Db db) {
   engine::DataControl& control = form_.DataControlOf(db);
   Try([&] { control.Close(); });
   control.DatabaseName.clear();
-  return platform::IsDatabaseInUse(form_.DataPath(shell::InfoOf(db).file));
+  return platform::IsDatabaseInUse(form_.fs(), form_.DataPath(shell::InfoOf(db).file));
 }
 
 void RepairCommands::cmdRepair_Click() {
@@ -217,7 +217,7 @@ void RepairCommands::ArchivePass() {
   f.lstArcs.Clear();
   Try([&] {
     for (const std::string& name :
-         platform::FindFiles(form_.run.WorkingFolder, "*.arc")) {
+         platform::FindFiles(form_.fs(), form_.run.WorkingFolder, "*.arc")) {
       f.lstArcs.AddItem(name);
     }
   });

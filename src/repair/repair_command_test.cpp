@@ -40,7 +40,7 @@ void MakeWorkOrders(const std::string& path) {
   platform::testing::TestFolder scratch;
   engine::DBEngine engine;
   shell::testing::BuildDatabase(engine, scratch.Path(), shell::Db::WOrders);
-  platform::RenameFile(scratch / "w_orders.mdb", path);
+  platform::RenameFile(platform::PosixFileSystem(), scratch / "w_orders.mdb", path);
 }
 
 TEST_F(RepairTest, RepairsCompactsAndKeepsABackupOfEachDatabase) {
@@ -55,10 +55,10 @@ TEST_F(RepairTest, RepairsCompactsAndKeepsABackupOfEachDatabase) {
     EXPECT_EQ(RowCount(Path(c.backup), c.table), 1);
     EXPECT_EQ(QueryNames(Path(c.file)).size(), c.standardQueries);
     // The database keeps its own file name, the temporary file is gone.
-    EXPECT_EQ(platform::FileNameOf(platform::ResolvePath(Path(c.file))),
+    EXPECT_EQ(platform::FileNameOf(platform::ResolvePath(platform::PosixFileSystem(), Path(c.file))),
               c.file);
-    EXPECT_FALSE(FileExists(Path("GLF-TEMP.MDB")));
-    EXPECT_FALSE(FileExists(Path("GLF-TEMP.SWP")));
+    EXPECT_FALSE(FileExists(platform::PosixFileSystem(), Path("GLF-TEMP.MDB")));
+    EXPECT_FALSE(FileExists(platform::PosixFileSystem(), Path("GLF-TEMP.SWP")));
     EXPECT_EQ(form.run.LastRepairedDb, c.tag);
     EXPECT_TRUE(form.form.cmdClose.Enabled);
     EXPECT_FALSE(ui.waitPointer);
@@ -106,7 +106,7 @@ TEST_F(RepairTest, EarlyExitsTouchNothingAndEnableClose) {
     EXPECT_EQ(form.run.LastRepairedDb, "before");
   }
   EXPECT_EQ(ui.focusCalls.back(), ControlId::txtOther);
-  EXPECT_TRUE(platform::FindFiles(dir.Path(), "*.BAK").empty());
+  EXPECT_TRUE(platform::FindFiles(platform::PosixFileSystem(), dir.Path(), "*.BAK").empty());
 }
 
 // A database another process holds (shared or exclusively) is reported and
@@ -123,7 +123,7 @@ TEST_F(RepairTest, DatabaseHeldByAnotherProcessIsLeftAlone) {
     Repair(ControlId::optShopData);
     ui.Verify();
     EXPECT_TRUE(form.form.cmdClose.Enabled);
-    EXPECT_FALSE(FileExists(Path("ShopData.BAK")));
+    EXPECT_FALSE(FileExists(platform::PosixFileSystem(), Path("ShopData.BAK")));
     EXPECT_TRUE(commands().LastRepairFailed());
   }
   form.ShowAutoPanel();
@@ -132,7 +132,7 @@ TEST_F(RepairTest, DatabaseHeldByAnotherProcessIsLeftAlone) {
   EXPECT_EQ(
       LogTexts(Path("repair.log")).back(),
       "Unable to repair w_orders.mdb.  The database is currently in use.");
-  EXPECT_FALSE(FileExists(Path("W_Orders.BAK")));
+  EXPECT_FALSE(FileExists(platform::PosixFileSystem(), Path("W_Orders.BAK")));
   EXPECT_EQ(RowCount(Path("w_orders.mdb"), "Orders"), 1);
 }
 
@@ -195,7 +195,7 @@ TEST_F(RepairTest, ArchivePassRepairsAndCompactsEveryArchive) {
   StartShop();
   const char* archives[] = {"one.arc", "TWO.ARC", "three.Arc"};
   for (const char* name : archives) MakeWorkOrders(Path(name));
-  platform::WriteTextFile(Path("notes.arc.txt"), "not an archive");
+  platform::WriteTextFile(platform::PosixFileSystem(), Path("notes.arc.txt"), "not an archive");
 
   // The progress shown while each archive is compacted, rounded.
   std::vector<int> progress;
@@ -219,7 +219,7 @@ TEST_F(RepairTest, ArchivePassRepairsAndCompactsEveryArchive) {
     EXPECT_EQ(RowCount(Path(name), "Orders"), 1);
     EXPECT_EQ(QueryNames(Path(name)).size(), 10u);
   }
-  EXPECT_EQ(platform::FindFiles(dir.Path(), "Other.*").size(), 1u);
+  EXPECT_EQ(platform::FindFiles(platform::PosixFileSystem(), dir.Path(), "Other.*").size(), 1u);
 
   // The next repair is an ordinary one again.
   ui.Expect(kRepairComplete, MsgIcon::Information);
@@ -258,7 +258,7 @@ TEST_F(RepairTest, OtherDatabaseNames) {
   EXPECT_EQ(QueryNames(outside).size(), 10u);
   EXPECT_EQ(RowCount(outside, "Orders"), 1);
   EXPECT_EQ(RowCount(elsewhere / "Other.BAK", "Orders"), 1);
-  EXPECT_FALSE(FileExists(elsewhere / "GLF-TEMP.MDB"));
+  EXPECT_FALSE(FileExists(platform::PosixFileSystem(), elsewhere / "GLF-TEMP.MDB"));
   EXPECT_EQ(FileBytes(Path("Other.BAK")), dataBackup);
   EXPECT_EQ(RowCount(Path("w_orders.mdb"), "Orders"), 1);
 
@@ -277,14 +277,14 @@ TEST_F(RepairTest, CorrectionHooksRunInOrderAndTheirCountIsLogged) {
   CorrectionHooks& hooks = commands().corrections;
   hooks.RepairRecomm = [&] {
     calls.push_back("RepairRecomm");
-    EXPECT_FALSE(FileExists(Path("Gearloft.BAK")));  // before compacting
+    EXPECT_FALSE(FileExists(platform::PosixFileSystem(), Path("Gearloft.BAK")));  // before compacting
   };
   hooks.ResolveNullPrices = [&] { calls.push_back("ResolveNullPrices"); };
   for (int i = 0; i < 5; ++i) {
     hooks.AfterCompaction[static_cast<std::size_t>(i)] = [&, i] {
       calls.push_back("after " + std::to_string(i));
       if (i == 0) {
-        EXPECT_TRUE(FileExists(Path("Gearloft.BAK")));
+        EXPECT_TRUE(FileExists(platform::PosixFileSystem(), Path("Gearloft.BAK")));
         form.run.NullFixCount = 3;
       }
     };
@@ -311,7 +311,7 @@ TEST_F(RepairTest, CorrectionHooksRunInOrderAndTheirCountIsLogged) {
       "file remains intact.  Try compacting later.  Error:Correction broke.",
       MsgIcon::Exclamation);
   Repair(ControlId::optWOrders);
-  EXPECT_TRUE(FileExists(Path("W_Orders.BAK")));
+  EXPECT_TRUE(FileExists(platform::PosixFileSystem(), Path("W_Orders.BAK")));
   EXPECT_EQ(RowCount(Path("w_orders.mdb"), "Orders"), 1);
 }
 

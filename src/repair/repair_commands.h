@@ -122,11 +122,22 @@ class RepairCommands {
   // Completes or undoes a swap that a killed process left half done (the
   // note "GLF-TEMP.SWP" in the data folder exists): when the database's name
   // is free the compacted copy (or, without one, the backup) takes it back;
-  // then the note is removed. Only when the temporary file's lock can be
-  // taken at once: a run holding it is in the middle of its own swap. A note
-  // that names anything but files of its own folder is left alone. Never
-  // raises; does nothing without a note.
+  // then the note is removed, and so are the leftovers of a killed
+  // compaction (RemoveCompactionLeftovers). Only when the temporary file's
+  // lock can be taken at once: a run holding it is in the middle of its own
+  // swap. A note that names anything but files of its own folder, or that
+  // is a link, is left alone and said in the error log. Never raises; does
+  // nothing without a note.
   void RecoverInterruptedSwap();
+
+  // Runs at start, before any database is opened: the conversion's swap
+  // note (under the conversion lock, writing the data-format code that fits
+  // the outcome) and the leftovers of a killed conversion (its work files
+  // "DBF*.*" and "GLF-CONV.CPY"), then RecoverInterruptedSwap, then the
+  // temporary text files this host's killed processes left in the data and
+  // working folders. A note that stays is said in the error log. Never
+  // raises.
+  void RecoverAtStart();
 
   // ---- Stored queries -------------------------------------------------------
 
@@ -185,8 +196,16 @@ class RepairCommands {
   TempLock LockTempFile(const std::string& folder, platform::DatabaseLock& lock,
                         bool wait, std::string* error);
   void ReportTempBusy(Target target);
-  void RecoverSwapIn(const std::string& folder,
-                     const platform::DatabaseLock& tempLock);
+  // RecoverInterruptedSwap's work in `folder` under `tempLock`; false when a
+  // note stays (said in the error log, and in `problem` when given).
+  bool RecoverSwapIn(const std::string& folder,
+                     const platform::DatabaseLock& tempLock,
+                     std::string* problem = nullptr);
+  // Removes what a killed compaction leaves under the temporary file's
+  // names: "GLF-TEMP.MDB" and the engine's unfinished copy with its
+  // journal. Only for the holder of `tempLock`, once no note is left.
+  void RemoveCompactionLeftovers(const std::string& folder,
+                                 const platform::DatabaseLock& tempLock);
   std::string CompactionFolder(Target target) const;
   std::string FreeBackupNameIn(const std::string& folder,
                                const std::string& name);

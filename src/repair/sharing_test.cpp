@@ -39,8 +39,8 @@ ino_t Inode(const std::string& path) {
 TEST_F(RepairTest, AnotherRunsTemporaryFileIsWaitedForThenReportedInUse) {
   StartShop();
   commands().tempLockWaitSeconds = 2;
-  platform::WriteTextFile(Path("GLF-TEMP.MDB"), "the other run's copy");
-  platform::WriteTextFile(Path("GLF-TEMP.SWP"), "gearloft.mdb\r\nX.BAK\r\n");
+  platform::WriteTextFile(platform::PosixFileSystem(), Path("GLF-TEMP.MDB"), "the other run's copy");
+  platform::WriteTextFile(platform::PosixFileSystem(), Path("GLF-TEMP.SWP"), "gearloft.mdb\r\nX.BAK\r\n");
   Holder other(Path("GLF-TEMP.MDB"), DatabaseLock::Mode::Exclusive);
   const ino_t before = Inode(Path("gearloft.mdb"));
   const double start = clock.MonotonicSeconds();
@@ -57,7 +57,7 @@ TEST_F(RepairTest, AnotherRunsTemporaryFileIsWaitedForThenReportedInUse) {
   EXPECT_EQ(FileBytes(Path("GLF-TEMP.SWP")), "gearloft.mdb\r\nX.BAK\r\n");
   EXPECT_EQ(Inode(Path("gearloft.mdb")), before);
   EXPECT_EQ(RowCount(Path("gearloft.mdb"), "Customer"), 1);
-  EXPECT_FALSE(FileExists(Path("Gearloft.BAK")));
+  EXPECT_FALSE(FileExists(platform::PosixFileSystem(), Path("Gearloft.BAK")));
 
   // In automatic mode the in-use line goes to the activity log.
   form.ShowAutoPanel();
@@ -65,7 +65,7 @@ TEST_F(RepairTest, AnotherRunsTemporaryFileIsWaitedForThenReportedInUse) {
   EXPECT_EQ(
       LogTexts(Path("repair.log")).back(),
       "Unable to repair shopdata.mdb.  The database is currently in use.");
-  EXPECT_FALSE(FileExists(Path("ShopData.BAK")));
+  EXPECT_FALSE(FileExists(platform::PosixFileSystem(), Path("ShopData.BAK")));
 }
 
 // A leftover note (a run killed between its renames) is completed only by
@@ -74,26 +74,26 @@ TEST_F(RepairTest, LeftoverSwapIsCompletedOnlyByTheLocksHolder) {
   StartShop();
   ASSERT_EQ(
       ::rename(Path("gearloft.mdb").c_str(), Path("GLF-TEMP.MDB").c_str()), 0);
-  platform::WriteTextFile(Path("GLF-TEMP.SWP"),
+  platform::WriteTextFile(platform::PosixFileSystem(), Path("GLF-TEMP.SWP"), 
                           "gearloft.mdb\r\nGearloft.BAK\r\n");
   {
     Holder other(Path("GLF-TEMP.MDB"), DatabaseLock::Mode::Exclusive);
     commands().RecoverInterruptedSwap();
-    EXPECT_FALSE(FileExists(Path("gearloft.mdb")));
-    EXPECT_TRUE(FileExists(Path("GLF-TEMP.SWP")));
+    EXPECT_FALSE(FileExists(platform::PosixFileSystem(), Path("gearloft.mdb")));
+    EXPECT_TRUE(FileExists(platform::PosixFileSystem(), Path("GLF-TEMP.SWP")));
   }
   commands().RecoverInterruptedSwap();
   EXPECT_EQ(RowCount(Path("gearloft.mdb"), "Customer"), 1);
-  EXPECT_FALSE(FileExists(Path("GLF-TEMP.SWP")));
-  EXPECT_FALSE(FileExists(Path("GLF-TEMP.MDB")));
+  EXPECT_FALSE(FileExists(platform::PosixFileSystem(), Path("GLF-TEMP.SWP")));
+  EXPECT_FALSE(FileExists(platform::PosixFileSystem(), Path("GLF-TEMP.MDB")));
 
   // A note that names a file outside its folder is not ours: left alone.
   platform::testing::TestFolder outside;
-  platform::WriteTextFile(outside / "x.mdb", "keep");
-  platform::WriteTextFile(Path("GLF-TEMP.SWP"),
+  platform::WriteTextFile(platform::PosixFileSystem(), outside / "x.mdb", "keep");
+  platform::WriteTextFile(platform::PosixFileSystem(), Path("GLF-TEMP.SWP"), 
                           outside / "y.mdb\r\n" + outside / "x.mdb\r\n");
   commands().RecoverInterruptedSwap();
-  EXPECT_FALSE(FileExists(outside / "y.mdb"));
+  EXPECT_FALSE(FileExists(platform::PosixFileSystem(), outside / "y.mdb"));
   EXPECT_EQ(FileBytes(outside / "x.mdb"), "keep");
 }
 
@@ -128,9 +128,10 @@ TEST_F(RepairTest, DatabaseStaysHeldFromTheCopyToTheSwap) {
   EXPECT_EQ(RowCount(Path("Gearloft.BAK"), "Customer"), 1);
 }
 
-// The swap never starts without its note on disk: a note that cannot be
-// written (here a link planted under its name, to a file outside or to
-// nothing) fails the compaction before any rename, and nothing is written
+// The swap never starts without its note on disk, and a note is never read
+// through a link: a link planted under its name (to a file outside or to
+// nothing) is refused by the recovery that every compaction runs first, so
+// the compaction fails before any rename, and nothing is read or written
 // through the link.
 TEST_F(RepairTest, SwapNeverStartsWithoutItsNote) {
   StartShop();
@@ -139,23 +140,23 @@ TEST_F(RepairTest, SwapNeverStartsWithoutItsNote) {
   for (bool dangling : {false, true}) {
     SCOPED_TRACE(dangling ? "dangling link" : "link to a file");
     ::unlink(target.c_str());
-    if (!dangling) platform::WriteTextFile(target, "outside");
+    if (!dangling) platform::WriteTextFile(platform::PosixFileSystem(), target, "outside");
     ASSERT_EQ(::symlink(target.c_str(), Path("GLF-TEMP.SWP").c_str()), 0);
     const ino_t before = Inode(Path("w_orders.mdb"));
     ui.Expect(kRepairComplete, MsgIcon::Information);
-    ui.Expect(std::string(kCompactFailure) + "The file '" +
-                  Path("GLF-TEMP.SWP") +
-                  "' is a symbolic link, which is never followed.",
+    ui.Expect(std::string(kCompactFailure) +
+                  "The swap note GLF-TEMP.SWP is a symbolic link, which is "
+                  "never followed; nothing was renamed.",
               MsgIcon::Critical);
     Repair(ControlId::optWOrders);
     ui.Verify();
     EXPECT_TRUE(commands().LastRepairFailed());
     EXPECT_EQ(Inode(Path("w_orders.mdb")), before);
     EXPECT_EQ(RowCount(Path("w_orders.mdb"), "Orders"), 1);
-    EXPECT_FALSE(FileExists(Path("W_Orders.BAK")));
-    EXPECT_FALSE(FileExists(Path("GLF-TEMP.MDB")));
+    EXPECT_FALSE(FileExists(platform::PosixFileSystem(), Path("W_Orders.BAK")));
+    EXPECT_FALSE(FileExists(platform::PosixFileSystem(), Path("GLF-TEMP.MDB")));
     if (dangling) {
-      EXPECT_FALSE(FileExists(target));
+      EXPECT_FALSE(FileExists(platform::PosixFileSystem(), target));
     } else {
       EXPECT_EQ(FileBytes(target), "outside");
     }

@@ -126,8 +126,8 @@ void CorruptTableLeaf(const std::string& path) {
 
 std::vector<std::string> Lines(const std::string& path) {
   std::vector<std::string> lines;
-  if (!platform::FileExists(path)) return lines;
-  const std::string text = platform::ReadTextFile(path);
+  if (!platform::FileExists(platform::PosixFileSystem(), path)) return lines;
+  const std::string text = platform::ReadTextFile(platform::PosixFileSystem(), path);
   std::size_t start = 0;
   while (start < text.size()) {
     std::size_t end = text.find("\r\n", start);
@@ -150,7 +150,7 @@ std::vector<std::string> LogTexts(const std::string& path) {
 void WriteProgram(const std::string& path, const std::string& marker) {
   // Written aside and renamed, so that a waiter that sees the marker also
   // sees what it says.
-  platform::WriteTextFile(path, "#!/bin/sh\necho \"$#\" > '" + marker +
+  platform::WriteTextFile(platform::PosixFileSystem(), path, "#!/bin/sh\necho \"$#\" > '" + marker +
                                     ".part' && mv '" + marker + ".part' '" +
                                     marker + "'\n");
   ::chmod(path.c_str(), 0755);
@@ -158,7 +158,7 @@ void WriteProgram(const std::string& path, const std::string& marker) {
 
 bool WaitForFile(const std::string& path) {
   for (int i = 0; i < 600; ++i) {
-    if (platform::FileExists(path)) return true;
+    if (platform::FileExists(platform::PosixFileSystem(), path)) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   return false;
@@ -171,7 +171,7 @@ Holder::Holder(const std::string& database, platform::DatabaseLock::Mode mode) {
   if (pid_ == 0) {
     ::close(ready[0]);
     try {
-      platform::DatabaseLock lock(database, mode);
+      platform::DatabaseLock lock(platform::PosixFileSystem(), database, mode);
       (void)!::write(ready[1], "k", 1);
       for (;;) ::pause();
     } catch (...) {

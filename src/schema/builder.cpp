@@ -52,7 +52,8 @@ void BuildDatabase(Kind kind, BuildContext& ctx,
   const std::string oldFile = kind == Kind::WOrders
                                   ? targetPath
                                   : ctx.dataFolder + FixedOldFileName(kind);
-  if (platform::FileExists(oldFile)) platform::DeleteFile(oldFile);
+  if (platform::FileExists(ctx.engine.fileSystem(), oldFile))
+    platform::DeleteFile(ctx.engine.fileSystem(), oldFile);
 
   // 3. The new database.
   std::shared_ptr<engine::Database> db =

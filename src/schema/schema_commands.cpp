@@ -35,7 +35,7 @@ int TemplatesCommand(const std::string& folderName, bool force,
   if (!force) {
     for (Kind kind : kAllKinds) {
       const std::string path = folder + TemplateFileName(kind);
-      if (platform::FileExists(path)) {
+      if (platform::StatusOf(platform::PosixFileSystem(), path).exists()) {
         throw glf::Error("Database '" + path +
                              "' already exists; --force replaces the "
                              "templates.",

@@ -193,7 +193,8 @@ void WriteTemplate(engine::DBEngine& engine, Kind kind,
   const std::vector<SampleTable>& samples = SamplesOf(kind);
 
   // 1.
-  if (platform::FileExists(path)) platform::DeleteFile(path);
+  platform::FileSystem& fs = engine.fileSystem();
+  if (platform::FileExists(fs, path)) platform::DeleteFile(fs, path);
   // 2.
   std::shared_ptr<engine::Database> db =
       engine.CreateDatabase(path, kLocale, engine::kFormatOption32);

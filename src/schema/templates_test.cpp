@@ -47,7 +47,7 @@ TEST(Templates, FourTemplatesWithTheNewerStructureAndSampleRows) {
   for (Kind kind : kAllKinds) {
     SCOPED_TRACE(KindName(kind));
     const std::string path = folder / TemplateFileName(kind);
-    ASSERT_TRUE(platform::FileExists(path));
+    ASSERT_TRUE(platform::FileExists(platform::PosixFileSystem(), path));
     auto db = engine.OpenDatabase(path, engine::OpenMode::Exclusive);
     EXPECT_EQ(db->Format(), engine::FileFormat::Jet32);
     const Schema& schema = SchemaOf(kind, Structure::Jet32Template);
@@ -119,7 +119,7 @@ TEST(Templates, NewerStructureHoldsWhatTheOldOneCannot) {
 TEST(Templates, WritingAgainReplacesTheFile) {
   TestFolder folder;
   engine::DBEngine engine;
-  platform::WriteTextFile(folder / "ShopData.db", "old");
+  platform::WriteTextFile(platform::PosixFileSystem(), folder / "ShopData.db", "old");
   WriteTemplate(engine, Kind::ShopData, folder / "ShopData.db");
   WriteTemplate(engine, Kind::ShopData, folder / "ShopData.db");
   auto db = engine.OpenDatabase(folder / "ShopData.db");

@@ -20,18 +20,18 @@ TEST_F(MainFormTest, HealthyShopShowsNothing) {
   EXPECT_TRUE(form.form.optGearloft.Value);
   EXPECT_FALSE(form.form.cmdMileage.Visible);
   EXPECT_FALSE(form.form.cmdSource.Visible);
-  EXPECT_FALSE(platform::FileExists(dir / "repair.log"));
+  EXPECT_FALSE(platform::FileExists(platform::PosixFileSystem(), dir / "repair.log"));
   // Each check leaves its Data control detached and the file free.
   for (const DatabaseInfo& info : Databases()) {
     EXPECT_EQ(form.DataControlOf(info.db).DatabaseName, "");
     EXPECT_EQ(form.DataControlOf(info.db).database(), nullptr);
-    EXPECT_FALSE(platform::IsDatabaseInUse(dir / info.file)) << info.file;
+    EXPECT_FALSE(platform::IsDatabaseInUse(platform::PosixFileSystem(), dir / info.file)) << info.file;
   }
 }
 
 TEST_F(MainFormTest, FailuresReportedInEvaluationOrderAndLastOptionSelected) {
   BuildShop(dir.Path());
-  platform::DeleteFile(dir / "gearloft.mdb");  // missing
+  platform::DeleteFile(platform::PosixFileSystem(), dir / "gearloft.mdb");  // missing
   DamageFile(dir / "shopdata.mdb");            // damaged
   ui.Expect(
       "Upon preliminary evaluation, the Gearloft.MDB file requires "
@@ -44,7 +44,7 @@ TEST_F(MainFormTest, FailuresReportedInEvaluationOrderAndLastOptionSelected) {
   Start("");
   EXPECT_TRUE(form.form.optShopData.Value);
   EXPECT_FALSE(form.form.optGearloft.Value);
-  EXPECT_FALSE(platform::FileExists(dir / "repair.log"));
+  EXPECT_FALSE(platform::FileExists(platform::PosixFileSystem(), dir / "repair.log"));
   // Without gearloft.mdb both markers count as missing.
   EXPECT_TRUE(form.form.cmdMileage.Visible);
   EXPECT_TRUE(form.form.cmdSource.Visible);
@@ -56,7 +56,7 @@ TEST_F(MainFormTest, DatabaseHeldExclusivelyOrWithoutItsTableRequiresRepair) {
   auto held =
       other.OpenDatabase(dir / "w_orders.mdb", engine::OpenMode::Exclusive);
   {  // mgmtdata.mdb without its record-source table "Orders"
-    platform::DeleteFile(dir / "mgmtdata.mdb");
+    platform::DeleteFile(platform::PosixFileSystem(), dir / "mgmtdata.mdb");
     engine::DBEngine e;
     auto db = e.CreateDatabase(dir / "mgmtdata.mdb", engine::kLocaleGeneral);
     engine::TableDef t;
@@ -83,7 +83,7 @@ TEST_F(MainFormTest, DatabaseHeldExclusivelyOrWithoutItsTableRequiresRepair) {
 
 TEST_F(MainFormTest, AutomaticModeLogsInsteadOfMessagesThenRunsTheHook) {
   BuildShop(dir.Path());
-  platform::DeleteFile(dir / "w_orders.mdb");
+  platform::DeleteFile(platform::PosixFileSystem(), dir / "w_orders.mdb");
   DamageFile(dir / "gearloft.mdb");
   int runs = 0;
   std::vector<std::string> statusAtRun;
@@ -113,8 +113,8 @@ TEST_F(MainFormTest, AutomaticModeLogsInsteadOfMessagesThenRunsTheHook) {
 // A genuine Jet file under a database's name is told apart from damage.
 TEST_F(MainFormTest, GenuineJetFileIsReportedAsOneToConvert) {
   BuildShop(dir.Path());
-  platform::DeleteFile(dir / "shopdata.mdb");
-  platform::CopyFile(GLF_NWIND, dir / "shopdata.mdb");
+  platform::DeleteFile(platform::PosixFileSystem(), dir / "shopdata.mdb");
+  platform::CopyFile(platform::PosixFileSystem(), GLF_NWIND, dir / "shopdata.mdb");
   ui.Expect(
       "ShopData.MDB is a database of the older engine.  Convert it with "
       "Database from Jet.",
@@ -125,8 +125,8 @@ TEST_F(MainFormTest, GenuineJetFileIsReportedAsOneToConvert) {
 
 TEST_F(MainFormTest, GenuineJetFileIsLoggedAsOneToConvertInTheAutomaticRun) {
   BuildShop(dir.Path());
-  platform::DeleteFile(dir / "gearloft.mdb");
-  platform::CopyFile(GLF_NWIND, dir / "gearloft.mdb");
+  platform::DeleteFile(platform::PosixFileSystem(), dir / "gearloft.mdb");
+  platform::CopyFile(platform::PosixFileSystem(), GLF_NWIND, dir / "gearloft.mdb");
   form.hooks.AutoRepair = [] { return AutoRunOutcome::Failed; };
   Start("1111 /SQ");
   EXPECT_TRUE(ui.messages.empty());
@@ -158,8 +158,8 @@ TEST_F(MainFormTest, UnwritableLogDuringEvaluationIsSkipped) {
   ShopSpec spec;
   spec.dataVersion = "3.95";
   BuildShop(dir.Path(), spec);
-  platform::DeleteFile(dir / "shopdata.mdb");
-  platform::DeleteFile(dir / "mgmtdata.mdb");
+  platform::DeleteFile(platform::PosixFileSystem(), dir / "shopdata.mdb");
+  platform::DeleteFile(platform::PosixFileSystem(), dir / "mgmtdata.mdb");
   // A folder in the way of the activity log makes every write fail.
   ASSERT_EQ(::mkdir((dir / "repair.log").c_str(), 0700), 0);
   Start("1111 ");

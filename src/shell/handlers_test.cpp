@@ -148,7 +148,7 @@ TEST_F(MainFormTest, FailedFormatWriteIsReportedNotCalledSaved) {
   spec.formatCode = "0000";
   BuildShop(dir.Path(), spec);
   Start("");
-  platform::DeleteFile(dir / "Version.dat");
+  platform::DeleteFile(platform::PosixFileSystem(), dir / "Version.dat");
   ASSERT_EQ(::mkdir((dir / "Version.dat").c_str(), 0700), 0);
   form.List1_Select(1);
   ui.ExpectContaining("The database format could not be saved.",

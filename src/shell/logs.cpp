@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "format/data_format.h"
 #include "platform/files.h"
 #include "shell/main_form.h"
 
@@ -41,8 +42,8 @@ std::string OneLine(std::string text) {
 
 void MainForm::AutoLog(const std::string& text) {
   const std::string line = OneLine(text);
-  platform::AppendTextFile(WorkPath("repair.log"),
-                           ActivityLogStamp(clock_.Now()) + " " + line + "\r\n",
+  platform::AppendTextFile(fs(), WorkPath("repair.log"), 
+                           ActivityLogStamp(clock_.Now()) + " " + line + "\r\n", 
                            platform::Links::Refuse);
   form.lstAuto.AddItem(line);
   form.lstAuto.ListIndex = form.lstAuto.ListCount() - 1;
@@ -52,9 +53,9 @@ void MainForm::AutoLog(const std::string& text) {
 
 void MainForm::WriteErrorLog(const std::string& text) noexcept {
   try {
-    platform::AppendTextFile(WorkPath("Errorlog.DAT"),
+    platform::AppendTextFile(fs(), WorkPath("Errorlog.DAT"), 
                              form.Caption + " " + ErrorLogStamp(clock_.Now()) +
-                                 ": " + OneLine(text) + "\r\n",
+                                 ": " + OneLine(text) + "\r\n", 
                              platform::Links::Refuse);
   } catch (const std::exception& e) {
     // The error log loses the entry; a front end may say so at its end.
@@ -64,6 +65,18 @@ void MainForm::WriteErrorLog(const std::string& text) noexcept {
     }
   } catch (...) {
   }
+}
+
+bool MainForm::RecordFormat(const std::string& code) noexcept {
+  try {
+    format::WriteFormatRecord(fs(), run.DataFolder, code);
+    return true;
+  } catch (const std::exception& e) {
+    WriteErrorLog("The data-format record Version.dat was not written: " +
+                  std::string(e.what()));
+  } catch (...) {
+  }
+  return false;
 }
 
 }  // namespace glf::shell

@@ -110,7 +110,7 @@ void MainForm::Pause(float seconds) {
 }
 
 bool MainForm::IsPrivateLabel() const {
-  return platform::FileExists(WorkPath("rivetgh.ini"));
+  return platform::FileExists(fs(), WorkPath("rivetgh.ini"));
 }
 
 bool MainForm::HasSwitch(const std::string& sw) const {
@@ -178,7 +178,7 @@ engine::DataControl& MainForm::DataControlOf(Db db) {
 }
 
 void MainForm::SaveDatabaseFormat() {
-  if (!format::WriteDatabaseFormat(run.DataFolder, run.FormatCode,
+  if (!format::WriteDatabaseFormat(fs(), run.DataFolder, run.FormatCode,
                                    form.List1.ListIndex, form.List1.Text())) {
     return;
   }

@@ -155,6 +155,11 @@ class MainForm {
   // name, never followed) is lost, and the first such failure's description
   // is kept in errorLogLost.
   void WriteErrorLog(const std::string& text) noexcept;
+  // Writes the data-format record Version.dat of the data folder with
+  // `code`. When it cannot be written (a link under its name, a read-only
+  // folder, a full disk) the error log says so and why. Never raises;
+  // returns whether it was written.
+  bool RecordFormat(const std::string& code) noexcept;
 
   // Selects one option of the database group (deselecting the others) and
   // runs its click handler (txtOther shown for optOther, hidden otherwise).
@@ -252,6 +257,8 @@ class MainForm {
   platform::Clock& clock() { return clock_; }
   platform::Random& random() { return *random_; }
   engine::DBEngine& engine() { return engine_; }
+  // The file system every file of the run goes through (the engine's).
+  platform::FileSystem& fs() const { return engine_.fileSystem(); }
 
   engine::DataControl datGearloft;
   engine::DataControl datShopData;

@@ -107,19 +107,19 @@ void MainForm::LoadSteps(const std::string& commandLine,
     if (recover) Try(recover);
   }
   Try([&] {
-    platform::StartProgram(platform::ResolvePath(DataPath("ChkData.exe")),
+    platform::StartProgram(platform::ResolvePath(fs(), DataPath("ChkData.exe")),
                            {"1111"}, platform::WindowStyle::Hidden);
   });
   Try([&] { Pause(1.0f); });
 
   run.DataVersion = 0;
   Try([&] {
-    run.DataVersion = format::ReadDataVersion(run.DataFolder, run.ShortName);
+    run.DataVersion = format::ReadDataVersion(fs(), run.DataFolder, run.ShortName);
   });
 
   std::int16_t code = 0;
   Try([&] {
-    code = ToInteger16(format::DataBaseVersionFromConversionRoutine(
+    code = ToInteger16(format::DataBaseVersionFromConversionRoutine(fs(), 
         run.DataFolder, run.FormatCode));
   });
 

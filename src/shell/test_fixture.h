@@ -30,7 +30,7 @@ struct MainFormHarness {
     form.Form_Paint();
   }
   std::string Read(const std::string& name) {
-    return platform::ReadTextFile(dir / name);
+    return platform::ReadTextFile(platform::PosixFileSystem(), dir / name);
   }
 
   platform::testing::TestFolder dir;

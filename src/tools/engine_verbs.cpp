@@ -174,7 +174,7 @@ int Index(const std::vector<std::string>& args, std::ostream&, std::ostream&) {
 // SQLite's own integrity check of the file (read-only, after the engine has
 // let go of it); the problems it reports, or none.
 std::vector<std::string> IntegrityProblems(const std::string& path) {
-  std::string resolved = platform::ResolvePath(path);
+  std::string resolved = platform::ResolvePath(platform::PosixFileSystem(), path);
   sqlite3* db = nullptr;
   std::vector<std::string> problems;
   int rc =
@@ -214,7 +214,7 @@ int Check(const std::vector<std::string>& args, std::ostream& out,
   }
   // Holding the database shared keeps repairs and compactions away while
   // the file is read.
-  platform::DatabaseLock lock(args[0], platform::DatabaseLock::Mode::Shared);
+  platform::DatabaseLock lock(platform::PosixFileSystem(), args[0], platform::DatabaseLock::Mode::Shared);
   std::vector<std::string> problems = IntegrityProblems(args[0]);
   if (problems.empty()) {
     out << "ok\n";

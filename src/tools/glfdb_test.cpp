@@ -56,8 +56,8 @@ class Glfdb : public ::testing::Test {
     int status = 0;
     ::waitpid(pid, &status, 0);
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = ReadTextFile(outPath);
-    r.err = ReadTextFile(errPath);
+    r.out = ReadTextFile(glf::platform::PosixFileSystem(), outPath);
+    r.err = ReadTextFile(glf::platform::PosixFileSystem(), errPath);
     return r;
   }
   std::string Path(const std::string& name) { return dir_ / name; }
@@ -105,7 +105,7 @@ TEST_F(Glfdb, UsageErrorsExitWithTwo) {
     EXPECT_EQ(r.code, 2) << ::testing::PrintToString(c.args);
     EXPECT_THAT(r.err, HasSubstr("usage")) << ::testing::PrintToString(c.args);
   }
-  EXPECT_FALSE(FileExists(db));
+  EXPECT_FALSE(FileExists(glf::platform::PosixFileSystem(), db));
   Result help = Run({"help"});
   EXPECT_EQ(help.code, 0);
   for (const char* verb :
@@ -272,7 +272,7 @@ TEST_F(Glfdb, CheckRepairAndCompact) {
 
   // A file that is not a database fails the check.
   std::string junk = Path("junk.mdb");
-  WriteTextFile(junk, std::string(8192, 'x'));
+  WriteTextFile(glf::platform::PosixFileSystem(), junk, std::string(8192, 'x'));
   r = Run({"check", junk});
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.err, "");
@@ -290,13 +290,13 @@ TEST_F(Glfdb, CheckFindsADamagedPage) {
   ASSERT_EQ(r.code, 0) << r.err;
   ASSERT_EQ(Run({"check", db}).out, "ok\n");
 
-  std::string bytes = ReadTextFile(db);
+  std::string bytes = ReadTextFile(glf::platform::PosixFileSystem(), db);
   std::size_t pageSize = (static_cast<unsigned char>(bytes[16]) << 8) |
                          static_cast<unsigned char>(bytes[17]);
   ASSERT_GE(bytes.size(), 4 * pageSize);
   // The last page belongs to the long text written last.
   bytes.replace(bytes.size() - pageSize, pageSize, pageSize, '\xff');
-  WriteTextFile(db, bytes);
+  WriteTextFile(glf::platform::PosixFileSystem(), db, bytes);
 
   r = Run({"check", db});
   EXPECT_EQ(r.code, 1);

@@ -113,7 +113,7 @@ void WriteProgram(const std::string& folder, const std::string& name) {
       name +
       "' \"$*\" "
       "\"$(date '+%Y-%m-%d %H:%M:%S')\" >> \"$dir/programs.log\"\n";
-  platform::WriteTextFile(folder + name, text);
+  platform::WriteTextFile(platform::PosixFileSystem(), folder + name, text);
   if (::chmod((folder + name).c_str(), 0755) != 0)
     throw glf::Error("Could not make '" + folder + name + "' executable.");
 }
@@ -126,11 +126,11 @@ void WriteHelp(const std::string& folder) {
                                .lexically_normal()
                                .string();
   std::filesystem::create_directory(help);
-  if (!platform::FolderExists(help))
+  if (!platform::FolderExists(platform::PosixFileSystem(), help))
     throw glf::Error("Could not make the folder '" + help + "'.");
   WriteProgram(help, "winhelp.exe");
   WriteProgram(folder, "WinHelp70.exe");
-  platform::WriteTextFile(folder + "quarlend.loc",
+  platform::WriteTextFile(platform::PosixFileSystem(), folder + "quarlend.loc", 
                           "[Quarlend]\r\nGLFHLP=" + help + "\r\n");
 }
 
@@ -210,7 +210,7 @@ void BuildSample(engine::DBEngine& engine, const SampleOptions& o,
   namespace fs = std::filesystem;
   std::error_code ec;
   fs::create_directories(o.folder, ec);
-  if (!platform::FolderExists(o.folder))
+  if (!platform::FolderExists(platform::PosixFileSystem(), o.folder))
     throw glf::Error("Could not make the folder '" + o.folder + "'.");
   if (fs::directory_iterator(o.folder, ec) != fs::directory_iterator())
     throw glf::Error("The folder '" + o.folder +
@@ -249,11 +249,11 @@ void BuildSample(engine::DBEngine& engine, const SampleOptions& o,
   }
 
   schema::WriteTemplates(engine, o.folder);
-  platform::WriteTextFile(
-      o.folder + "Version.dat",
+  platform::WriteTextFile(platform::PosixFileSystem(), 
+      o.folder + "Version.dat", 
       std::string("[Version Of Databases]\r\nDatabaseString=") +
           (o.format32 ? "1111" : "0000") + "\r\n");
-  platform::WriteTextFile(o.folder + "Gearloft.ini",
+  platform::WriteTextFile(platform::PosixFileSystem(), o.folder + "Gearloft.ini", 
                           "[Gearloft]\r\nDATAVERSION=4.10\r\n");
   WriteProgram(o.folder, "ChkData.exe");
   WriteProgram(o.folder, "Gearloft.exe");

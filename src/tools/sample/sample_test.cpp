@@ -163,14 +163,14 @@ TEST_F(SampleShop, StoredQueriesAreTheStandardSets) {
 }
 
 TEST_F(SampleShop, TextFilesTemplatesAndPrograms) {
-  EXPECT_EQ(platform::ReadTextFile(Path("Version.dat")),
+  EXPECT_EQ(platform::ReadTextFile(platform::PosixFileSystem(), Path("Version.dat")),
             "[Version Of Databases]\r\nDatabaseString=1111\r\n");
-  EXPECT_NE(platform::ReadTextFile(Path("Gearloft.ini"))
+  EXPECT_NE(platform::ReadTextFile(platform::PosixFileSystem(), Path("Gearloft.ini"))
                 .find("\r\nDATAVERSION=4.10\r\n"),
             std::string::npos);
   for (const char* t :
        {"Gearloft.db", "MgmtData.db", "ShopData.db", "W_Orders.db"})
-    EXPECT_TRUE(platform::FileExists(Path(t))) << t;
+    EXPECT_TRUE(platform::FileExists(platform::PosixFileSystem(), Path(t))) << t;
   for (const char* p :
        {"ChkData.exe", "Gearloft.exe", "WinHelp70.exe", "Help/winhelp.exe"}) {
     struct stat st {};
@@ -181,11 +181,11 @@ TEST_F(SampleShop, TextFilesTemplatesAndPrograms) {
   const std::string cmd = "cd / && '" + Path("ChkData.exe") + "' 1111 && '" +
                           Path("Gearloft.exe") + "'";
   ASSERT_EQ(std::system(cmd.c_str()), 0);
-  const std::string log = platform::ReadTextFile(Path("programs.log"));
+  const std::string log = platform::ReadTextFile(platform::PosixFileSystem(), Path("programs.log"));
   EXPECT_EQ(log.rfind("ChkData.exe\t1111\t", 0), 0u) << log;
   EXPECT_NE(log.find("\nGearloft.exe\t\t"), std::string::npos) << log;
   // The location file names the help folder by its full path.
-  EXPECT_EQ(platform::ReadTextFile(Path("quarlend.loc")),
+  EXPECT_EQ(platform::ReadTextFile(platform::PosixFileSystem(), Path("quarlend.loc")),
             "[Quarlend]\r\nGLFHLP=" + Path("Help/") + "\r\n");
 }
 
@@ -233,7 +233,7 @@ TEST(SampleBuild, OldStructureFolders) {
     o.format32 = c.format32;
     o.oldStructure = true;
     BuildSample(e, o);
-    EXPECT_EQ(platform::ReadTextFile(f / "Version.dat"),
+    EXPECT_EQ(platform::ReadTextFile(platform::PosixFileSystem(), f / "Version.dat"),
               std::string("[Version Of Databases]\r\nDatabaseString=") +
                   c.code + "\r\n");
     for (const char* file : kDatabases) {
@@ -265,10 +265,10 @@ TEST(SampleBuild, OldStructureFolders) {
 
 TEST(SampleBuild, RefusesAFolderThatHoldsFiles) {
   TestFolder f;
-  platform::WriteTextFile(f / "notes.txt", "mine");
+  platform::WriteTextFile(platform::PosixFileSystem(), f / "notes.txt", "mine");
   engine::DBEngine e;
   EXPECT_THROW(BuildSample(e, SmallOptions(f.Path(), 5)), glf::Error);
-  EXPECT_FALSE(platform::FileExists(f / "gearloft.mdb"));
+  EXPECT_FALSE(platform::FileExists(platform::PosixFileSystem(), f / "gearloft.mdb"));
 }
 
 TEST(SampleArgs, Parsing) {
@@ -314,7 +314,7 @@ TEST(SampleArgs, CommandExitCodes) {
   EXPECT_EQ(RunSampleCommand({"x", "--format", "64"}, out, err), 2);
   EXPECT_NE(err.str().find("usage: sample"), std::string::npos);
   TestFolder f;
-  platform::WriteTextFile(f / "busy.txt", "x");
+  platform::WriteTextFile(platform::PosixFileSystem(), f / "busy.txt", "x");
   EXPECT_EQ(RunSampleCommand({f.Path(), "--customers", "3"}, out, err), 1);
 }
 
