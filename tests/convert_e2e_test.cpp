@@ -136,6 +136,12 @@ TEST(ConvertEndToEnd, SixteenToThirtyTwoAndBackTwice) {
         "[question] Do you wish to close the database utility? -> yes"}) {
     EXPECT_TRUE(Contains(r.output, part)) << part << "\n" << r.output;
   }
+  // Tables only the new structure has are never announced.
+  for (const char* table : {"Ver", "Registry"}) {
+    EXPECT_FALSE(Contains(
+        r.output, std::string("status: Converting ") + table + " table"))
+        << table;
+  }
   for (const char* file : kFiles) EXPECT_EQ(VersionOf(shop / file), "3.0");
   EXPECT_EQ(RecordedCode(shop.Path()), "1111");
   ExpectNoDatabaseLost(shop.Path(), before, "2.0");
