@@ -127,8 +127,9 @@ class ConversionWindow : public shell::ModalWindow {
   // opens the old file exclusively and the work file shared, copies the
   // listed tables with the status text per table and a turn of the message
   // loop per row, logs the report. `prepare` runs on the open work file
-  // first (the 32-bit copier's sample-row clearing); `abortOnOpen` ends the
-  // program with the abort message when the files cannot be opened.
+  // first (the 32-bit copier's sample-row clearing); with `abortOnOpen` a
+  // file that cannot be opened ends the program through Abort, else the
+  // item fails with a log line.
   struct CopyRun {
     std::string source, target;  // paths
     std::vector<std::string> tables;
