@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <memory>
 #include <random>
 #include <thread>
 
@@ -134,6 +135,12 @@ TEST(ConvertEndToEnd, SixteenToThirtyTwoAndBackTwice) {
         "status: W_Orders.mdb repaired successfully",
         "[question] Do you wish to close the database utility? -> yes"}) {
     EXPECT_TRUE(Contains(r.output, part)) << part << "\n" << r.output;
+  }
+  // Tables only the new structure has are never announced.
+  for (const char* table : {"Ver", "Registry"}) {
+    EXPECT_FALSE(Contains(
+        r.output, std::string("status: Converting ") + table + " table"))
+        << table;
   }
   for (const char* file : kFiles) EXPECT_EQ(VersionOf(shop / file), "3.0");
   EXPECT_EQ(RecordedCode(shop.Path()), "1111");
@@ -345,12 +352,194 @@ TEST(ConvertEndToEnd, ReadOnlyDataFolderChangesNothing) {
   ::chmod(shop.Path().c_str(), 0700);
   EXPECT_EQ(r.status, 1) << r.output;
   // The run cannot take the folder's conversion lock, so it starts nothing.
-  EXPECT_TRUE(Contains(r.output,
-                       "[exclamation] There has been a file access error."))
+  EXPECT_TRUE(
+      Contains(r.output, "[exclamation] There has been a file access error."))
       << r.output;
   EXPECT_EQ(platform::ReadTextFile(platform::PosixFileSystem(), shop / "gearloft.mdb"), bytes);
   for (const char* file : kFiles) EXPECT_EQ(VersionOf(shop / file), "2.0");
   EXPECT_TRUE(StampedCopies(shop.Path()).empty());
+}
+
+// What a run left, its time stamps cut off: the activity log (the shop's
+// folder written "<shop>/"), Version.dat and the sorted files of the data
+// folder (a time-stamped copy's ten digits written "mmddhhmmss").
+struct Left {
+  std::vector<std::string> log, version, files;
+};
+
+Left WhatARunLeft(const std::string& folder) {
+  Left left;
+  for (std::string line : LogOf(folder)) {
+    for (std::size_t at; (at = line.find(folder)) != std::string::npos;)
+      line.replace(at, folder.size(), "<shop>/");
+    left.log.push_back(line);
+  }
+  left.version = repair::testing::Lines(folder + "Version.dat");
+  for (const std::string& name : FilesLike(folder, "*")) {
+    const bool stamped =
+        name.size() > 10 && std::all_of(name.begin(), name.begin() + 10,
+                                        [](char c) { return std::isdigit(c); });
+    left.files.push_back(stamped ? "mmddhhmmss" + name.substr(10) : name);
+  }
+  std::sort(left.files.begin(), left.files.end());
+  return left;
+}
+
+// The exact activity log, Version.dat and files each kind of conversion
+// leaves on a sample shop, as the reference: a change that reorders, loses
+// or adds a line or a file fails here.
+TEST(ConvertEndToEnd, WhatEachKindOfConversionLeaves) {
+  // The sample shop's files, and what every run adds.
+  const std::vector<std::string> kShop = {
+      "Arch2020.arc", "Arch2021.arc", "ChkData.exe",   "Gearloft.db",
+      "Gearloft.exe", "Gearloft.ini", "MgmtData.db",   "ShopData.db",
+      "Version.dat",  "W_Orders.db",  "WinHelp70.exe", "gearloft.mdb",
+      "mgmtdata.mdb", "programs.log", "quarlend.loc",  "shopdata.mdb",
+      "w_orders.mdb", "repair.log"};
+  const std::vector<std::string> kAllRepaired = {
+      "Beginning repair of Gearloft.mdb ...",
+      "Beginning repair of MgmtData.mdb ...",
+      "Beginning repair of ShopData.mdb ...",
+      "Beginning repair of W_Orders.mdb ...",
+      "Gearloft.mdb repaired successfully",
+      "MgmtData.mdb repaired successfully",
+      "ShopData.mdb repaired successfully",
+      "W_Orders.mdb repaired successfully"};
+  const std::vector<std::string> kAllConverted = {
+      "mmddhhmmssGearloft.mdb", "mmddhhmmssMgmtData.mdb",
+      "mmddhhmmssShopData.mdb", "mmddhhmmssW_Orders.mdb",
+      "Gearloft.BAK",           "MgmtData.BAK",
+      "ShopData.BAK",           "W_Orders.BAK",
+      "Errorlog.DAT",           "repair-changes.log"};
+  const std::vector<std::string> kUpdated = {
+      "Beginning repair of Gearloft.mdb ...",
+      "Beginning repair of W_Orders.mdb ...",
+      "Gearloft.mdb repaired successfully",
+      "W_Orders.mdb repaired successfully"};
+  const std::vector<std::string> kUpdatedFiles = {
+      "mmddhhmmssGearloft.mdb", "mmddhhmmssW_Orders.mdb", "Gearloft.BAK",
+      "W_Orders.BAK",           "Errorlog.DAT",           "repair-changes.log"};
+  auto version = [](const char* code) {
+    return std::vector<std::string>{"[Version Of Databases]",
+                                    std::string("DatabaseString=") + code};
+  };
+  struct Case {
+    const char* kind;
+    bool format32, oldStructure;
+    std::vector<std::string> args;
+    const char* held;  // a database another program holds, or nullptr
+    int status;
+    std::vector<std::string> log;  // archives: per archive, see below
+    std::vector<std::string> version;
+    std::vector<std::string> added;  // files beside the shop's own
+  };
+  std::vector<std::string> to16 = {
+      "Gearloft.mdb, table Customer: values the new fields cannot hold (too "
+      "long or out of range) left empty: Source 19 values; sources padded "
+      "with \"~\" that the new field cannot hold stored as their one "
+      "character (\"~~~5\" as \"5\"): Source 21 values.",
+      "Gearloft.mdb, table Ver: not in the new structure, 1 row not copied.",
+      "Gearloft.mdb, table Registry: not in the new structure, 4 rows not "
+      "copied.",
+      "W_Orders.mdb, table Ver: not in the new structure, 1 row not copied."};
+  to16.insert(to16.end(), kAllRepaired.begin(), kAllRepaired.end());
+  const std::vector<Case> cases = {
+      {"16 to 32",
+       false,
+       false,
+       {"--convert", "32", "--yes"},
+       nullptr,
+       0,
+       kAllRepaired,
+       version("1111"),
+       kAllConverted},
+      {"32 to 16",
+       true,
+       false,
+       {"--convert", "16", "--yes"},
+       nullptr,
+       0,
+       to16,
+       version("0000"),
+       kAllConverted},
+      {"mileage",
+       true,
+       true,
+       {"--update", "mileage", "--yes"},
+       nullptr,
+       0,
+       kUpdated,
+       version("1111"),
+       kUpdatedFiles},
+      {"sources",
+       true,
+       true,
+       {"--update", "sources", "--yes"},
+       nullptr,
+       0,
+       kUpdated,
+       version("1111"),
+       kUpdatedFiles},
+      {"archives",
+       false,
+       false,
+       {"--convert", "archives", "--yes"},
+       nullptr,
+       0,
+       {},
+       version("0000"),
+       {"mmddhhmmssArch2020.arc", "mmddhhmmssArch2021.arc", "Other.BAK"}},
+      // The held database stops the run at its copy; the two converted
+      // before it are repaired, the work file stays for the next clean-up,
+      // and the holder's lock file stays behind it.
+      {"abort",
+       false,
+       false,
+       {"--convert", "32", "--yes"},
+       "shopdata.mdb",
+       1,
+       {"ShopData.mdb: An error occurred attempting to create the new archive "
+        "file: <shop>/DBF3_32.mdb.  Program aborted.  Error: The database "
+        "'<shop>/shopdata.mdb' is in use by another user.",
+        "Beginning repair of Gearloft.mdb ...",
+        "Beginning repair of MgmtData.mdb ...",
+        "A database has not converted correctly it is better to restore from "
+        "backup than to continue"},
+       version("1100"),
+       {"mmddhhmmssGearloft.mdb", "mmddhhmmssMgmtData.mdb", "Gearloft.BAK",
+        "MgmtData.BAK", "DBF3_32.mdb", "Errorlog.DAT", "repair-changes.log",
+        "shopdata.mdb.ldb"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    TestFolder shop;
+    CopyShop(ShopFolder(c.format32, c.oldStructure), shop.Path());
+    std::vector<std::string> log = c.log;
+    if (c.args[1] == "archives") {
+      // Each archive in the order of the folder's listing, as the run lists
+      // them.
+      for (const std::string& name : platform::FindFiles(shop.Path(), "*.arc"))
+        log.insert(log.end(), {"Beginning repair of " + name + " ...",
+                               name + " repaired successfully"});
+    }
+    RunResult r;
+    {
+      std::unique_ptr<repair::testing::Holder> holder;
+      if (c.held) {
+        holder = std::make_unique<repair::testing::Holder>(
+            shop / c.held, platform::DatabaseLock::Mode::Shared);
+      }
+      r = Cli(shop.Path(), c.args);
+    }
+    EXPECT_EQ(r.status, c.status) << r.output;
+    const Left left = WhatARunLeft(shop.Path());
+    EXPECT_EQ(left.log, log);
+    EXPECT_EQ(left.version, c.version);
+    std::vector<std::string> files = kShop;
+    files.insert(files.end(), c.added.begin(), c.added.end());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(left.files, files);
+  }
 }
 
 // The console run killed at random moments: afterwards (and after the next

@@ -389,6 +389,40 @@ TEST(CorrectionsEndToEnd, AutomaticRunOfADamagedShop) {
   ExpectNothingMore(shop.Path(), repairAll);
 }
 
+// The exact error-log lines of each database's correction chain, in their
+// order (time stamps cut off), on one damaged shop repaired database by
+// database from the console: the reference a change that reorders, loses
+// or adds a line fails. An archive pass reports no count.
+TEST(CorrectionsEndToEnd, EachChainWritesItsLinesInItsOrder) {
+  TestFolder shop;
+  MakeShop(shop.Path(), kAllDamage);
+  const std::vector<std::pair<std::string, std::vector<std::string>>> chains = {
+      {"gearloft.mdb",
+       {"5 recommended services restored.",
+        "6 duplicate recommendation records removed.",
+        "9 source records repaired successfully.",
+        "72 null fields corrected."}},
+      {"shopdata.mdb",
+       {"9 null prices resolved in the inventory listing.",
+        "79 null fields corrected."}},
+      {"w_orders.mdb", {"25 null fields corrected."}},
+      {"mgmtdata.mdb",
+       {kInvoicesLine, "3 Customer Identifiers resolved in allocation table.",
+        "4 Null PayIDs resolved in the payments table.",
+        "57 null fields corrected."}},
+      {"*.arc", {}}};
+  for (const auto& [name, lines] : chains) {
+    SCOPED_TRACE(name);
+    const std::size_t before = ErrorLines(shop.Path()).size();
+    const auto [status, output] =
+        RunCli({"--data", shop.Path(), "--no-pause", "--repair", name});
+    EXPECT_EQ(status, 0) << output;
+    auto added = ErrorLines(shop.Path());
+    added.erase(added.begin(), added.begin() + static_cast<long>(before));
+    EXPECT_EQ(added, lines);
+  }
+}
+
 // A healthy shop: the corrections find nothing to do.
 TEST(CorrectionsEndToEnd, HealthyShopIsLeftAsItIs) {
   TestFolder shop;

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <memory>
 
 #include "convert/database_swap.h"
 #include "convert/make_copy32.h"
@@ -125,11 +126,12 @@ TEST_F(ConvertTest, GoWhileAnotherConversionRunsConvertsNothing) {
   EXPECT_EQ(VersionCode(), code);
   EXPECT_TRUE(commands().LastConversionFailed());
   ASSERT_FALSE(Log().empty());
-  EXPECT_EQ(Log().back().rfind("Nothing was converted: the data folder's "
-                               "conversion lock could not be taken (",
-                               0),
-            0u)
-      << Log().back();
+  // The lock's error is quoted without its own full stop.
+  EXPECT_EQ(Log().back(),
+            "Nothing was converted: the data folder's conversion lock could "
+            "not be taken (The database '" +
+                Path(kConvertLock) +
+                "' is opened exclusively by another user).");
 }
 
 // A conversion killed in the middle of a compaction's swap (its repairs): the
@@ -161,7 +163,8 @@ TEST_F(ConvertTest, StartAfterAKillInsideARepairSwapFindsEveryDatabase) {
 
 // A template that is missing or is not a database: the copier shows the
 // error, then its abort message, and the program ends; the databases
-// converted before stay converted and the record says so.
+// converted before stay converted, are repaired before the end, and the
+// record says so.
 TEST_F(ConvertTest, MissingOrDamagedTemplateAborts) {
   for (bool missing : {true, false}) {
     SCOPED_TRACE(missing ? "missing" : "damaged");
@@ -200,6 +203,24 @@ TEST_F(ConvertTest, MissingOrDamagedTemplateAborts) {
     h.ui.Verify();
     EXPECT_TRUE(h.ui.ended);
     EXPECT_EQ(h.ui.exitStatus, 1);
+    // The abort is logged, then the two databases already converted are
+    // repaired and compacted (their backups) before the end.
+    const auto log = repair::testing::LogTexts(h.dir / "repair.log");
+    ASSERT_GE(log.size(), 4u);
+    EXPECT_EQ(log[log.size() - 4].rfind(
+                  "ShopData.mdb: An error occurred attempting to create the "
+                  "new archive file: " +
+                      h.dir / "DBF3_32.mdb" + ".  Program aborted.  Error: ",
+                  0),
+              0u)
+        << log[log.size() - 4];
+    EXPECT_EQ(std::vector<std::string>(log.end() - 3, log.end()),
+              (std::vector<std::string>{"Beginning repair of Gearloft.mdb ...",
+                                        "Beginning repair of MgmtData.mdb ...",
+                                        kFailureLine}));
+    EXPECT_TRUE(platform::FileExists(h.dir / "Gearloft.BAK"));
+    EXPECT_TRUE(platform::FileExists(h.dir / "MgmtData.BAK"));
+    EXPECT_FALSE(platform::FileExists(h.dir / "ShopData.BAK"));
     EXPECT_EQ(VersionOf(h.dir / "gearloft.mdb"), "3.0");
     EXPECT_EQ(VersionOf(h.dir / "mgmtdata.mdb"), "3.0");
     EXPECT_EQ(VersionOf(h.dir / "shopdata.mdb"), "2.0");
@@ -277,6 +298,95 @@ TEST_F(ConvertTest, ArchivesAreFoundConvertedAndRepairedInTheDataFolder) {
   // The databases and their record are left alone.
   EXPECT_EQ(VersionOf(shop + "gearloft.mdb"), "2.0");
   EXPECT_EQ(form.run.FormatCode, "0000");
+}
+
+// Another program (a concurrent automatic repair's compaction) takes a
+// converted file exclusively right after its repair: the test that follows
+// says the database is in use, not merely that it could not be opened.
+TEST_F(ConvertTest, AFileHeldAfterItsRepairIsReportedInUse) {
+  struct Case {
+    bool archives;
+    repair::Target target;  // whose corrections end with the hold
+    const char* file;
+    std::vector<std::string> lines;  // one after another in the log
+  };
+  const std::vector<Case> cases = {
+      {false,
+       repair::Target::ShopData,
+       "shopdata.mdb",
+       {"ShopData.mdb could not be opened after its repair.  The database is "
+        "currently in use.",
+        kFailureLine}},
+      {true,
+       repair::Target::Other,
+       "Arch2020.arc",
+       {"Arch2020.arc could not be opened after its repair.  The database is "
+        "currently in use.",
+        "Arch2020.arc archive has not converted correctly it is better to "
+        "restore from backup than to continue."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    shell::testing::MainFormHarness h;
+    MakeSample(h.dir.Path(), false, false, 8);
+    corrections::Install(h.form);
+    Install(h.form);
+    h.form.noPause = true;
+    h.Start("");
+    auto& hook =
+        repair::CommandsOf(h.form)
+            .corrections.AfterCompaction[static_cast<std::size_t>(c.target)];
+    std::unique_ptr<repair::testing::Holder> holder;
+    hook = [&, corrections = hook] {
+      if (corrections) corrections();
+      // For archives: once the corrections of this archive are done.
+      const bool ours =
+          c.target != repair::Target::Other ||
+          h.form.run.OtherDbName.find(c.file) != std::string::npos;
+      if (ours && !holder) {
+        holder = std::make_unique<repair::testing::Holder>(
+            h.dir / c.file, platform::DatabaseLock::Mode::Exclusive);
+      }
+    };
+    CommandsOf(h.form).unattended.archives = c.archives;
+    h.form.List1_Select(2);
+    h.ui.Expect(
+        "Please make a backup before converting the data.  This is required "
+        "to protect your data.",
+        MsgIcon::Exclamation);
+    h.ui.Expect("Did you make a backup of your data?", MsgIcon::Question,
+                MsgAnswer::Yes);
+    h.ui.Expect("Click GO on the next window to start the conversion utility.",
+                MsgIcon::Information);
+    if (c.archives) {
+      h.ui.Expect("Do you want to convert all archive files to 32 bit?",
+                  MsgIcon::Question, MsgAnswer::Yes);
+      h.ui.Expect(
+          "Data conversion complete.  A database repair will be performed on "
+          "all archive databases.",
+          MsgIcon::Question, MsgAnswer::Yes);
+      h.ui.Expect("Process complete.", MsgIcon::Information);
+    } else {
+      h.ui.Expect("Data conversion complete.", MsgIcon::None);
+      h.ui.Expect(
+          "A database repair will be performed on all databases when the "
+          "conversion is completed.",
+          MsgIcon::None);
+    }
+    h.ui.Expect("Do you wish to close the database utility?", MsgIcon::Question,
+                MsgAnswer::No);
+    h.form.cmdConvert_Click();
+    h.ui.Verify();
+    EXPECT_TRUE(holder);
+    EXPECT_TRUE(CommandsOf(h.form).LastConversionFailed());
+    const auto log = repair::testing::LogTexts(h.dir / "repair.log");
+    const auto first = std::find(log.begin(), log.end(), c.lines[0]);
+    ASSERT_NE(first, log.end()) << c.lines[0];
+    ASSERT_GE(log.end() - first, static_cast<long>(c.lines.size()));
+    EXPECT_EQ(std::vector<std::string>(
+                  first, first + static_cast<long>(c.lines.size())),
+              c.lines);
+  }
 }
 
 TEST_F(ConvertTest, WindowClosedWithoutGoConvertsAndRecordsNothing) {

@@ -7,6 +7,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 #include "convert/make_copy_jet.h"
 #include "convert/test_support.h"
@@ -100,6 +101,44 @@ TEST_F(ConvertTest, DatabaseFromJetBringsGenuineFilesIntoTheStructure) {
         "W_Orders.mdb repaired successfully"}) {
     EXPECT_TRUE(Logged(line)) << line;
   }
+}
+
+// A converted archive that does not open after its repair (here another
+// program takes it at once) is not reported as repaired: the Jet run tests
+// each archive as the archive run does.
+TEST_F(ConvertTest, DatabaseFromJetTestsEachArchiveAfterItsRepair) {
+  MakeShop(true);
+  platform::CopyFile(GLF_NWIND, Path("OLD.ARC"));
+  ShareTablesWithTheSample(Path("W_Orders.db"));
+  StartUtility();
+  auto& hook =
+      repair::CommandsOf(form)
+          .corrections
+          .AfterCompaction[static_cast<std::size_t>(repair::Target::Other)];
+  std::unique_ptr<repair::testing::Holder> holder;
+  hook = [&, corrections = hook] {
+    if (corrections) corrections();
+    holder = std::make_unique<repair::testing::Holder>(
+        Path("OLD.ARC"), platform::DatabaseLock::Mode::Exclusive);
+  };
+  Choose(kFromJet);
+  ExpectLoad32();
+  ExpectConverted();
+  ExpectCloseQuestion();
+  form.cmdConvert_Click();
+  ui.Verify();
+
+  EXPECT_EQ(VersionOf(Path("OLD.ARC")), "");  // held
+  holder.reset();
+  EXPECT_EQ(VersionOf(Path("OLD.ARC")), "3.0");
+  EXPECT_FALSE(Logged("OLD.ARC repaired successfully"));
+  EXPECT_TRUE(
+      Logged("OLD.ARC could not be opened after its repair.  The database is "
+             "currently in use."));
+  EXPECT_TRUE(
+      Logged("OLD.ARC archive has not converted correctly it is better to "
+             "restore from backup than to continue."));
+  EXPECT_TRUE(commands().LastConversionFailed());
 }
 
 // A genuine file that cannot be read stays as it was, with its reason, and

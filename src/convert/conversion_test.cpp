@@ -81,6 +81,16 @@ TEST_F(ConvertTest, SixteenToThirtyTwoAndBack) {
       Path("gearloft.mdb"),
       "update Customer set Source = '~~12' where CustID = '" + ids[1] + "'");
 
+  // The sources of "~" fill and one character, which the older field holds
+  // as that character.
+  int padded = 0;
+  for (const std::string& source :
+       Column(Path("gearloft.mdb"), "select Source from Customer")) {
+    padded += source.size() > 1 && source[0] == '~' &&
+              source.find_first_not_of('~') == source.size() - 1;
+  }
+  ASSERT_GT(padded, 1);
+
   Choose("Database to 16");
   ExpectLoad16();
   ExpectConverted();
@@ -112,7 +122,10 @@ TEST_F(ConvertTest, SixteenToThirtyTwoAndBack) {
       "long or out of range) left empty: AutoMileage 1 value."));
   EXPECT_TRUE(Logged(
       "Gearloft.mdb, table Customer: values the new fields cannot hold (too "
-      "long or out of range) left empty: Source 1 value."));
+      "long or out of range) left empty: Source 1 value; sources padded "
+      "with \"~\" that the new field cannot hold stored as their one "
+      "character (\"~~~5\" as \"5\"): Source " +
+      std::to_string(padded) + " values."));
   EXPECT_TRUE(
       Logged("Gearloft.mdb, table Ver: not in the new structure, 0 rows not "
              "copied."));

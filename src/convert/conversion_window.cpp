@@ -4,10 +4,13 @@
 #include "convert/conversion_window.h"
 
 #include <cmath>
+#include <memory>
 
 #include "convert/convert_commands.h"
 #include "engine/datacontrol.h"
+#include "engine/errors.h"
 #include "format/data_format.h"
+#include "platform/error.h"
 #include "platform/files.h"
 #include "repair/install.h"
 #include "shell/guard.h"
@@ -17,6 +20,51 @@ namespace glf::convert {
 using shell::MsgButtons;
 using shell::MsgIcon;
 using shell::Try;
+
+namespace {
+
+// The engine's errors for a database another connection holds: its lock
+// file is locked ("... is in use by another user.", "... is opened
+// exclusively by another user.") or SQLite found it locked.
+constexpr int kErrInUse = 3045;
+constexpr int kErrExclusive = 3356;
+
+// How the open of a converted file after its repair ended.
+enum class Opened { Yes, InUse, No };
+
+// Opens the database at `path` shared and, with `sql`, opens and closes
+// the records of that statement.
+Opened TestOpen(engine::DBEngine& engine, const std::string& path,
+                const char* sql) {
+  try {
+    std::shared_ptr<engine::Database> db = engine.OpenDatabase(path);
+    try {
+      if (sql) db->OpenRecordset(sql)->Close();
+    } catch (...) {
+      db->Close();
+      throw;
+    }
+    db->Close();
+    return Opened::Yes;
+  } catch (const glf::Error& e) {
+    const int code = e.Code();
+    return code == kErrInUse || code == kErrExclusive ||
+                   code == engine::kErrLocked
+               ? Opened::InUse
+               : Opened::No;
+  } catch (const std::exception&) {
+    return Opened::No;
+  }
+}
+
+// The line of a converted file that did not open after its repair; when
+// another program holds it, the repair area's words for a database in use.
+std::string NotOpenedLine(const std::string& label, bool inUse) {
+  return label + " could not be opened after its repair." +
+         (inUse ? "  The database is currently in use." : "");
+}
+
+}  // namespace
 
 const std::array<ConvertedDatabase, 4>& ConversionOrder() {
   using shell::ControlId;
@@ -66,6 +114,8 @@ void ConversionWindow::cmdGo_Click() {
       RefuseRun(busy);
       return;
     }
+    databasesIn_.clear();
+    archivesIn_.clear();
     Go();
     namesLock_.Release();
   });
@@ -80,8 +130,8 @@ void ConversionWindow::RefuseRun(const std::string& reason) {
   Try([&] {
     f.AutoLog(
         "Nothing was converted: the data folder's conversion lock could not "
-        "be taken (" +
-        reason + ").");
+        "be taken " +
+        InParentheses(reason) + ".");
   });
   Close();
 }
@@ -234,7 +284,8 @@ bool ConversionWindow::ConvertItem(const ConversionItem& item,
     conversionFailed_ = true;
     if (onError) onError(swap.error);
     Fail(item.label + " stays as it was: it could not be moved to " +
-         names.stamped + " (" + swap.error + "); its new file is discarded.");
+         names.stamped + " " + InParentheses(swap.error) +
+         "; its new file is discarded.");
     discardWork();
     return false;
   }
@@ -244,7 +295,13 @@ bool ConversionWindow::ConvertItem(const ConversionItem& item,
                 "; it was copied there and then deleted.");
     });
   }
-  if (item.digit >= 0) digits_ = names.codeDone;
+  if (item.digit >= 0) {
+    digits_ = names.codeDone;
+    databasesIn_.push_back(
+        &ConversionOrder().at(static_cast<std::size_t>(item.digit)));
+  } else {
+    archivesIn_.emplace_back(item.label, f.DataPath(item.database));
+  }
   return true;
 }
 
@@ -279,16 +336,13 @@ bool ConversionWindow::CopyRecords(const CopyRun& run,
     DatIn.Close();
     DatOut.Close();
     if (run.abortOnOpen) {
-      ui.Beep();
-      ui.MessageBox(
-          "An error occurred attempting to create the new archive "
-          "file: " +
-              run.target + ".  Program aborted.  Error: " + error,
-          MsgIcon::Critical, MsgButtons::OK, shell::kDefaultTitle);
-      RecordOnAbort();
-      f.End(1);
+      ui.SetWaitPointer(false);
+      Abort(label,
+            "An error occurred attempting to create the new archive file: " +
+                run.target + ".  Program aborted.  Error: " + error);
     }
-    Fail(label + " could not be opened for the copy (" + error + ").");
+    Fail(label + " could not be opened for the copy " + InParentheses(error) +
+         ".");
     ui.SetWaitPointer(false);
     return false;
   }
@@ -310,6 +364,28 @@ bool ConversionWindow::CopyRecords(const CopyRun& run,
   for (const std::string& line : report.FailureLines(label)) Fail(line);
   ui.SetWaitPointer(false);
   return report.complete;
+}
+
+void ConversionWindow::Abort(const std::string& label,
+                             const std::string& message) {
+  shell::MainForm& f = form();
+  shell::Ui& ui = f.ui();
+  conversionFailed_ = true;
+  Try([&] { f.AutoLog(label + ": " + message); });
+  RecordOnAbort();
+  ui.Beep();
+  ui.MessageBox(message, MsgIcon::Critical, MsgButtons::OK,
+                shell::kDefaultTitle);
+  // What this run already swapped in is repaired before the end, as the
+  // end of a run would have repaired it.
+  if (!databasesIn_.empty() || !archivesIn_.empty()) {
+    Hide();
+    for (const auto& [name, path] : archivesIn_) RepairArchive(name, path);
+    if (!databasesIn_.empty()) RepairConverted(databasesIn_);
+    f.form.panAuto.Visible = false;
+    ui.FormChanged();
+  }
+  f.End(1);
 }
 
 void ConversionWindow::RecordOnAbort() {
@@ -369,7 +445,40 @@ void ConversionWindow::CleanUpAndAnnounce() {
       MsgIcon::None, MsgButtons::OK, shell::kDefaultTitle);
 }
 
+bool ConversionWindow::RepairArchive(const std::string& name,
+                                     const std::string& other) {
+  shell::MainForm& f = form();
+  ShowAutoPanel(7455);
+  bool repaired = Repair({name, shell::ControlId::optOther, other});
+  if (repaired) {
+    const Opened opened =
+        TestOpen(f.engine(), f.DataPath(name), "Select * from Orders");
+    if (opened != Opened::Yes) {
+      Fail(NotOpenedLine(name, opened == Opened::InUse));
+      repaired = false;
+    }
+  }
+  if (!repaired) conversionFailed_ = true;
+  Step([&] {
+    f.AutoLog(conversionFailed_
+                  ? name +
+                        " archive has not converted correctly it is better "
+                        "to restore from backup than to continue."
+                  : name + " repaired successfully");
+  });
+  return repaired;
+}
+
 void ConversionWindow::RepairDatabases(
+    const std::vector<const ConvertedDatabase*>& handled) {
+  shell::MainForm& f = form();
+  RepairConverted(handled);
+  f.form.panAuto.Visible = false;
+  f.ui().FormChanged();
+  Close();
+}
+
+void ConversionWindow::RepairConverted(
     const std::vector<const ConvertedDatabase*>& handled) {
   shell::MainForm& f = form();
   ShowAutoPanel(7575);
@@ -377,11 +486,14 @@ void ConversionWindow::RepairDatabases(
     if (!Repair({d->file, d->option, ""})) conversionFailed_ = true;
   }
   // Each converted database must open and yield its test table, as the
-  // automatic run tests them.
+  // automatic run tests them; one that does not is opened once more to
+  // tell a database another program holds from one that fails.
   const std::string status = repair::CommandsOf(f).TestDatabases();
   for (const ConvertedDatabase* d : handled) {
-    if (status.at(static_cast<std::size_t>(d->n - 1)) != '0')
-      Fail(std::string(d->file) + " could not be opened after its repair.");
+    if (status.at(static_cast<std::size_t>(d->n - 1)) == '0') continue;
+    const bool inUse =
+        TestOpen(f.engine(), f.DataPath(d->file), nullptr) == Opened::InUse;
+    Fail(NotOpenedLine(d->file, inUse));
   }
   if (conversionFailed_) {
     Step([&] {
@@ -393,9 +505,6 @@ void ConversionWindow::RepairDatabases(
     for (const ConvertedDatabase* d : handled)
       Step([&] { f.AutoLog(std::string(d->file) + " repaired successfully"); });
   }
-  f.form.panAuto.Visible = false;
-  f.ui().FormChanged();
-  Close();
 }
 
 }  // namespace glf::convert

@@ -14,6 +14,7 @@
 #include <array>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "convert/database_swap.h"
@@ -126,8 +127,9 @@ class ConversionWindow : public shell::ModalWindow {
   // opens the old file exclusively and the work file shared, copies the
   // listed tables with the status text per table and a turn of the message
   // loop per row, logs the report. `prepare` runs on the open work file
-  // first (the 32-bit copier's sample-row clearing); `abortOnOpen` ends the
-  // program with the abort message when the files cannot be opened.
+  // first (the 32-bit copier's sample-row clearing); with `abortOnOpen` a
+  // file that cannot be opened ends the program through Abort, else the
+  // item fails with a log line.
   struct CopyRun {
     std::string source, target;  // paths
     std::vector<std::string> tables;
@@ -146,12 +148,28 @@ class ConversionWindow : public shell::ModalWindow {
   // FileCleanUp, "Data conversion complete.", the window hidden, the two
   // messages.
   void CleanUpAndAnnounce();
-  // The repairs that follow: the automatic panel, the repair command on
-  // each database handled, each tested as the automatic run tests them,
-  // then their success lines or the failure line; the panel hidden and the
-  // window closed.
+  // The repairs that follow: RepairConverted, then the panel hidden and
+  // the window closed.
   void RepairDatabases(const std::vector<const ConvertedDatabase*>& handled);
+  // The automatic panel, the repair command on each database of `handled`,
+  // each tested as the automatic run tests them (one that does not open
+  // gets its line, which says when another program holds it), then their
+  // success lines or the failure line.
+  void RepairConverted(const std::vector<const ConvertedDatabase*>& handled);
+  // The repair of one converted archive: the automatic panel (7455 twips),
+  // the repair command on it as an Other database (`other` goes into
+  // txtOther), a test that it opens and yields its orders, then its success
+  // line, or its failure line when this or an earlier step of the run
+  // failed. Returns false when its repair or its test failed.
+  bool RepairArchive(const std::string& name, const std::string& other);
 
+  // The copier's abort: `message` (the critical message box) also goes to
+  // the activity log after `label`; the data-format record is written as
+  // the databases stand (database runs); the message box; then every
+  // database and archive this run already gave its new file is repaired and
+  // tested (a database another program holds is reported in use by the
+  // repair command, not repaired), and the program ends with status 1.
+  [[noreturn]] void Abort(const std::string& label, const std::string& message);
   // Writes the data-format record of the databases as they stand before
   // the copier's abort ends the program (database runs only).
   void RecordOnAbort();
@@ -188,6 +206,10 @@ class ConversionWindow : public shell::ModalWindow {
   // 16-bit, mask order), and whether this run records it.
   std::string digits_;
   bool recordDigits_ = false;
+  // What this run's swaps gave a new file, in order: the databases, and the
+  // archives with the path their repair is given.
+  std::vector<const ConvertedDatabase*> databasesIn_;
+  std::vector<std::pair<std::string, std::string>> archivesIn_;
 };
 
 // The scratch file a damaged old database is salvaged into for the copy

@@ -5,15 +5,13 @@
 //      "DBF4_32.mdb", its records copied in, the archive aside under its
 //      time-stamped name and the work file given its name, then the clean-up;
 //   3. the message that repairs follow;
-//   4. for each archive: the automatic panel, the repair command on it as
-//      an Other database, a test that it opens and yields its orders, and
-//      its success or failure line;
+//   4. for each archive: RepairArchive (the automatic panel, the repair
+//      command on it as an Other database, a test that it opens and yields
+//      its orders, and its success or failure line);
 //   5. "Process complete.", the panel hidden, the window closed.
 // Every step works in the data folder (the list, the copies, the moves and
 // the repairs), so they all find the same file. An archive run leaves the
 // data-format record alone.
-#include <memory>
-
 #include "convert/convert_commands.h"
 #include "convert/make_copy32.h"
 #include "platform/files.h"
@@ -26,21 +24,6 @@ using shell::MsgIcon;
 using shell::Try;
 
 namespace {
-
-// True when the archive opens and yields the table a work-orders database
-// is tested by.
-bool ArchiveOpens(engine::DBEngine& engine, const std::string& path) {
-  return Try([&] {
-    std::shared_ptr<engine::Database> db = engine.OpenDatabase(path);
-    try {
-      db->OpenRecordset("Select * from Orders")->Close();
-    } catch (...) {
-      db->Close();
-      throw;
-    }
-    db->Close();
-  });
-}
 
 bool HasOuterBlank(const std::string& name) {
   return !name.empty() && (name.front() == ' ' || name.back() == ' ');
@@ -105,22 +88,8 @@ void FrmMakeCopy32::ConvertArcs() {
   // trim), it is given the archive's path in the data folder.
   const bool sameFolder = f.run.WorkingFolder == f.run.DataFolder;
   for (const std::string& name : List1.Items) {
-    ShowAutoPanel(7455);
-    const std::string other =
-        sameFolder && !HasOuterBlank(name) ? name : f.DataPath(name);
-    bool repaired = Repair({name, shell::ControlId::optOther, other});
-    if (repaired && !ArchiveOpens(f.engine(), f.DataPath(name))) {
-      Fail(name + " could not be opened after its repair.");
-      repaired = false;
-    }
-    if (!repaired) conversionFailed_ = true;
-    Step([&] {
-      f.AutoLog(conversionFailed_
-                    ? name +
-                          " archive has not converted correctly it is better "
-                          "to restore from backup than to continue."
-                    : name + " repaired successfully");
-    });
+    RepairArchive(name,
+                  sameFolder && !HasOuterBlank(name) ? name : f.DataPath(name));
   }
 
   ui.MessageBox("Process complete.", MsgIcon::Information, MsgButtons::OK,

@@ -21,9 +21,15 @@ void Add(std::string& line, const std::string& part) {
 
 }  // namespace
 
+std::string InParentheses(const std::string& text) {
+  std::string inner = text;
+  while (!inner.empty() && inner.back() == '.') inner.pop_back();
+  return "(" + inner + ")";
+}
+
 bool TableCopy::LostInformation() const {
   return notInTarget || !fieldsLeftBehind.empty() || !valuesNotHeld.empty() ||
-         setAside > 0;
+         sourcesShortened > 0 || setAside > 0;
 }
 
 bool CopyReport::Failed() const {
@@ -62,6 +68,12 @@ std::vector<std::string> CopyReport::InformationLines(
           "empty: " +
               fields);
     }
+    if (t.sourcesShortened > 0) {
+      Add(line,
+          "sources padded with \"~\" that the new field cannot hold stored "
+          "as their one character (\"~~~5\" as \"5\"): Source " +
+              Values(t.sourcesShortened));
+    }
     if (t.setAside > 0) {
       Add(line, Rows(t.setAside) +
                     " set aside by an earlier repair (MSysSalvaged) stay in "
@@ -79,8 +91,8 @@ std::vector<std::string> CopyReport::FailureLines(
     if (!t.Failed()) continue;
     std::string line;
     if (t.rowsNotAdded > 0) {
-      Add(line,
-          Rows(t.rowsNotAdded) + " could not be added (" + t.addError + ")");
+      Add(line, Rows(t.rowsNotAdded) + " could not be added " +
+                    InParentheses(t.addError));
     }
     if (t.readFailed) {
       std::string read;
@@ -94,12 +106,13 @@ std::vector<std::string> CopyReport::FailureLines(
         read = "the rest of the table after " + Rows(t.rowsRead) +
                " could not be read";
       }
-      Add(line, read + " (" + t.readError + ")");
+      Add(line, read + " " + InParentheses(t.readError));
     }
     lines.push_back(label + ", table " + t.table + ": " + line + ".");
   }
   if (!complete) {
-    lines.push_back(label + ": the copy did not complete (" + error + ").");
+    lines.push_back(label + ": the copy did not complete " +
+                    InParentheses(error) + ".");
   }
   return lines;
 }

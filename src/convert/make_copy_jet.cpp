@@ -9,9 +9,10 @@
 //      Jet file, into the work-orders template;
 //   4. "DBF*.*" cleaned up (scratch files a killed run left included), the
 //      two messages;
-//   5. each converted archive repaired with its own line, then the four
-//      databases repaired and tested, their success lines or the failure
-//      line, the window closed.
+//   5. each converted archive repaired, tested that it opens and yields its
+//      orders, with its own line (RepairArchive); then the four databases
+//      repaired and tested, their success lines or the failure line, the
+//      window closed.
 #include "convert/make_copy_jet.h"
 
 #include "jet/file_kind.h"
@@ -38,7 +39,7 @@ std::string LossLine(const std::string& label, const jet::TableReport& t) {
       " lost";
   std::string notes;
   for (const std::string& n : t.notes) notes += (notes.empty() ? "" : "; ") + n;
-  return line + (notes.empty() ? "." : " (" + notes + ").");
+  return line + (notes.empty() ? "." : " " + InParentheses(notes) + ".");
 }
 
 }  // namespace
@@ -140,18 +141,9 @@ void FrmMakeCopyJet::Go() {
   f.ui().SetWaitPointer(false);
 
   CleanUpAndAnnounce();
-  for (const std::string& name : converted) {
-    ShowAutoPanel(7455);
-    if (!Repair({name, shell::ControlId::optOther, f.DataPath(name)}))
-      conversionFailed_ = true;
-    Step([&] {
-      f.AutoLog(conversionFailed_
-                    ? name +
-                          " archive has not converted correctly it is better "
-                          "to restore from backup than to continue."
-                    : name + " repaired successfully");
-    });
-  }
+  // Each archive is tested after its repair as the archive run tests it.
+  for (const std::string& name : converted)
+    RepairArchive(name, f.DataPath(name));
   RepairDatabases(handled);
 }
 

@@ -1,6 +1,7 @@
 // The record copier. Steps (see record_copier.h for the contract):
 //   1. for each listed table of the new file that the old database has:
-//      open both tables, pair their fields by name, copy the rows inside one
+//      open the old table (only then is the table announced), open the new
+//      one, pair their fields by name, copy the rows inside one
 //      transaction, counting refused values, failed saves and a read that
 //      breaks off;
 //   2. the old tables no listed table matched: counted as left behind;
@@ -111,13 +112,16 @@ struct Copier {
   std::string stopError;
 
   // Copies the rows of `from` (a table of `source`) into `to` (of
-  // `target`); sets `stopped` when the new file failed.
+  // `target`); sets `stopped` when the new file failed. `opened` (may be
+  // empty) runs once `from` is open, before anything else.
   void CopyRows(Database& source, const std::string& from, Database& target,
-                const std::string& to, TableCopy& tc);
+                const std::string& to, TableCopy& tc,
+                const std::function<void()>& opened = {});
 };
 
 void Copier::CopyRows(Database& source, const std::string& from,
-                      Database& target, const std::string& to, TableCopy& tc) {
+                      Database& target, const std::string& to, TableCopy& tc,
+                      const std::function<void()>& opened) {
   std::unique_ptr<Recordset> in, out;
   try {
     in = source.OpenTable(from, engine::RecordsetType::Snapshot);
@@ -127,6 +131,7 @@ void Copier::CopyRows(Database& source, const std::string& from,
     tc.readError = e.Description();
     return;
   }
+  if (opened) opened();
   try {
     out = target.OpenTable(to);
   } catch (const glf::Error& e) {
@@ -387,13 +392,15 @@ CopyReport CopyTables(engine::DBEngine& engine, Database& source,
     if (name.empty() || IsSystemName(name)) continue;
     const engine::TableDef* to = findIn(newTables, name);
     if (!to) continue;
-    if (hooks.beginTable) hooks.beginTable(name);
     const engine::TableDef* from = findIn(oldTables, name);
     if (!from) continue;  // a table only the new structure has
     matched[static_cast<std::size_t>(from - oldTables.data())] = true;
     TableCopy tc;
     tc.table = to->Name;
-    copier.CopyRows(source, from->Name, target, to->Name, tc);
+    // The table is announced only once the old one opened.
+    copier.CopyRows(source, from->Name, target, to->Name, tc, [&] {
+      if (hooks.beginTable) hooks.beginTable(name);
+    });
     report.tables.push_back(std::move(tc));
     if (copier.stopped) break;
   }

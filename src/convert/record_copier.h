@@ -20,7 +20,8 @@
 //   failure: a row whose save failed, rows that could not be read from a
 //     damaged old database.
 // A marketing source made of "~" fill and one character ("~~~5") that the
-// new Customer.Source field cannot hold is stored as that one character.
+// new Customer.Source field cannot hold is stored as that one character and
+// counted as information (sourcesShortened).
 //
 // Reading a damaged table: the rows read so far stay; when a salvage scratch
 // path is given, a copy of the old file is salvaged there by the engine's
@@ -68,6 +69,8 @@ struct TableCopy {
   std::string readError;
   bool salvaged = false;  // copied again from a salvaged copy of the file
 
+  // Something of the information kind above, shortened sources included:
+  // the table gets an information line.
   bool LostInformation() const;
   bool Failed() const { return rowsNotAdded > 0 || readFailed; }
 };
@@ -83,17 +86,23 @@ struct CopyReport {
 
   // Not complete, or some table lost rows.
   bool Failed() const;
-  // One activity-log line per table that lost anything, information lines
-  // first, each beginning with `label` (the old file's name), for example
-  //   "Gearloft.mdb, table Customer: not held by the new structure: 12
-  //    values of Source (too long or out of range); field Fax (340 values)."
+  // One activity-log line per table that lost or changed anything
+  // (information lines: what the new structure cannot hold, shortened
+  // sources, rows set aside; failure lines: rows lost), each beginning with
+  // `label` (the old file's name); a quoted error reads once, without its
+  // own full stop (InParentheses). For example
+  //   "Gearloft.mdb, table Customer: field Fax (340 values) not in the new
+  //    structure; values the new fields cannot hold (too long or out of
+  //    range) left empty: Source 12 values."
   //   "W_Orders.mdb, table Orders: 3 rows could not be added (<error>)."
   std::vector<std::string> InformationLines(const std::string& label) const;
   std::vector<std::string> FailureLines(const std::string& label) const;
 };
 
 struct CopyHooks {
-  // Before each listed table's rows (the status panel).
+  // Before each listed table's rows, once its old table opened (the status
+  // panel): a table the old database lacks, or whose table cannot be
+  // opened, is never announced.
   std::function<void(const std::string& table)> beginTable;
   // After each row (one turn of the message loop); may raise to end.
   std::function<void()> afterRow;
@@ -114,6 +123,11 @@ CopyReport CopyTables(engine::DBEngine& engine, engine::Database& source,
 // whole of an old database into a new one.
 CopyReport CopyAllTables(engine::DBEngine& engine, engine::Database& source,
                          engine::Database& target, const CopyHooks& hooks = {});
+
+// `text` in parentheses, without its final full stops: an error's
+// description ("... is in use by another user.") quoted inside a line that
+// ends in a full stop of its own reads "(... is in use by another user)."
+std::string InParentheses(const std::string& text);
 
 // The listed tables of a TableNames list: from position `first` up to the
 // first empty entry after position 0, or the end of the list.

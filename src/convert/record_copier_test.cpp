@@ -96,7 +96,9 @@ TEST_F(CopierTest, CountsWhatTheNewStructureCannotHoldApartFromFailures) {
       engine_, *old, *target,
       {"Customer", "Notes", "OnlyNew", "MSysTables", "Absent"}, hooks);
 
-  EXPECT_EQ(begun, (std::vector<std::string>{"Customer", "Notes", "OnlyNew"}));
+  // Only tables that opened in the old file are announced: not OnlyNew,
+  // which the old file lacks.
+  EXPECT_EQ(begun, (std::vector<std::string>{"Customer", "Notes"}));
   EXPECT_EQ(turns, 6);
   ASSERT_TRUE(r.complete);
   EXPECT_TRUE(r.Failed());
@@ -133,7 +135,9 @@ TEST_F(CopierTest, CountsWhatTheNewStructureCannotHoldApartFromFailures) {
   EXPECT_EQ(info[0],
             "old.mdb, table Customer: field Fax (2 values) not in the new "
             "structure; values the new fields cannot hold (too long or out of "
-            "range) left empty: Source 2 values, Visits 1 value.");
+            "range) left empty: Source 2 values, Visits 1 value; sources "
+            "padded with \"~\" that the new field cannot hold stored as their "
+            "one character (\"~~~5\" as \"5\"): Source 1 value.");
   EXPECT_EQ(info[1],
             "old.mdb, table Gone: not in the new structure, 3 rows not "
             "copied.");
@@ -325,6 +329,50 @@ TEST_F(CopierTest, DamagedOldFileIsCopiedThroughASalvageAndTheLossCounted) {
                            0),
             0u)
       << lines[0];
+}
+
+// An error's description ends in its own full stop; the line quoting it
+// ends in one full stop, not ".).".
+TEST(CopyReport, AQuotedErrorReadsOnce) {
+  struct Case {
+    std::string error;
+    std::string quoted;
+  };
+  const std::vector<Case> cases = {
+      {"database disk image is malformed.",
+       "(database disk image is malformed)"},
+      {"The database 'x.mdb' is damaged and needs repair (database disk image "
+       "is malformed).",
+       "(The database 'x.mdb' is damaged and needs repair (database disk "
+       "image is malformed))"},
+      {"Disk full", "(Disk full)"},
+      {"", "()"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    CopyReport r;
+    TableCopy added;
+    added.table = "A";
+    added.rowsNotAdded = 2;
+    added.addError = c.error;
+    TableCopy read;
+    read.table = "B";
+    read.rowsRead = 5;
+    read.readFailed = true;
+    read.rowsNotRead = -1;
+    read.readError = c.error;
+    r.tables = {added, read};
+    r.complete = false;
+    r.error = c.error;
+    EXPECT_EQ(
+        r.FailureLines("old.mdb"),
+        (std::vector<std::string>{
+            "old.mdb, table A: 2 rows could not be added " + c.quoted + ".",
+            "old.mdb, table B: the rest of the table after 5 rows could "
+            "not be read " +
+                c.quoted + ".",
+            "old.mdb: the copy did not complete " + c.quoted + "."}));
+  }
 }
 
 TEST(ListedTables, WalkEndsAtTheFirstEmptyEntryAfterPositionZero) {
