@@ -518,7 +518,7 @@ TEST(ConvertEndToEnd, WhatEachKindOfConversionLeaves) {
     if (c.args[1] == "archives") {
       // Each archive in the order of the folder's listing, as the run lists
       // them.
-      for (const std::string& name : platform::FindFiles(shop.Path(), "*.arc"))
+      for (const std::string& name : platform::FindFiles(platform::PosixFileSystem(), shop.Path(), "*.arc"))
         log.insert(log.end(), {"Beginning repair of " + name + " ...",
                                name + " repaired successfully"});
     }

@@ -218,9 +218,9 @@ TEST_F(ConvertTest, MissingOrDamagedTemplateAborts) {
               (std::vector<std::string>{"Beginning repair of Gearloft.mdb ...",
                                         "Beginning repair of MgmtData.mdb ...",
                                         kFailureLine}));
-    EXPECT_TRUE(platform::FileExists(h.dir / "Gearloft.BAK"));
-    EXPECT_TRUE(platform::FileExists(h.dir / "MgmtData.BAK"));
-    EXPECT_FALSE(platform::FileExists(h.dir / "ShopData.BAK"));
+    EXPECT_TRUE(platform::FileExists(platform::PosixFileSystem(), h.dir / "Gearloft.BAK"));
+    EXPECT_TRUE(platform::FileExists(platform::PosixFileSystem(), h.dir / "MgmtData.BAK"));
+    EXPECT_FALSE(platform::FileExists(platform::PosixFileSystem(), h.dir / "ShopData.BAK"));
     EXPECT_EQ(VersionOf(h.dir / "gearloft.mdb"), "3.0");
     EXPECT_EQ(VersionOf(h.dir / "mgmtdata.mdb"), "3.0");
     EXPECT_EQ(VersionOf(h.dir / "shopdata.mdb"), "2.0");

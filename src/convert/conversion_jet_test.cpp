@@ -108,7 +108,7 @@ TEST_F(ConvertTest, DatabaseFromJetBringsGenuineFilesIntoTheStructure) {
 // each archive as the archive run does.
 TEST_F(ConvertTest, DatabaseFromJetTestsEachArchiveAfterItsRepair) {
   MakeShop(true);
-  platform::CopyFile(GLF_NWIND, Path("OLD.ARC"));
+  platform::CopyFile(platform::PosixFileSystem(), GLF_NWIND, Path("OLD.ARC"));
   ShareTablesWithTheSample(Path("W_Orders.db"));
   StartUtility();
   auto& hook =
