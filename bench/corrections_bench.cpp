@@ -81,7 +81,7 @@ void CopyShop(const std::string& from, const std::string& to) {
   fs::create_directories(to);
   for (const char* name :
        {"gearloft.mdb", "mgmtdata.mdb", "shopdata.mdb", "w_orders.mdb"})
-    CopyFile(glf::platform::PosixFileSystem(), from + name, to + name);
+    CopyFile(from + name, to + name);
 }
 
 sqlite3* OpenSqlite(const std::string& path, int flags = SQLITE_OPEN_READONLY) {
@@ -377,7 +377,7 @@ void Scaling(const std::string& healthy, const std::string& folder) {
     for (long long count : {0LL, 10LL, 100LL, 1000LL, 10000LL}) {
       if (count > rows) continue;
       fs::create_directories(folder);
-      CopyFile(glf::platform::PosixFileSystem(), healthy + "gearloft.mdb", folder + "gearloft.mdb");
+      CopyFile(healthy + "gearloft.mdb", folder + "gearloft.mdb");
       EmptyCustomers(folder + "gearloft.mdb", field, count, rows);
       Form f(folder);
       Corrections c(f.form);

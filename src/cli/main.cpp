@@ -34,7 +34,7 @@ using glf::shell::MainForm;
 // folder this process may not write, an error-log entry that was lost.
 void ExplainFailure(const MainForm& form) {
   const std::string& folder = form.run.DataFolder;
-  if (!folder.empty() && ::access(folder.c_str(), W_OK) != 0) {
+  if (!folder.empty() && !form.fs().MayWrite(folder)) {
     std::fprintf(stderr,
                  "glfdbm-cli: the data folder %s is read-only, so its "
                  "databases cannot be repaired\n",

@@ -108,8 +108,7 @@ void DBEngine::Compact(const std::string& src, const std::string& dst,
         srcFile, platform::DatabaseLock::Mode::Exclusive);
   }
   std::string folder = platform::FolderOf(srcFile);
-  source.readOnly = ::access(srcFile.c_str(), W_OK) != 0 ||
-                    ::access(folder.empty() ? "." : folder.c_str(), W_OK) != 0;
+  source.readOnly = !fs.MayWrite(srcFile) || !fs.MayWrite(folder);
   source.db = detail::OpenSqlite(srcFile, src, source.readOnly, fs);
   detail::ReadDatabaseRecord(source);
   const auto counts = detail::CountRows(source);

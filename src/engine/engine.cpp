@@ -120,9 +120,7 @@ std::shared_ptr<Connection> OpenConnection(const std::string& path,
   // A file or folder we may not write is opened for reading only: SQLite
   // could not make its journal there.
   std::string folder = platform::FolderOf(c->file);
-  const bool writable =
-      ::access(c->file.c_str(), W_OK) == 0 &&
-      ::access(folder.empty() ? "." : folder.c_str(), W_OK) == 0;
+  const bool writable = fs.MayWrite(c->file) && fs.MayWrite(folder);
   c->readOnly = readOnly || !writable;
   // A read-only open asked for by the caller still opens SQLite for writing
   // where it can, with writes refused: a transaction a killed process left

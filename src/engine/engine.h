@@ -174,6 +174,13 @@ class DBEngine {
   // and the call raises "Unrecognized database format '<path>'.".
   RepairReport RepairDatabase(const std::string& path);
 
+  // SQLite's full integrity check of the database file at `path`, read
+  // through the engine's file system while holding the database shared (so
+  // that no repair or compaction runs meanwhile); the problems it reports,
+  // none for a sound file. Raises "Could not find file '<path>'." when
+  // missing and the lock's text when someone holds it exclusively.
+  std::vector<std::string> CheckIntegrity(const std::string& path);
+
   // Compacts `src` (free of connections) into the new file `dst` (must not
   // exist), keeping the format and the locale. The copy is verified and
   // synced before the call returns; on failure `src` is untouched and no

@@ -407,6 +407,37 @@ void CopyInto(Connection& old, Connection& fresh, RepairReport& report) {
 
 }  // namespace
 
+std::vector<std::string> DBEngine::CheckIntegrity(const std::string& path) {
+  platform::FileSystem& fs = fileSystem();
+  const std::string file = platform::ResolvePath(fs, path);
+  if (path.empty() || !platform::FileExists(fs, file))
+    throw glf::Error("Could not find file '" + path + "'.", kErrFileNotFound);
+  platform::DatabaseLock lock(fs, file, platform::DatabaseLock::Mode::Shared);
+  std::vector<std::string> problems;
+  Connection c;
+  c.path = path;
+  c.file = file;
+  try {
+    c.db = detail::OpenSqlite(file, path, true, fs);
+  } catch (const glf::Error& e) {
+    problems.push_back("The file '" + path + "' cannot be checked: " +
+                       e.Description());
+    return problems;
+  }
+  sqlite3_stmt* st = nullptr;
+  int rc = sqlite3_prepare_v2(c.db, "PRAGMA integrity_check", -1, &st, nullptr);
+  while (rc == SQLITE_OK || rc == SQLITE_ROW) {
+    rc = sqlite3_step(st);
+    if (rc == SQLITE_ROW && Text(st, 0) != "ok") problems.push_back(Text(st, 0));
+  }
+  if (rc != SQLITE_DONE) {
+    problems.push_back("The file '" + path + "' cannot be checked: " +
+                       sqlite3_errmsg(c.db) + ".");
+  }
+  sqlite3_finalize(st);
+  return problems;
+}
+
 RepairReport DBEngine::RepairDatabase(const std::string& path) {
   platform::FileSystem& fs = fileSystem();
   const std::string file = platform::ResolvePath(fs, path);
@@ -414,8 +445,7 @@ RepairReport DBEngine::RepairDatabase(const std::string& path) {
   if (path.empty() || !platform::FileExists(fs, file))
     throw glf::Error("Could not find file '" + path + "'.", kErrFileNotFound);
   std::string folder = platform::FolderOf(file);
-  if (::access(file.c_str(), W_OK) != 0 ||
-      ::access(folder.empty() ? "." : folder.c_str(), W_OK) != 0)
+  if (!fs.MayWrite(file) || !fs.MayWrite(folder))
     throw glf::Error(
         "Cannot repair '" + path + "': the file or its folder is read-only.",
         kErrReadOnly);

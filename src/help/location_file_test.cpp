@@ -96,7 +96,8 @@ TEST(ReadIniValue, LongLinesAndLargeFiles) {
   }
   // A value with a NUL or another control character names no folder: it is
   // refused like an over-long line, never handed on to be stored.
-  for (const std::string bad : {std::string("C:\\He\0lp", 8), std::string("C:\\Help\t")}) {
+  for (const std::string& bad :
+       {std::string("C:\\He\0lp", 8), std::string("C:\\Help\t")}) {
     Write(path, "GLFHLP=" + bad + "\r\n");
     try {
       ReadIniValue(platform::PosixFileSystem(), path, "GLFHLP");

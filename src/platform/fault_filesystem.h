@@ -55,6 +55,9 @@ class FaultFileSystem : public FileSystem {
                   Links links = Links::Refuse) override;
   std::vector<FolderEntry> List(const std::string& folder) override;
   bool MakeFolder(const std::string& path) override;
+  bool MayWrite(const std::string& path) override {
+    return base_.MayWrite(path);
+  }
   void Link(const std::string& from, const std::string& to) override;
   bool Delete(const std::string& path) override;
   void SyncFolder(const std::string& folder) override;

@@ -147,6 +147,9 @@ class FileSystem {
   // Makes the folder `path` (its parent must exist); false when a folder
   // already has the name.
   virtual bool MakeFolder(const std::string& path) = 0;
+  // True when this process may write the file or folder `path` ("" is the
+  // working folder).
+  virtual bool MayWrite(const std::string& path) = 0;
   // Returns once the names made, renamed and removed in `folder` ("" is the
   // working folder) are on the disk.
   virtual void SyncFolder(const std::string& folder) = 0;

@@ -242,6 +242,10 @@ class PosixFileSystem_ : public FileSystem {
     return entries;
   }
 
+  bool MayWrite(const std::string& path) override {
+    return ::access(path.empty() ? "." : path.c_str(), W_OK) == 0;
+  }
+
   bool MakeFolder(const std::string& path) override {
     if (::mkdir(path.c_str(), 0777) == 0) return true;
     const int err = errno;

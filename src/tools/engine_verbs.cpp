@@ -171,36 +171,6 @@ int Index(const std::vector<std::string>& args, std::ostream&, std::ostream&) {
   return 0;
 }
 
-// SQLite's own integrity check of the file (read-only, after the engine has
-// let go of it); the problems it reports, or none.
-std::vector<std::string> IntegrityProblems(const std::string& path) {
-  std::string resolved = platform::ResolvePath(platform::PosixFileSystem(), path);
-  sqlite3* db = nullptr;
-  std::vector<std::string> problems;
-  int rc =
-      sqlite3_open_v2(resolved.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-  sqlite3_stmt* st = nullptr;
-  if (rc == SQLITE_OK) {
-    rc = sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr);
-  }
-  while (rc == SQLITE_OK || rc == SQLITE_ROW) {
-    rc = sqlite3_step(st);
-    if (rc == SQLITE_ROW) {
-      const unsigned char* text = sqlite3_column_text(st, 0);
-      std::string line = text ? reinterpret_cast<const char*>(text) : "";
-      if (line != "ok") problems.push_back(line);
-    }
-  }
-  if (rc != SQLITE_DONE) {
-    problems.push_back(std::string("The file '") + path +
-                       "' cannot be checked: " +
-                       (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)) + ".");
-  }
-  sqlite3_finalize(st);
-  sqlite3_close(db);
-  return problems;
-}
-
 int Check(const std::vector<std::string>& args, std::ostream& out,
           std::ostream& err) {
   RequireArgs(args, 1, 1);
@@ -212,10 +182,10 @@ int Check(const std::vector<std::string>& args, std::ostream& out,
     db->TableDefs();
     db->Close();
   }
-  // Holding the database shared keeps repairs and compactions away while
-  // the file is read.
-  platform::DatabaseLock lock(platform::PosixFileSystem(), args[0], platform::DatabaseLock::Mode::Shared);
-  std::vector<std::string> problems = IntegrityProblems(args[0]);
+  // SQLite's full check, through the engine's file system and under the
+  // database's shared lock (no repair or compaction meanwhile).
+  DBEngine dbe;
+  std::vector<std::string> problems = dbe.CheckIntegrity(args[0]);
   if (problems.empty()) {
     out << "ok\n";
     return 0;

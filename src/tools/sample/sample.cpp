@@ -8,13 +8,10 @@
 //   5. apply the data damage through the engine, then the file damage.
 #include "tools/sample/sample.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <chrono>
-#include <filesystem>
 #include <ostream>
 #include <stdexcept>
 
@@ -113,20 +110,53 @@ void WriteProgram(const std::string& folder, const std::string& name) {
       name +
       "' \"$*\" "
       "\"$(date '+%Y-%m-%d %H:%M:%S')\" >> \"$dir/programs.log\"\n";
-  platform::WriteTextFile(platform::PosixFileSystem(), folder + name, text);
-  if (::chmod((folder + name).c_str(), 0755) != 0)
-    throw glf::Error("Could not make '" + folder + name + "' executable.");
+  platform::FileSystem& fs = platform::PosixFileSystem();
+  const std::string path = folder + name;
+  if (platform::StatusOf(fs, path).exists()) platform::DeleteFile(fs, path);
+  // Made executable from the start.
+  auto file = fs.Open(path, platform::FileSystem::Mode::kCreateNew, 0755,
+                      platform::Links::Refuse);
+  file->WriteAt(0, text.data(), text.size());
+  file->Sync();
+}
+
+// `path` made absolute against the working folder.
+std::string Absolute(const std::string& path) {
+  return !path.empty() && path.front() == '/' ? path
+                                              : platform::CurrentFolder() + path;
+}
+
+// Makes `folder` and every missing folder above it.
+void MakeFolders(platform::FileSystem& fs, const std::string& folder) {
+  std::string made;
+  std::size_t at = 0;
+  const std::string path = Absolute(folder);
+  while (at < path.size()) {
+    const std::size_t slash = path.find('/', at + 1);
+    made = path.substr(0, slash == std::string::npos ? path.size() : slash);
+    at = slash == std::string::npos ? path.size() : slash;
+    if (!made.empty() && !platform::FolderExists(fs, made)) {
+      try {
+        fs.MakeFolder(made);
+      } catch (const glf::Error&) {
+      }
+    }
+  }
 }
 
 // The help: the viewer in the folder "Help" that the shop's location file
 // names (by its full path, so the help is found from any working folder),
 // and the installer beside the databases.
 void WriteHelp(const std::string& folder) {
-  const std::string help = std::filesystem::absolute(folder + kHelpFolder)
-                               .lexically_normal()
-                               .string();
-  std::filesystem::create_directory(help);
-  if (!platform::FolderExists(platform::PosixFileSystem(), help))
+  const std::string help = Absolute(folder + kHelpFolder);
+  platform::FileSystem& fs = platform::PosixFileSystem();
+  if (!platform::FolderExists(fs, help)) {
+    try {
+      fs.MakeFolder(help);
+    } catch (const glf::Error&) {
+    }
+  }
+  if (!platform::FolderExists(fs, help))
     throw glf::Error("Could not make the folder '" + help + "'.");
   WriteProgram(help, "winhelp.exe");
   WriteProgram(folder, "WinHelp70.exe");
@@ -207,12 +237,11 @@ std::vector<std::pair<std::string, std::string>> StandardQueries(
 
 void BuildSample(engine::DBEngine& engine, const SampleOptions& o,
                  std::ostream* log) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  fs::create_directories(o.folder, ec);
-  if (!platform::FolderExists(platform::PosixFileSystem(), o.folder))
+  platform::FileSystem& fs = platform::PosixFileSystem();
+  MakeFolders(fs, o.folder);
+  if (!platform::FolderExists(fs, o.folder))
     throw glf::Error("Could not make the folder '" + o.folder + "'.");
-  if (fs::directory_iterator(o.folder, ec) != fs::directory_iterator())
+  if (!fs.List(o.folder).empty())
     throw glf::Error("The folder '" + o.folder +
                      "' is not empty; a sample shop needs an empty folder.");
 
