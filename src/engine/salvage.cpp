@@ -7,11 +7,14 @@
 //     like one; its pages hold deleted data and are never read for rows.
 //  2. Find the schema rows: walk sqlite_schema from page 1, then scan every
 //     other page for cells shaped like schema rows. A table's CREATE text is
-//     only read for the layout of its records (schema_text.h), never run;
-//     views and triggers are left out.
-//  3. Walk each table's b-tree from its root. Table pages that no root
-//     reaches form groups (the subtrees of surviving interior pages); each
-//     group goes to the table its records fit best. The catalog tables come
+//     only read for the layout of its records (schema_text.h), an index's
+//     for its table and whether it is partial, never run; views and
+//     triggers are left out.
+//  3. Walk each table's b-tree from its root (a leaf whose header reads but
+//     whose cell pointers do not is read for the cells it can still give
+//     and counted for the others). Table pages that no root reaches form
+//     groups (the subtrees of surviving interior pages); each group goes to
+//     the table its records fit best. The catalog tables come
 //     first, since their field lists describe the user tables; a table whose
 //     schema text is lost takes its layout from the catalog.
 //  4. Write a fresh file beside the damaged one (salvage_write.cpp).
@@ -63,9 +66,13 @@ void Salvager::AdoptUnreadable() {
     PageSet probe(file_.pageCount() + 1, false);
     std::size_t width = 0;
     file_.WalkTable(root, &probe, [&](std::uint32_t pg) {
-      file_.ForEachCell(pg, [&](std::int64_t, const Record* r) {
-        if (r) width = std::max(width, r->size());
-      });
+      bool damaged = false;  // its records may be garbage
+      file_.ForEachCell(
+          pg,
+          [&](std::int64_t, const Record* r) {
+            if (r && !damaged) width = std::max(width, r->size());
+          },
+          &damaged);
     });
     Table t;
     t.name = name;
@@ -147,7 +154,12 @@ void Salvager::ReadSchema() {
       if (!AddTable(std::move(t), s.sql))
         unreadable_.emplace_back(s.name, root);
     } else if (s.type == "index") {
-      indexes_.push_back({s.name, s.table, root});
+      // Only the text's shape is read: the table it names and whether a
+      // WHERE clause follows the columns.
+      detail::StoredIndex text;
+      const bool everyRow = detail::ParseCreateIndex(s.sql, &text) &&
+                            !text.partial && NamesEqual(text.table, s.table);
+      indexes_.push_back({s.name, s.table, root, everyRow});
     } else {
       ++viewsAndTriggers_;
     }
@@ -168,9 +180,11 @@ void Salvager::ReadSchema() {
 
 // Walks a table's tree from its root: its leaf pages go to its list.
 void Salvager::Walk(Table& t) {
-  t.holes = file_.WalkTable(t.root, &claimed_, [&](std::uint32_t pg) {
-    store_.Append(&t.leaves, pg);
-  });
+  t.damagedLeaves = 0;
+  t.holes = file_.WalkTable(
+      t.root, &claimed_,
+      [&](std::uint32_t pg) { store_.Append(&t.leaves, pg); },
+      &t.damagedLeaves);
 }
 
 void Salvager::WalkTables() {
@@ -325,16 +339,21 @@ std::vector<Record> Salvager::CatalogRows(const std::string& name) {
   std::set<std::int64_t> seen;
   for (const PageList* list : {&t->leaves, &t->orphanLeaves}) {
     store_.ForEach(*list, [&](std::uint32_t pg) {
-      file_.ForEachCell(pg, [&](std::int64_t rowid, const Record* r) {
-        if (r && seen.insert(rowid).second) {
-          Record rec = *r;
-          if (t->ipk >= 0 && t->ipk < static_cast<int>(rec.size())) {
-            rec[t->ipk] = Val{SQLITE_INTEGER, rowid, 0, {}};
-          }
-          rec.resize(t->cols.size());
-          rows.push_back(rec);
-        }
-      });
+      bool damaged = false;  // only records that fit are taken from it
+      file_.ForEachCell(
+          pg,
+          [&](std::int64_t rowid, const Record* r) {
+            if (r && (!damaged || Fit(*t, *r) > 0) &&
+                seen.insert(rowid).second) {
+              Record rec = *r;
+              if (t->ipk >= 0 && t->ipk < static_cast<int>(rec.size())) {
+                rec[t->ipk] = Val{SQLITE_INTEGER, rowid, 0, {}};
+              }
+              rec.resize(t->cols.size());
+              rows.push_back(rec);
+            }
+          },
+          &damaged);
     });
   }
   return rows;
