@@ -275,14 +275,15 @@ double Salvager::Fit(const Table& t, const Record& r) const {
 
 void Salvager::AssignOrphans(bool catalogOnly) {
   GroupOrphans();
-  std::int64_t unplaced = 0;
+  std::int64_t unplaced = 0, unplacedCells = 0;
   store_.ForEachGroup([&](std::uint32_t group, std::int64_t pages) {
-    // Sample the group's records.
+    // Sample the group's records; count its cells.
     std::vector<Record> sample;
-    std::int64_t lo = INT64_MAX, hi = INT64_MIN;
+    std::int64_t lo = INT64_MAX, hi = INT64_MIN, cells = 0;
     store_.ForEachInGroup(group, [&](std::uint32_t pg) {
       int taken = 0;
       file_.ForEachCell(pg, [&](std::int64_t rowid, const Record* r) {
+        ++cells;
         if (!r || taken >= 40 || sample.size() >= 600) return;
         sample.push_back(*r);
         ++taken;
@@ -290,7 +291,16 @@ void Salvager::AssignOrphans(bool catalogOnly) {
         hi = std::max(hi, rowid);
       });
     });
-    if (sample.empty()) return;
+    // Rows that no table takes are left out, counted.
+    auto leaveOut = [&] {
+      if (catalogOnly || !cells) return;
+      unplaced += pages;
+      unplacedCells += cells;
+    };
+    if (sample.empty()) {
+      leaveOut();
+      return;
+    }
     int best = -1;
     double bestScore = 0;
     int bestRank = -1;
@@ -316,7 +326,7 @@ void Salvager::AssignOrphans(bool catalogOnly) {
       }
     }
     if (best < 0) {
-      if (!catalogOnly) unplaced += pages;
+      leaveOut();
       return;
     }
     store_.ForEachInGroup(group, [&](std::uint32_t pg) {
@@ -326,9 +336,10 @@ void Salvager::AssignOrphans(bool catalogOnly) {
     });
   });
   if (unplaced) {
-    report_.Notes.push_back(
-        std::to_string(unplaced) +
-        " pages hold rows that fit no known table; they were left out.");
+    report_.Notes.push_back(std::to_string(unplaced) + " pages hold " +
+                            std::to_string(unplacedCells) +
+                            " rows that fit no known table or could not be "
+                            "read; they were left out.");
   }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -339,6 +340,39 @@ TEST(Salvage, LostSchemaIsRebuiltFromCatalog) {
   EXPECT_EQ(rs->Get("Descr").AsText(), "Part number 42");
   rs->Close();
   opened->Close();
+}
+
+// The schema pages gone and a table the catalog does not know: its rows
+// fit no table, and the note counts them as well as its pages.
+TEST(Salvage, RowsThatFitNoTableAreCounted) {
+  TestFolder dir;
+  std::string db = dir / "shop.mdb";
+  MakeShopDb(db);
+  {
+    Db d(db);
+    d.Exec(
+        "CREATE TABLE Wide (a, b, c, d, e, f, g, h, i);"
+        "WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k+1 FROM n WHERE "
+        "k<300) INSERT INTO Wide SELECT k, 'wide ' || k, k, k, k, k, k, k, k "
+        "FROM n;");
+  }
+  const auto pages = Pages(db, "name='Wide'");
+  ASSERT_GT(pages.size(), 1u);
+  std::string data = Bytes(db);
+  for (int pg : Pages(db, "name='sqlite_schema'")) {
+    std::size_t from = (pg - 1) * 1024 + (pg == 1 ? 100 : 0);
+    std::fill(data.begin() + from, data.begin() + pg * 1024, '\0');
+  }
+  WriteBytes(db, data);
+
+  RepairReport r = SalvageDatabase(db);
+  EXPECT_NE(std::find(r.Notes.begin(), r.Notes.end(),
+                      std::to_string(pages.size()) +
+                          " pages hold 300 rows that fit no known table or "
+                          "could not be read; they were left out."),
+            r.Notes.end())
+      << ::testing::PrintToString(r.Notes);
+  EXPECT_EQ(CountOf(r, "Customer")->Saved, 3000);
 }
 
 // A table's CREATE text damaged: its columns come from the catalog, or, when
