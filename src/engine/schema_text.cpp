@@ -223,17 +223,18 @@ bool ParseCreateIndex(const std::string& sql, StoredIndex* out) {
   if (!word("ON") || !name()) return false;
   out->table = t[i++].text;
   if (!other("(")) return false;
+  ++i;
   // The column list up to its matching parenthesis.
-  int depth = 0;
-  std::size_t columns = 0;
+  int depth = 1;
+  std::size_t inside = 0;
   for (;; ++i) {
     if (i >= t.size()) return false;
     if (other("(")) ++depth;
     if (other(")") && --depth == 0) break;
-    ++columns;
+    ++inside;
   }
   ++i;
-  if (columns < 2) return false;  // "(" and at least one column
+  if (!inside) return false;  // no column
   if (i == t.size()) return true;
   if (!word("WHERE") || i == t.size()) return false;
   out->partial = true;
