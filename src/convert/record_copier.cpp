@@ -315,7 +315,9 @@ void CopyFromSalvage(Copier& copier, Database& source, Database& target,
     }
     again.readFailed = true;
     const std::int64_t lost = counted ? counted->Lost + counted->SetAside : 0;
-    again.rowsNotRead = lost > 0 && again.salvaged ? lost : -1;
+    // Pages destroyed whole lose rows that nothing counts: no figure then.
+    const bool uncounted = counted && counted->LostUnknown;
+    again.rowsNotRead = lost > 0 && again.salvaged && !uncounted ? lost : -1;
     again.setAside = tc->setAside;
     *tc = std::move(again);
   }

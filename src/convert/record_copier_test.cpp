@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <fstream>
 
 #include "engine/catalog_tables.h"
 #include "engine/test_util.h"
@@ -372,6 +373,91 @@ TEST(CopyReport, AQuotedErrorReadsOnce) {
             "not be read " +
                 c.quoted + ".",
             "old.mdb: the copy did not complete " + c.quoted + "."}));
+  }
+}
+
+// The old file's table without an index loses leaves: one whose header and
+// cell pointers still read (its cells overwritten), and, in the second case,
+// one zeroed. The salvage counts the first leaf's lost rows; with the zeroed
+// leaf too, the number is unknown and the line gives no figure.
+TEST_F(CopierTest, RowsLostOnAPageDestroyedWholeGetNoFigure) {
+  for (bool zeroed : {false, true}) {
+    SCOPED_TRACE(zeroed ? "a leaf zeroed too" : "cells overwritten only");
+    const std::string path = dir_ / (zeroed ? "zeroed.mdb" : "counted.mdb");
+    {
+      auto old = engine_.CreateDatabase(path, engine::kLocaleGeneral,
+                                        engine::kFormatOption32);
+      old->AppendTableDef(Simple("Big"));
+      engine_.BeginTrans();
+      auto rs = old->OpenTable("Big");
+      for (int i = 0; i < 3000; ++i) {
+        rs->AddNew();
+        rs->Set(0, i);
+        rs->Set(1,
+                "A note long enough to fill many pages " + std::to_string(i));
+        rs->Update();
+      }
+      rs->Close();
+      engine_.CommitTrans();
+      old->Close();
+    }
+    std::vector<std::pair<int, int>> leaves;  // page, cells
+    int pageSize = 0;
+    {
+      sqlite3* db = nullptr;
+      ASSERT_EQ(
+          sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr),
+          SQLITE_OK);
+      sqlite3_stmt* st = nullptr;
+      sqlite3_prepare_v2(db,
+                         "SELECT pageno, ncell, pgsize FROM dbstat WHERE "
+                         "name = 'Big' AND pagetype = 'leaf' ORDER BY path",
+                         -1, &st, nullptr);
+      while (st && sqlite3_step(st) == SQLITE_ROW) {
+        leaves.emplace_back(sqlite3_column_int(st, 0),
+                            sqlite3_column_int(st, 1));
+        pageSize = sqlite3_column_int(st, 2);
+      }
+      sqlite3_finalize(st);
+      sqlite3_close(db);
+    }
+    ASSERT_GT(leaves.size(), 4u);
+    std::string bytes = repair::testing::FileBytes(path);
+    const auto [hit, cells] = leaves[leaves.size() / 3];
+    const std::size_t at = static_cast<std::size_t>(hit - 1) * pageSize;
+    const std::size_t content =
+        (static_cast<unsigned char>(bytes[at + 5]) << 8) |
+        static_cast<unsigned char>(bytes[at + 6]);
+    std::fill(bytes.begin() + static_cast<long>(at + content),
+              bytes.begin() + static_cast<long>(at + pageSize), '\xa5');
+    if (zeroed) {
+      const std::size_t gone =
+          static_cast<std::size_t>(leaves[leaves.size() * 2 / 3].first - 1) *
+          pageSize;
+      std::fill(bytes.begin() + static_cast<long>(gone),
+                bytes.begin() + static_cast<long>(gone + pageSize), '\0');
+    }
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+
+    auto old = engine_.OpenDatabase(path, engine::OpenMode::Exclusive);
+    auto target =
+        Create(zeroed ? "new2.mdb" : "new1.mdb", engine::kFormatOption16);
+    target->AppendTableDef(Simple("Big"));
+    CopyHooks hooks;
+    hooks.salvageScratch = dir_ / "DBF0_SV.mdb";
+    const CopyReport r = CopyAllTables(engine_, *old, *target, hooks);
+    old->Close();
+    const TableCopy* big = Find(r, "Big");
+    ASSERT_NE(big, nullptr);
+    EXPECT_TRUE(big->salvaged);
+    EXPECT_EQ(big->rowsNotRead, zeroed ? -1 : cells);
+    const auto lines = r.FailureLines("old.mdb");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find(zeroed ? "could not be read or counted"
+                                   : std::to_string(cells) +
+                                         " rows could not be read"),
+              std::string::npos)
+        << lines[0];
   }
 }
 

@@ -111,6 +111,9 @@ struct RepairReport {
     std::int64_t Saved = 0;
     std::int64_t SetAside = 0;
     std::int64_t Lost = 0;
+    // Rows were lost on pages destroyed whole as well, and no index tells
+    // how many: Lost counts only the others ("an unknown number" more).
+    bool LostUnknown = false;
   };
   bool Salvaged = false;  // the file was rebuilt from what could be read
   // Where the damaged original was kept when the file was rebuilt

@@ -7,11 +7,14 @@
 //     like one; its pages hold deleted data and are never read for rows.
 //  2. Find the schema rows: walk sqlite_schema from page 1, then scan every
 //     other page for cells shaped like schema rows. A table's CREATE text is
-//     only read for the layout of its records (schema_text.h), never run;
-//     views and triggers are left out.
-//  3. Walk each table's b-tree from its root. Table pages that no root
-//     reaches form groups (the subtrees of surviving interior pages); each
-//     group goes to the table its records fit best. The catalog tables come
+//     only read for the layout of its records (schema_text.h), an index's
+//     for its table and whether it is partial, never run; views and
+//     triggers are left out.
+//  3. Walk each table's b-tree from its root (a leaf whose header reads but
+//     whose cell pointers do not is read for the cells it can still give
+//     and counted for the others). Table pages that no root reaches form
+//     groups (the subtrees of surviving interior pages); each group goes to
+//     the table its records fit best. The catalog tables come
 //     first, since their field lists describe the user tables; a table whose
 //     schema text is lost takes its layout from the catalog.
 //  4. Write a fresh file beside the damaged one (salvage_write.cpp).
@@ -63,9 +66,13 @@ void Salvager::AdoptUnreadable() {
     PageSet probe(file_.pageCount() + 1, false);
     std::size_t width = 0;
     file_.WalkTable(root, &probe, [&](std::uint32_t pg) {
-      file_.ForEachCell(pg, [&](std::int64_t, const Record* r) {
-        if (r) width = std::max(width, r->size());
-      });
+      bool damaged = false;  // its records may be garbage
+      file_.ForEachCell(
+          pg,
+          [&](std::int64_t, const Record* r) {
+            if (r && !damaged) width = std::max(width, r->size());
+          },
+          &damaged);
     });
     Table t;
     t.name = name;
@@ -147,7 +154,12 @@ void Salvager::ReadSchema() {
       if (!AddTable(std::move(t), s.sql))
         unreadable_.emplace_back(s.name, root);
     } else if (s.type == "index") {
-      indexes_.push_back({s.name, s.table, root});
+      // Only the text's shape is read: the table it names and whether a
+      // WHERE clause follows the columns.
+      detail::StoredIndex text;
+      const bool everyRow = detail::ParseCreateIndex(s.sql, &text) &&
+                            !text.partial && NamesEqual(text.table, s.table);
+      indexes_.push_back({s.name, s.table, root, everyRow});
     } else {
       ++viewsAndTriggers_;
     }
@@ -168,9 +180,11 @@ void Salvager::ReadSchema() {
 
 // Walks a table's tree from its root: its leaf pages go to its list.
 void Salvager::Walk(Table& t) {
-  t.holes = file_.WalkTable(t.root, &claimed_, [&](std::uint32_t pg) {
-    store_.Append(&t.leaves, pg);
-  });
+  t.damagedLeaves = 0;
+  t.holes = file_.WalkTable(
+      t.root, &claimed_,
+      [&](std::uint32_t pg) { store_.Append(&t.leaves, pg); },
+      &t.damagedLeaves);
 }
 
 void Salvager::WalkTables() {
@@ -261,14 +275,15 @@ double Salvager::Fit(const Table& t, const Record& r) const {
 
 void Salvager::AssignOrphans(bool catalogOnly) {
   GroupOrphans();
-  std::int64_t unplaced = 0;
+  std::int64_t unplaced = 0, unplacedCells = 0;
   store_.ForEachGroup([&](std::uint32_t group, std::int64_t pages) {
-    // Sample the group's records.
+    // Sample the group's records; count its cells.
     std::vector<Record> sample;
-    std::int64_t lo = INT64_MAX, hi = INT64_MIN;
+    std::int64_t lo = INT64_MAX, hi = INT64_MIN, cells = 0;
     store_.ForEachInGroup(group, [&](std::uint32_t pg) {
       int taken = 0;
       file_.ForEachCell(pg, [&](std::int64_t rowid, const Record* r) {
+        ++cells;
         if (!r || taken >= 40 || sample.size() >= 600) return;
         sample.push_back(*r);
         ++taken;
@@ -276,7 +291,16 @@ void Salvager::AssignOrphans(bool catalogOnly) {
         hi = std::max(hi, rowid);
       });
     });
-    if (sample.empty()) return;
+    // Rows that no table takes are left out, counted.
+    auto leaveOut = [&] {
+      if (catalogOnly || !cells) return;
+      unplaced += pages;
+      unplacedCells += cells;
+    };
+    if (sample.empty()) {
+      leaveOut();
+      return;
+    }
     int best = -1;
     double bestScore = 0;
     int bestRank = -1;
@@ -302,7 +326,7 @@ void Salvager::AssignOrphans(bool catalogOnly) {
       }
     }
     if (best < 0) {
-      if (!catalogOnly) unplaced += pages;
+      leaveOut();
       return;
     }
     store_.ForEachInGroup(group, [&](std::uint32_t pg) {
@@ -312,9 +336,10 @@ void Salvager::AssignOrphans(bool catalogOnly) {
     });
   });
   if (unplaced) {
-    report_.Notes.push_back(
-        std::to_string(unplaced) +
-        " pages hold rows that fit no known table; they were left out.");
+    report_.Notes.push_back(std::to_string(unplaced) + " pages hold " +
+                            std::to_string(unplacedCells) +
+                            " rows that fit no known table or could not be "
+                            "read; they were left out.");
   }
 }
 
@@ -325,16 +350,21 @@ std::vector<Record> Salvager::CatalogRows(const std::string& name) {
   std::set<std::int64_t> seen;
   for (const PageList* list : {&t->leaves, &t->orphanLeaves}) {
     store_.ForEach(*list, [&](std::uint32_t pg) {
-      file_.ForEachCell(pg, [&](std::int64_t rowid, const Record* r) {
-        if (r && seen.insert(rowid).second) {
-          Record rec = *r;
-          if (t->ipk >= 0 && t->ipk < static_cast<int>(rec.size())) {
-            rec[t->ipk] = Val{SQLITE_INTEGER, rowid, 0, {}};
-          }
-          rec.resize(t->cols.size());
-          rows.push_back(rec);
-        }
-      });
+      bool damaged = false;  // only records that fit are taken from it
+      file_.ForEachCell(
+          pg,
+          [&](std::int64_t rowid, const Record* r) {
+            if (r && (!damaged || Fit(*t, *r) > 0) &&
+                seen.insert(rowid).second) {
+              Record rec = *r;
+              if (t->ipk >= 0 && t->ipk < static_cast<int>(rec.size())) {
+                rec[t->ipk] = Val{SQLITE_INTEGER, rowid, 0, {}};
+              }
+              rec.resize(t->cols.size());
+              rows.push_back(rec);
+            }
+          },
+          &damaged);
     });
   }
   return rows;

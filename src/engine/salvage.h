@@ -24,11 +24,20 @@ namespace glf::engine {
 //   SetAside rows that break a field's type or size, a NOT NULL, a unique or
 //            primary index: their values go, as tab-separated text, into the
 //            table MSysSalvaged(TableName, Page, Data) of the new file;
-//   Lost     rows known to have existed that did not come back: cells that
-//            could not be decoded (bad record, broken overflow chain) and
-//            rowids that an intact index of the table names but no readable
-//            page holds. Rows of an unreadable page of a table without an
-//            index cannot be counted; a note names such pages.
+//   Lost     rows known to have existed that did not come back. With an
+//            index that lists every live row of the table (its text has no
+//            WHERE clause, it reads whole and names every row of the table's
+//            own tree; a partial index never counts), the rowids it names
+//            that no readable page holds. Without one, each cell of the
+//            table's pages that could not be read: a record that cannot be
+//            decoded (bad record, broken overflow chain) and, on a leaf whose
+//            header still reads but whose cell pointers do not, each cell
+//            whose pointer leads nowhere or to a record that does not fit
+//            the table.
+//   LostUnknown  no such index, and pages of the table's tree destroyed
+//            whole (zeroed, no header left): their rows are lost in a
+//            number nobody can know; a note gives the pages' count and says
+//            "an unknown number".
 //
 // Replacement: the new file is written as "<path>.salvage-tmp", checked and
 // synced; the damaged original is kept beside the database (its name in

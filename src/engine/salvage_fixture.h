@@ -85,9 +85,9 @@ struct Shape {
   int pageSize = 1024;
   bool autoVacuum = false;
   int customers = 3000, invoices = 1500, parts = 800;
-  // The engine's index of empty Notes comes before the table's other
-  // indexes in the file's schema.
-  bool emptiesIndexFirst = false;
+  // The CREATE text of an index on Customer that comes before the table's
+  // other indexes in the file's schema (none when empty).
+  std::string indexFirst = "";
 };
 
 // A database in the engine's layout: catalog, three tables with indexes,
@@ -139,11 +139,7 @@ inline void MakeShopDb(const std::string& path, const Shape& shape = {}) {
       "\"Amount\" REAL, \"Memo\" TEXT COLLATE NOCASE);"
       "CREATE TABLE \"Parts\" (\"PartNo\" TEXT COLLATE NOCASE, \"Descr\" TEXT "
       "COLLATE NOCASE, \"Qty\" INTEGER);");
-  if (shape.emptiesIndexFirst)
-    d.Exec(
-        "CREATE INDEX \"MSysEmpties.Customer.Notes\" ON \"Customer\" "
-        "(\"Notes\") WHERE (NOT ((\"Notes\" IS NOT NULL) AND (\"Notes\" <> "
-        "'')))");
+  if (!shape.indexFirst.empty()) d.Exec(shape.indexFirst);
   d.Exec(
       "CREATE UNIQUE INDEX \"Customer.PrimaryKey\" ON \"Customer\" (\"CustID\" "
       "ASC);"

@@ -183,6 +183,38 @@ inline bool ParseBTree(const Bytes& page, std::uint32_t pgno,
   return true;
 }
 
+// Reads the header of a table leaf page that ParseBTree refuses because of
+// its cell pointers (a page damaged after its header): true when the header
+// itself reads as a table leaf's (its type, a cell count whose pointer array
+// fits, a first free block, a cell content area and a fragment count that
+// all lie within the page). Each pointer outside the cell content area is
+// given as 0: its cell is one the page held but that cannot be read.
+inline bool ParseDamagedLeaf(const Bytes& page, std::uint32_t pgno,
+                             std::uint32_t usable, BTreePage* out) {
+  std::uint32_t h = pgno == 1 ? 100 : 0;
+  if (page.size() < usable || h + 8 > usable) return false;
+  const std::uint8_t* p = page.data() + h;
+  if (p[0] != kTableLeaf) return false;
+  std::uint32_t n = Get16(p + 3);
+  std::uint32_t arrayEnd = h + 8 + 2 * n;
+  std::uint32_t freeBlock = Get16(p + 1);
+  std::uint32_t content = Get16(p + 5);
+  if (content == 0) content = 65536;
+  if (arrayEnd > usable || content < arrayEnd || content > usable ||
+      (freeBlock && (freeBlock < arrayEnd || freeBlock + 4 > usable)) ||
+      p[7] > 60) {
+    return false;
+  }
+  out->type = kTableLeaf;
+  out->rightChild = 0;
+  out->cells.resize(n);
+  for (std::uint32_t i = 0; i < n; ++i) {
+    std::uint32_t off = Get16(p + 8 + 2 * i);
+    out->cells[i] = off >= content && off + 4 <= usable ? off : 0;
+  }
+  return true;
+}
+
 // The database file, opened read-only.
 class PageFile {
  public:
@@ -227,19 +259,25 @@ class PageFile {
                : std::min<std::uint64_t>(fileSize_ - start, pageSize_);
   }
 
-  // Calls fn(rowid, record) for each cell of a table leaf page; record is
-  // null for a cell that cannot be decoded, rowid kNoRowid when even the
-  // rowid cannot be read.
+  // Calls fn(rowid, record) for each cell of a table leaf page, a damaged
+  // one included (ParseDamagedLeaf); record is null for a cell that cannot
+  // be decoded, rowid kNoRowid when even the rowid cannot be read.
+  // `damaged`, when given, is set before the first call: true for a damaged
+  // leaf, whose cell pointers, and so the cells they lead to, may be garbage.
   using CellFn = std::function<void(std::int64_t, const Record*)>;
-  void ForEachCell(std::uint32_t pgno, const CellFn& fn) const;
+  void ForEachCell(std::uint32_t pgno, const CellFn& fn,
+                   bool* damaged = nullptr) const;
 
   // Walks a table b-tree from `root`, claiming its pages in `claimed` and
   // calling onLeaf with each leaf page in key order; stops at pages already
   // claimed, out of range or not table pages, and returns the rowid range
-  // below each as a hole, (lo, hi].
+  // below each as a hole, (lo, hi]. A leaf whose header still reads but
+  // whose cell pointers do not (ParseDamagedLeaf) is a leaf too, not a hole:
+  // `damagedLeaves`, when given, counts them.
   using Holes = std::vector<std::pair<std::int64_t, std::int64_t>>;
   Holes WalkTable(std::uint32_t root, PageSet* claimed,
-                  const std::function<void(std::uint32_t)>& onLeaf) const;
+                  const std::function<void(std::uint32_t)>& onLeaf,
+                  std::uint32_t* damagedLeaves = nullptr) const;
   // Walks an index b-tree, claiming its pages; calls fn with each decodable
   // index record when given. True when every page and entry of the tree
   // could be read.
@@ -501,16 +539,24 @@ inline bool PageFile::ReadPayload(std::uint32_t pgno, const Bytes& page,
   return true;
 }
 
-inline void PageFile::ForEachCell(std::uint32_t pgno, const CellFn& fn) const {
+inline void PageFile::ForEachCell(std::uint32_t pgno, const CellFn& fn,
+                                  bool* damaged) const {
   Bytes page, payload;
   BTreePage bt;
-  if (!ReadPage(pgno, &page) || !ParseBTree(page, pgno, usable_, &bt) ||
-      bt.type != kTableLeaf) {
-    return;
+  if (damaged) *damaged = false;
+  if (!ReadPage(pgno, &page)) return;
+  if (!ParseBTree(page, pgno, usable_, &bt)) {
+    if (!ParseDamagedLeaf(page, pgno, usable_, &bt)) return;
+    if (damaged) *damaged = true;
   }
+  if (bt.type != kTableLeaf) return;
   const std::uint8_t* end = page.data() + usable_;
   Record rec;
   for (auto off : bt.cells) {
+    if (!off) {  // a pointer of a damaged page: the cell cannot be found
+      fn(kNoRowid, nullptr);
+      continue;
+    }
     std::uint64_t length, rowid;
     int l1 = GetVarint(page.data() + off, end, &length);
     int l2 = l1 ? GetVarint(page.data() + off + l1, end, &rowid) : 0;
@@ -530,15 +576,25 @@ inline void PageFile::ForEachCell(std::uint32_t pgno, const CellFn& fn) const {
 
 inline PageFile::Holes PageFile::WalkTable(
     std::uint32_t root, PageSet* claimed,
-    const std::function<void(std::uint32_t)>& onLeaf) const {
+    const std::function<void(std::uint32_t)>& onLeaf,
+    std::uint32_t* damagedLeaves) const {
   Holes holes;
   std::function<void(std::uint32_t, std::int64_t, std::int64_t, int)> visit =
       [&](std::uint32_t pg, std::int64_t lo, std::int64_t hi, int depth) {
         Bytes page;
         BTreePage bt;
         if (depth > 40 || pg < 1 || pg > pageCount_ || (*claimed)[pg] ||
-            !ReadPage(pg, &page) || !ParseBTree(page, pg, usable_, &bt) ||
-            (bt.type != kTableLeaf && bt.type != kTableInterior)) {
+            !ReadPage(pg, &page)) {
+          holes.emplace_back(lo, hi);
+          return;
+        }
+        if (!ParseBTree(page, pg, usable_, &bt)) {
+          if (!ParseDamagedLeaf(page, pg, usable_, &bt)) {
+            holes.emplace_back(lo, hi);
+            return;
+          }
+          if (damagedLeaves) ++*damagedLeaves;
+        } else if (bt.type != kTableLeaf && bt.type != kTableInterior) {
           holes.emplace_back(lo, hi);
           return;
         }

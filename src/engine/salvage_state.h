@@ -29,15 +29,20 @@ struct Table {
   int ipk = -1;                // INTEGER PRIMARY KEY column (holds the rowid)
   PageList leaves;             // reached from the root
   PageList orphanLeaves;       // found by scanning
-  PageFile::Holes holes;
+  PageFile::Holes holes;       // pages of its tree destroyed whole
+  std::uint32_t damagedLeaves = 0;  // leaves read by their header alone
   std::function<bool(const Record&)> looksRight;  // catalog content check
 };
 
 // An index b-tree of the file: read for the rowids it names, never rebuilt
 // from its text (the new file's indexes come from the catalog).
+// `everyRow`: its CREATE text reads, is on `table`, and has no WHERE clause,
+// so that it may list each of the table's rows (a partial index, or one
+// whose text is lost, never tells which rows the table has).
 struct IndexRoot {
   std::string name, table;
   std::uint32_t root = 0;
+  bool everyRow = false;
 };
 
 // The memory budget of a salvage (see salvage.h), in KiB: the new file's
@@ -91,7 +96,7 @@ class Salvager {
                 const Record& r);
   bool BreaksFieldRule(const Table& t, const Record& r) const;
   bool IndexedRowids(detail::Connection& out, const Table& t,
-                     detail::Stmt* saved);
+                     detail::Stmt& present, std::int64_t saved);
   void Verify(const std::string& tmp);
   void Swap(const std::string& tmp);
 

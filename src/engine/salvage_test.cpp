@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -14,6 +15,7 @@
 
 #include "engine/catalog_tables.h"
 #include "engine/salvage_fixture.h"
+#include "engine/schema_text.h"
 #include "platform/test_folder.h"
 
 namespace glf::engine {
@@ -102,26 +104,44 @@ TEST(Salvage, DamagedLeafLosesOnlyItsOwnRows) {
 }
 
 // An interior page overwritten: its leaves are found by scanning, so every
-// row comes back; the same for a table whose root page is gone, and for a
-// table with an index of empty values read before its others.
+// row comes back; the same for a table whose root page is gone. A partial
+// index lists only some rows, so it never tells which rows of the pages
+// found by scanning are live, whoever made it and whatever its text says:
+// the engine's index of empty values, another program's, and one whose
+// text was rewritten without its WHERE clause, each before the table's
+// other indexes.
 TEST(Salvage, DamagedInteriorPagesLoseNoRows) {
+  const std::string empties =
+      "CREATE INDEX \"MSysEmpties.Customer.Notes\" ON \"Customer\" "
+      "(\"Notes\") WHERE (NOT ((\"Notes\" IS NOT NULL) AND (\"Notes\" <> "
+      "'')))";
+  const std::string even =
+      "CREATE INDEX \"Customer.Even\" ON \"Customer\" (\"CustID\") /* of a "
+      "report */ where \"CustID\" % 2 = 0";
   struct Case {
     const char* table;
     bool root;
-    // An index that holds only the rows whose Notes are empty (one in
-    // seven) never tells which rows the table has.
-    bool emptiesIndex = false;
+    std::string indexFirst = "";
+    bool textWithoutWhere = false;
   };
-  for (Case c :
+  for (const Case& c :
        {Case{"Customer", false}, Case{"Invoice", true}, Case{"Customer", true},
-        Case{"Parts", true}, Case{"Customer", false, true}}) {
-    SCOPED_TRACE(std::string(c.table) + (c.root ? " root" : " interior") +
-                 (c.emptiesIndex ? " with an index of empty values" : ""));
+        Case{"Parts", true}, Case{"Customer", false, empties},
+        Case{"Customer", false, even}, Case{"Customer", false, even, true}}) {
+    SCOPED_TRACE(std::string(c.table) + (c.root ? " root" : " interior") + " " +
+                 c.indexFirst + (c.textWithoutWhere ? " (hidden)" : ""));
     TestFolder dir;
     std::string db = dir / "shop.mdb";
     Shape shape;
-    shape.emptiesIndexFirst = c.emptiesIndex;
+    shape.indexFirst = c.indexFirst;
     MakeShopDb(db, shape);
+    if (c.textWithoutWhere) {
+      Db d(db);
+      d.Exec(
+          "PRAGMA writable_schema=ON; UPDATE sqlite_schema SET sql = 'CREATE "
+          "INDEX \"Customer.Even\" ON \"Customer\" (\"CustID\")' WHERE name "
+          "= 'Customer.Even'");
+    }
     Dump expected = DumpAll(db);
     auto interior = Pages(
         db, std::string("name='") + c.table + "' AND pagetype='internal'" +
@@ -132,6 +152,147 @@ TEST(Salvage, DamagedInteriorPagesLoseNoRows) {
     RepairReport r = SalvageDatabase(db);
     ExpectRepaired(db, expected);
     EXPECT_EQ(CountOf(r, c.table)->Lost, 0);
+    EXPECT_FALSE(CountOf(r, c.table)->LostUnknown);
+  }
+}
+
+// How a leaf page of Parts is damaged.
+enum class Damage {
+  kPointersCut,  // header kept, every cell pointer after the third broken
+  kContents,     // header and pointers kept, the cells overwritten
+  kZeroed,       // destroyed whole
+};
+
+void DamageLeaf(const std::string& path, int page, Damage damage) {
+  std::string data = Bytes(path);
+  const std::size_t at = static_cast<std::size_t>(page - 1) * 1024;
+  auto get16 = [&](std::size_t off) {
+    return static_cast<std::size_t>(
+        (static_cast<unsigned char>(data[at + off]) << 8) |
+        static_cast<unsigned char>(data[at + off + 1]));
+  };
+  const std::size_t cells = get16(3), content = get16(5);
+  switch (damage) {
+    case Damage::kPointersCut:
+      for (std::size_t i = 3; i < cells; ++i)
+        data[at + 8 + 2 * i] = data[at + 9 + 2 * i] = '\xff';
+      break;
+    case Damage::kContents:
+      std::fill(data.begin() + static_cast<long>(at + content),
+                data.begin() + static_cast<long>(at + 1024), '\xa5');
+      break;
+    case Damage::kZeroed:
+      std::fill(data.begin() + static_cast<long>(at),
+                data.begin() + static_cast<long>(at + 1024), '\0');
+      break;
+  }
+  WriteBytes(path, data);
+}
+
+// Leaves of Parts damaged, with its index and without. A leaf whose header
+// still reads tells how many cells it held: the rows that come back are
+// saved, each other cell is a row lost, counted even when no index names
+// them. The rows of a leaf destroyed whole are counted by the index; without
+// one, the report says an unknown number more were lost.
+TEST(Salvage, RowsLostOnDamagedLeavesAreCounted) {
+  const std::pair<const char*, std::vector<Damage>> cases[] = {
+      {"pointers cut", {Damage::kPointersCut}},
+      {"cells overwritten", {Damage::kContents}},
+      {"zeroed", {Damage::kZeroed}},
+      {"pointers cut, cells overwritten and zeroed",
+       {Damage::kPointersCut, Damage::kContents, Damage::kZeroed}},
+  };
+  for (bool indexed : {true, false}) {
+    for (const auto& [what, damages] : cases) {
+      SCOPED_TRACE(std::string(what) + (indexed ? "" : ", no index"));
+      TestFolder dir;
+      std::string db = dir / "shop.mdb";
+      MakeShopDb(db);
+      if (!indexed) {
+        Db d(db);
+        d.Exec(
+            "DROP INDEX \"Parts.PrimaryKey\"; DELETE FROM MSysIndexes WHERE "
+            "TableName = 'Parts'");
+      }
+      Dump expected = DumpAll(db);
+      auto leaves = RowidsByLeaf(db, "Parts");
+      ASSERT_GT(leaves.size(), 2 * damages.size() + 1);
+      std::int64_t counted = 0, uncounted = 0;
+      std::vector<std::string> notes;
+      for (std::size_t k = 0; k < damages.size(); ++k) {
+        auto victim = std::next(
+            leaves.begin(),
+            static_cast<long>(leaves.size() * (k + 1) / (damages.size() + 1)));
+        DamageLeaf(db, victim->first, damages[k]);
+        const std::size_t kept = damages[k] == Damage::kPointersCut ? 3 : 0;
+        for (std::size_t i = kept; i < victim->second.size(); ++i)
+          expected["Parts"].erase(victim->second[i]);
+        const auto lost =
+            static_cast<std::int64_t>(victim->second.size() - kept);
+        (damages[k] == Damage::kZeroed ? uncounted : counted) += lost;
+        if (damages[k] == Damage::kPointersCut)
+          notes.push_back(
+              "Table 'Parts': 1 damaged pages of its tree were read as far as "
+              "they could be; their rows that could not be read are counted "
+              "as lost.");
+        if (damages[k] == Damage::kZeroed)
+          notes.push_back(
+              std::string("Table 'Parts': 1 pages of its tree could not be "
+                          "read") +
+              (indexed ? "."
+                       : "; an unknown number of rows on them were lost."));
+      }
+
+      RepairReport r = SalvageDatabase(db);
+      ExpectRepaired(db, expected);
+      const RepairReport::TableCount* c = CountOf(r, "Parts");
+      ASSERT_NE(c, nullptr);
+      EXPECT_EQ(c->Saved, static_cast<std::int64_t>(expected["Parts"].size()));
+      EXPECT_EQ(c->Lost, indexed ? counted + uncounted : counted);
+      EXPECT_EQ(c->LostUnknown, !indexed && uncounted > 0);
+      std::vector<std::string> partsNotes;
+      for (const std::string& n : r.Notes)
+        if (n.rfind("Table 'Parts'", 0) == 0) partsNotes.push_back(n);
+      EXPECT_EQ(partsNotes, notes);
+    }
+  }
+}
+
+// Index texts are read for their shape only: the table they are on and
+// whether a WHERE clause makes them partial; anything else is unreadable.
+TEST(Salvage, IndexTextsAreReadForTheirShape) {
+  struct Case {
+    const char* sql;
+    bool reads;
+    const char* table;
+    bool partial;
+  };
+  const Case cases[] = {
+      {"CREATE UNIQUE INDEX \"Customer.PrimaryKey\" ON \"Customer\" "
+       "(\"CustID\" ASC)",
+       true, "Customer", false},
+      {"create index if not exists main.i on [Order Lines] (lower(Item), Qty "
+       "DESC)",
+       true, "Order Lines", false},
+      {"CREATE INDEX \"a WHERE b\" ON t ('x')", true, "t", false},
+      {"CREATE INDEX i ON t (x) -- where x > 0", true, "t", false},
+      {"CREATE INDEX i ON t (x) /* c */ where (x % 2) = 0", true, "t", true},
+      {"CREATE INDEX i ON t (x) WHERE", false, "", false},
+      {"CREATE INDEX i ON t (x) ORDER BY x", false, "", false},
+      {"CREATE INDEX i ON t (x", false, "", false},
+      {"CREATE INDEX i ON t ()", false, "", false},
+      {"CREATE INDEX i ON t (x) WHERE x = 'open", false, "", false},
+      {"CREATE INDEX i ON t", false, "", false},
+      {"CREATE TABLE t (x)", false, "", false},
+      {"", false, "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sql);
+    detail::StoredIndex got;
+    ASSERT_EQ(detail::ParseCreateIndex(c.sql, &got), c.reads);
+    if (!c.reads) continue;
+    EXPECT_EQ(got.table, c.table);
+    EXPECT_EQ(got.partial, c.partial);
   }
 }
 
@@ -179,6 +340,39 @@ TEST(Salvage, LostSchemaIsRebuiltFromCatalog) {
   EXPECT_EQ(rs->Get("Descr").AsText(), "Part number 42");
   rs->Close();
   opened->Close();
+}
+
+// The schema pages gone and a table the catalog does not know: its rows
+// fit no table, and the note counts them as well as its pages.
+TEST(Salvage, RowsThatFitNoTableAreCounted) {
+  TestFolder dir;
+  std::string db = dir / "shop.mdb";
+  MakeShopDb(db);
+  {
+    Db d(db);
+    d.Exec(
+        "CREATE TABLE Wide (a, b, c, d, e, f, g, h, i);"
+        "WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k+1 FROM n WHERE "
+        "k<300) INSERT INTO Wide SELECT k, 'wide ' || k, k, k, k, k, k, k, k "
+        "FROM n;");
+  }
+  const auto pages = Pages(db, "name='Wide'");
+  ASSERT_GT(pages.size(), 1u);
+  std::string data = Bytes(db);
+  for (int pg : Pages(db, "name='sqlite_schema'")) {
+    std::size_t from = (pg - 1) * 1024 + (pg == 1 ? 100 : 0);
+    std::fill(data.begin() + from, data.begin() + pg * 1024, '\0');
+  }
+  WriteBytes(db, data);
+
+  RepairReport r = SalvageDatabase(db);
+  EXPECT_NE(std::find(r.Notes.begin(), r.Notes.end(),
+                      std::to_string(pages.size()) +
+                          " pages hold 300 rows that fit no known table or "
+                          "could not be read; they were left out."),
+            r.Notes.end())
+      << ::testing::PrintToString(r.Notes);
+  EXPECT_EQ(CountOf(r, "Customer")->Saved, 3000);
 }
 
 // A table's CREATE text damaged: its columns come from the catalog, or, when

@@ -13,8 +13,9 @@
 //      against the tables as in the repair of a healthy file.
 //   4. The file opens with the engine's open and every table reads, or the
 //      salvage fails and the damaged file stays as it is.
-// The rowids an intact index names (to tell live rows from deleted ones and
-// to count the lost ones) go into a temporary table of the new file's
+// The rowids an index that lists every live row names (to tell live rows
+// from deleted ones and to count the lost ones), and those of cells that
+// could not be decoded, go into temporary tables of the new file's
 // connection, so memory stays within SQLite's page caches whatever the size
 // of the file.
 #include <sqlite3.h>
@@ -228,93 +229,134 @@ void Salvager::CopyRows(Connection& out, Table& t,
            "INSERT INTO " + quoted + " (" + cols + ") VALUES (" + marks + ")",
            path_);
   Stmt present(out.db, "SELECT 1 FROM " + quoted + " WHERE rowid = ?", path_);
-  Stmt named(out.db, "SELECT 1 FROM temp.glf_named WHERE id = ?", path_);
+  Stmt indexed(out.db, "SELECT 1 FROM temp.glf_index WHERE id = ?", path_);
   Stmt aside(out.db, "SELECT 1 FROM temp.glf_aside WHERE id = ?", path_);
-  Stmt remember(out.db, "INSERT OR IGNORE INTO temp.glf_named(id) VALUES (?)",
-                path_);
+  // The rowids of cells that are there but cannot be decoded, with how many
+  // cells of the tree gave each (the rowid of a damaged cell may be garbage,
+  // the same for several cells, or a live row's).
+  Stmt rememberTree(out.db,
+                    "INSERT INTO temp.glf_named(id, cells) VALUES (?, 1) ON "
+                    "CONFLICT(id) DO UPDATE SET cells = cells + 1",
+                    path_);
+  Stmt rememberOrphan(
+      out.db, "INSERT OR IGNORE INTO temp.glf_named(id, cells) VALUES (?, 1)",
+      path_);
   Stmt setAside(out.db, "INSERT OR IGNORE INTO temp.glf_aside(id) VALUES (?)",
                 path_);
-  // An index read whole names every live row: a row on a page outside the
-  // table's tree that it does not name is deleted data (from a page the
-  // damaged free list no longer lists). Without such pages the indexes are
-  // read after the copy, for the rows they name that did not come back.
-  const bool beforeCopy = !t.orphanLeaves.empty();
-  const bool authoritative = beforeCopy && IndexedRowids(out, t, nullptr);
+  // Once the rows of the table's own tree are in, its indexes are read: one
+  // that lists every live row (IndexedRowids) tells which rows of the pages
+  // outside the tree are deleted data (from pages the damaged free list no
+  // longer lists), and which rows did not come back.
+  bool listed = false;
   std::int64_t unreadableCells = 0, duplicates = 0, stale = 0, asideRows = 0;
   auto note = [&](Stmt& s, std::int64_t id) {
     BindInt(s.get(), 1, id);
     s.Step();
     s.Reset();
   };
+  // The number a query of the temporary rowid tables gives.
+  auto number = [&](const std::string& sql) {
+    Stmt st(out.db, sql, path_);
+    st.Step();
+    return sqlite3_column_int64(st.get(), 0);
+  };
+  const std::string back = "(id IN (SELECT rowid FROM main." + quoted +
+                           ") OR id IN (SELECT id FROM temp.glf_aside))";
   for (const PageList* list : {&t.leaves, &t.orphanLeaves}) {
     const bool orphans = list == &t.orphanLeaves;
+    if (orphans) {
+      // A rowid of an unreadable cell of the tree that another row of the
+      // tree holds is garbage: each such cell is lost.
+      unreadableCells +=
+          number("SELECT total(cells) FROM temp.glf_named WHERE " + back);
+      out.Exec("DELETE FROM temp.glf_named WHERE " + back);
+      listed = IndexedRowids(out, t, present, count->Saved);
+    }
     store_.ForEach(*list, [&](std::uint32_t pg) {
-      file_.ForEachCell(pg, [&](std::int64_t rowid, const Record* rec) {
-        if (orphans && authoritative && !Exists(named, rowid)) {
-          ++stale;
-          return;
-        }
-        if (!rec) {
-          if (rowid == kNoRowid) {
-            ++unreadableCells;
-          } else {
-            note(remember, rowid);  // it existed: lost unless found later
-          }
-          return;
-        }
-        if (asideRows && Exists(aside, rowid)) {
-          ++duplicates;
-          return;
-        }
-        if (rec->size() > t.cols.size() || BreaksFieldRule(t, *rec)) {
-          SetAside(out, t, pg, *rec);
-          note(setAside, rowid);
-          ++asideRows;
-          ++count->SetAside;
-          return;
-        }
-        sqlite3_stmt* st = ins.get();
-        Bind(st, 1, Val{SQLITE_INTEGER, rowid, 0, {}}, SQLITE_UTF8);
-        int n = 2;
-        for (int i : positions) {
-          static const Val kNull;
-          const Val& v = i < static_cast<int>(rec->size()) ? (*rec)[i] : kNull;
-          Bind(st, n++, v, file_.encoding());
-        }
-        int rc = sqlite3_step(st);
-        sqlite3_reset(st);
-        sqlite3_clear_bindings(st);
-        if (rc == SQLITE_DONE) {
-          ++count->Saved;
-        } else if ((rc & 0xff) == SQLITE_CONSTRAINT) {
-          if (Exists(present, rowid)) {
-            ++duplicates;  // an older copy of a row already saved
-          } else {
-            SetAside(out, t, pg, *rec);
-            note(setAside, rowid);
-            ++asideRows;
-            ++count->SetAside;
-          }
-        } else {
-          detail::ThrowSqlite(out.db, rc, path_);
-        }
-      });
+      bool damaged = false;
+      file_.ForEachCell(
+          pg,
+          [&](std::int64_t rowid, const Record* rec) {
+            if (orphans && listed && !Exists(indexed, rowid) &&
+                !Exists(present, rowid) &&
+                !(asideRows && Exists(aside, rowid))) {
+              ++stale;
+              return;
+            }
+            // On a damaged leaf a pointer may lead into the middle of other
+            // data: only a record that fits the table is taken, and the
+            // rowid of any other cell there is not trusted.
+            if (damaged && (!rec || Fit(t, *rec) == 0)) {
+              ++unreadableCells;
+              return;
+            }
+            if (!rec) {
+              if (rowid == kNoRowid) {
+                ++unreadableCells;
+              } else {
+                // It existed: lost unless found later.
+                note(orphans ? rememberOrphan : rememberTree, rowid);
+              }
+              return;
+            }
+            if (asideRows && Exists(aside, rowid)) {
+              ++duplicates;
+              return;
+            }
+            if (rec->size() > t.cols.size() || BreaksFieldRule(t, *rec)) {
+              SetAside(out, t, pg, *rec);
+              note(setAside, rowid);
+              ++asideRows;
+              ++count->SetAside;
+              return;
+            }
+            sqlite3_stmt* st = ins.get();
+            Bind(st, 1, Val{SQLITE_INTEGER, rowid, 0, {}}, SQLITE_UTF8);
+            int n = 2;
+            for (int i : positions) {
+              static const Val kNull;
+              const Val& v =
+                  i < static_cast<int>(rec->size()) ? (*rec)[i] : kNull;
+              Bind(st, n++, v, file_.encoding());
+            }
+            int rc = sqlite3_step(st);
+            sqlite3_reset(st);
+            sqlite3_clear_bindings(st);
+            if (rc == SQLITE_DONE) {
+              ++count->Saved;
+            } else if ((rc & 0xff) == SQLITE_CONSTRAINT) {
+              if (Exists(present, rowid)) {
+                ++duplicates;  // an older copy of a row already saved
+              } else {
+                SetAside(out, t, pg, *rec);
+                note(setAside, rowid);
+                ++asideRows;
+                ++count->SetAside;
+              }
+            } else {
+              detail::ThrowSqlite(out.db, rc, path_);
+            }
+          },
+          &damaged);
     });
   }
-  // Lost: rows known to exist (an index names them, or their cell is there
-  // but cannot be decoded) that did not come back, plus cells whose rowid
-  // cannot even be read.
-  if (!beforeCopy) IndexedRowids(out, t, &present);
-  {
-    Stmt missing(out.db,
-                 "SELECT count(*) FROM temp.glf_named WHERE id NOT IN (SELECT "
-                 "rowid FROM main." +
-                     quoted + ") AND id NOT IN (SELECT id FROM temp.glf_aside)",
-                 path_);
-    missing.Step();
-    count->Lost = unreadableCells + sqlite3_column_int64(missing.get(), 0);
+  // Lost: with an index that lists every live row, the rows it names that
+  // did not come back; without one, the cells that are there but could not
+  // be read (by their rowid where it reads), and an unknown number more
+  // when pages of the tree were destroyed whole.
+  if (listed) {
+    count->Lost =
+        number("SELECT count(*) FROM temp.glf_index WHERE NOT " + back);
+  } else {
+    // Each unreadable cell, less one for each rowid that came back from a
+    // page outside the tree.
+    count->Lost = unreadableCells + number("SELECT total(cells - " + back +
+                                           ") FROM temp.glf_named");
+    count->LostUnknown = !t.holes.empty();
   }
-  out.Exec("DELETE FROM temp.glf_named; DELETE FROM temp.glf_aside");
+  out.Exec(
+      "DELETE FROM temp.glf_named; DELETE FROM temp.glf_aside; DELETE FROM "
+      "temp.glf_index");
   if (stale) {
     report_.Notes.push_back(
         "Table '" + t.name + "': " + std::to_string(stale) +
@@ -325,40 +367,68 @@ void Salvager::CopyRows(Connection& out, Table& t,
                             "': " + std::to_string(duplicates) +
                             " older copies of rows were left out.");
   }
-  if (!t.holes.empty()) {
+  if (t.damagedLeaves) {
     report_.Notes.push_back(
-        "Table '" + t.name + "': " + std::to_string(t.holes.size()) +
-        " pages of its tree could not be read" +
-        (t.orphanLeaves.empty()
-             ? "."
-             : "; rows found elsewhere in the file were restored."));
+        "Table '" + t.name + "': " + std::to_string(t.damagedLeaves) +
+        " damaged pages of its tree were read as far as they could be; their "
+        "rows that could not be read are counted as lost.");
+  }
+  if (!t.holes.empty()) {
+    std::string rest = ".";
+    if (!t.orphanLeaves.empty()) {
+      rest = listed ? "; rows found elsewhere in the file were restored."
+                    : "; rows found elsewhere in the file were restored, an "
+                      "unknown number of others were lost.";
+    } else if (!listed) {
+      rest = "; an unknown number of rows on them were lost.";
+    }
+    report_.Notes.push_back("Table '" + t.name +
+                            "': " + std::to_string(t.holes.size()) +
+                            " pages of its tree could not be read" + rest);
   }
 }
 
-// Puts the rowids the indexes of a table name into temp.glf_named (with
-// `saved`, only those not in the new table); true when an index was read
-// whole, so that it names every live row (and the others add nothing).
-bool Salvager::IndexedRowids(Connection& out, const Table& t,
-                             detail::Stmt* saved) {
-  bool whole = false;
-  Stmt add(out.db, "INSERT OR IGNORE INTO temp.glf_named(id) VALUES (?)",
+// Puts into temp.glf_index the rowids an index of the table names that are
+// not `present` in the new table yet, and returns true, for the first index
+// that lists every live row of the table: its text says so (IndexRoot's
+// everyRow; the engine's index of a field's empty values never does), it was
+// read whole, each of its entries ends in a rowid, and it names each of the
+// `saved` rows already in the new table, the rows of the table's own tree.
+// False, and glf_index empty, when no index does.
+bool Salvager::IndexedRowids(Connection& out, const Table& t, Stmt& present,
+                             std::int64_t saved) {
+  Stmt add(out.db, "INSERT OR IGNORE INTO temp.glf_index(id) VALUES (?)",
            path_);
+  std::int64_t named = 0;
+  bool malformed = false;
   std::function<void(const Record&)> fn = [&](const Record& r) {
-    if (r.size() < 2 || r.back().type != SQLITE_INTEGER) return;
-    if (saved && Exists(*saved, r.back().i)) return;
+    if (r.size() < 2 || r.back().type != SQLITE_INTEGER) {
+      malformed = true;
+      return;
+    }
+    if (Exists(present, r.back().i)) {
+      ++named;
+      return;
+    }
     BindInt(add.get(), 1, r.back().i);
     add.Step();
     add.Reset();
   };
   for (auto& ix : indexes_) {
-    if (whole) break;
-    if (!ix.root || !NamesEqual(ix.table, t.name)) continue;
-    // An index of a field's empty values names only the rows it holds.
-    if (detail::IsEmptiesIndexName(ix.name)) continue;
+    if (!ix.root || !ix.everyRow || !NamesEqual(ix.table, t.name) ||
+        detail::IsEmptiesIndexName(ix.name)) {
+      continue;
+    }
+    named = 0;
+    malformed = false;
     PageSet claimed(file_.pageCount() + 1, false);
-    whole = file_.WalkIndex(ix.root, &claimed, &fn);
+    if (file_.WalkIndex(ix.root, &claimed, &fn) && !malformed &&
+        named == saved) {
+      return true;
+    }
+    out.Exec("DELETE FROM temp.glf_index");
   }
-  return whole;
+  return false;
 }
 
 void Salvager::WriteNewFile(const std::string& tmp) {
@@ -388,7 +458,9 @@ void Salvager::WriteNewFile(const std::string& tmp) {
       "; PRAGMA application_id=" + headerInt(68));
   out.Exec("BEGIN");
   out.Exec(
-      "CREATE TEMP TABLE glf_named(id INTEGER PRIMARY KEY);"
+      "CREATE TEMP TABLE glf_named(id INTEGER PRIMARY KEY, cells INTEGER NOT "
+      "NULL);"
+      "CREATE TEMP TABLE glf_index(id INTEGER PRIMARY KEY);"
       "CREATE TEMP TABLE glf_aside(id INTEGER PRIMARY KEY);"
       "PRAGMA temp.cache_size=-" +
       std::to_string(budget_.rowidCacheKiB));
@@ -405,7 +477,9 @@ void Salvager::WriteNewFile(const std::string& tmp) {
   // The other indexes are built with SQLite's sorter, whose memory is the
   // size of the main page cache.
   CreateIndexes(out, false);
-  out.Exec("DROP TABLE temp.glf_named; DROP TABLE temp.glf_aside");
+  out.Exec(
+      "DROP TABLE temp.glf_named; DROP TABLE temp.glf_index; DROP TABLE "
+      "temp.glf_aside");
   RestoreDatabaseRecord(out);
   detail::CheckCatalog(out, report_);
   out.Exec("COMMIT");

@@ -1,6 +1,7 @@
-// The reading of a CREATE TABLE text (schema_text.h): a tokenizer for
-// SQLite's words, quoted names, strings, numbers and signs, then one pass
-// over the parenthesised list, split at its top-level commas.
+// The reading of CREATE TABLE and CREATE INDEX texts (schema_text.h): a
+// tokenizer for SQLite's words, quoted names, strings, numbers and signs,
+// then one pass over the parenthesised list (a table's split at its
+// top-level commas).
 #include "engine/schema_text.h"
 
 #include <cctype>
@@ -185,6 +186,58 @@ bool ParseCreateTable(const std::string& sql, StoredLayout* out) {
     }
   }
   if (out->withoutRowid) out->rowidColumn = -1;
+  return true;
+}
+
+bool ParseCreateIndex(const std::string& sql, StoredIndex* out) {
+  *out = StoredIndex();
+  std::vector<Token> t;
+  if (!Tokenize(sql, &t)) return false;
+  std::size_t i = 0;
+  auto word = [&](const char* w) {
+    if (i < t.size() && Is(t[i], w)) {
+      ++i;
+      return true;
+    }
+    return false;
+  };
+  auto other = [&](const char* text) {
+    return i < t.size() && t[i].kind == Token::kOther && t[i].text == text;
+  };
+  auto name = [&]() {
+    return i < t.size() &&
+           (t[i].kind == Token::kWord || t[i].kind == Token::kName ||
+            t[i].kind == Token::kString);
+  };
+  if (!word("CREATE")) return false;
+  word("UNIQUE");
+  if (!word("INDEX")) return false;
+  if (word("IF") && !(word("NOT") && word("EXISTS"))) return false;
+  if (!name()) return false;
+  ++i;  // the index's name, or the schema before "." and the name
+  if (other(".")) {
+    ++i;
+    if (!name()) return false;
+    ++i;
+  }
+  if (!word("ON") || !name()) return false;
+  out->table = t[i++].text;
+  if (!other("(")) return false;
+  ++i;
+  // The column list up to its matching parenthesis.
+  int depth = 1;
+  std::size_t inside = 0;
+  for (;; ++i) {
+    if (i >= t.size()) return false;
+    if (other("(")) ++depth;
+    if (other(")") && --depth == 0) break;
+    ++inside;
+  }
+  ++i;
+  if (!inside) return false;  // no column
+  if (i == t.size()) return true;
+  if (!word("WHERE") || i == t.size()) return false;
+  out->partial = true;
   return true;
 }
 

@@ -1,6 +1,7 @@
 // Internal to the engine: what a damaged file's CREATE TABLE text says about
 // how its rows are stored (column names in storage order, declared types,
-// the column that holds the rowid), read with a tokenizer and never run.
+// the column that holds the rowid), and what its CREATE INDEX texts say about
+// the rows an index lists, read with a tokenizer and never run.
 // Nothing here executes or builds SQL from the text.
 #pragma once
 
@@ -25,6 +26,19 @@ struct StoredLayout {
 // CREATE ... AS SELECT, no column); virtual generated columns, which are not
 // stored, are left out.
 bool ParseCreateTable(const std::string& sql, StoredLayout* out);
+
+// What a CREATE INDEX text says: the table it is on, and whether a WHERE
+// clause limits it to some of the table's rows (a partial index).
+struct StoredIndex {
+  std::string table;  // unquoted, as written
+  bool partial = false;
+};
+
+// Reads "CREATE [UNIQUE] INDEX [IF NOT EXISTS] [schema.]name ON table
+// (indexed columns) [WHERE condition]". False when the text is not of that
+// shape (damaged, anything else after the column list); a condition is only
+// found to be there, never read.
+bool ParseCreateIndex(const std::string& sql, StoredIndex* out);
 
 // SQLite's column affinity for a declared type: 'I' integer, 'T' text,
 // 'B' blob or none, 'R' real, 'N' numeric.

@@ -39,6 +39,19 @@ TEST(SalvageSummary, WhatIsSaidAndWhen) {
        "The repair of shop.mdb salvaged a damaged file: 225 rows saved, 3 set "
        "aside in its table MSysSalvaged, 13 lost (Customer: 180 saved, 3 set "
        "aside, 12 lost; Vendor: 40 saved, 1 lost)."},
+      {"rows lost in an unknown number",
+       true,
+       {{"MSysTables", 12, 0, 0},
+        {"Customer", 180, 0, 12, true},
+        {"Orders", 5, 0, 0, true},
+        {"Vendor", 40, 0, 0}},
+       {"Table 'Orders': 1 pages of its tree could not be read; an unknown "
+        "number of rows on them were lost."},
+       "The repair of shop.mdb salvaged a damaged file: 225 rows saved, 12 "
+       "lost and an unknown number more (Customer: 180 saved, 12 lost and an "
+       "unknown number more; Orders: 5 saved, an unknown number lost). Table "
+       "'Orders': 1 pages of its tree could not be read; an unknown number of "
+       "rows on them were lost."},
       {"a page that could not be read",
        true,
        healthy,
