@@ -2,7 +2,8 @@
 //
 //   1. Identify the source by its header and refuse what cannot be read
 //      (not Jet, ACE, encrypted or password-protected) before anything is
-//      written; create the new file (it must not exist).
+//      written; create the new file under a private name beside the target
+//      (which must not exist).
 //   2. Read the source through the reader program (reader.h). Each table is
 //      created from its definition as it arrives, without indexes; names the
 //      engine would not take as plain table or field names are changed, and
@@ -17,6 +18,7 @@
 //      definition declares. The whole file is written in one transaction
 //      (each table nested in it); a failure of the engine itself removes
 //      the new file and raises.
+//   6. The new file is synced and renamed to the target.
 #include "jet/import.h"
 
 #include <map>
@@ -26,6 +28,7 @@
 #include "engine/engine.h"
 #include "jet/file_kind.h"
 #include "jet/mapping.h"
+#include "jet/new_file.h"
 #include "platform/error.h"
 #include "platform/files.h"
 
@@ -367,11 +370,13 @@ ImportReport ImportJetFile(const std::string& source, const std::string& dst,
                            const ImportOptions& options) {
   const std::string src = platform::ResolvePath(source);
   CheckSource(src);
+  NewFile target(dst);
+  const std::string& built = target.path();
   ImportReport report;
   report.format = options.format.value_or(32);
   engine::DBEngine dbe;
   std::shared_ptr<engine::Database> db = dbe.CreateDatabase(
-      dst, engine::kLocaleGeneral,
+      built, engine::kLocaleGeneral,
       report.format == 16 ? engine::kFormatOption16 : engine::kFormatOption32);
   try {
     // One transaction over the whole file: the new file is synced to disk
@@ -385,13 +390,10 @@ ImportReport ImportJetFile(const std::string& source, const std::string& dst,
   } catch (...) {
     while (dbe.InTransaction()) dbe.Rollback();
     db->Close();
-    db.reset();
-    try {
-      platform::DeleteFile(dst);
-    } catch (const glf::Error&) {
-    }
-    throw;
+    throw;  // `target` removes what was built
   }
+  db.reset();
+  target.PutInPlace();
   return report;
 }
 

@@ -51,10 +51,13 @@ struct ImportOptions {
 // Raises glf::Error, before anything is written, when `src` cannot be
 // imported: "Could not find file '<src>'.", a database of this engine, a
 // file that is neither, an ACE file, an encrypted or password-protected
-// file ("... not supported."), or `dst` exists. Raises also when the reader
-// cannot read the file at all, or when writing the new file fails; then no
-// `dst` is left. Otherwise `dst` holds what could be read and the report
-// says, table by table, what could not.
+// file ("... not supported."), or when anything exists under `dst` (a link
+// included). Raises also when the reader cannot read the file at all, or
+// when writing the new file fails; then no `dst` is left. Otherwise `dst`
+// holds what could be read and the report says, table by table, what could
+// not. The new file is built under a private name beside `dst` (new_file.h)
+// and appears under `dst` only when it is complete and synced, so an import
+// that is killed leaves no `dst`.
 ImportReport ImportJetFile(const std::string& src, const std::string& dst,
                            const ImportOptions& options = {});
 

@@ -6,9 +6,14 @@
 #include "jet/import.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -338,6 +343,62 @@ TEST(JetImport, DamagedCopiesImportWhatCanBeReadWithExactCounts) {
     }
   }
   EXPECT_GT(imported, 6);
+}
+
+std::vector<std::string> Entries(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(folder))
+    names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The new file appears under its name only when it is whole: an import that
+// fails or is killed leaves nothing there (a rerun is not refused, and
+// removes what a killed run left), and a link under the name is refused
+// without creating the file it points to.
+TEST(JetImport, TheNewFileAppearsOnlyWhenItIsWhole) {
+  TestFolder dir;
+  const std::string dst = dir / "new.mdb";
+  ImportOptions stop;
+  stop.progress = [](const std::string&) { throw glf::Error("stopped"); };
+  EXPECT_THROW(ImportJetFile(GLF_NWIND, dst, stop), glf::Error);
+  EXPECT_TRUE(Entries(dir.Path()).empty());
+
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ImportOptions die;
+    die.progress = [](const std::string&) { ::raise(SIGKILL); };
+    try {
+      ImportJetFile(GLF_NWIND, dst, die);
+    } catch (...) {
+    }
+    ::_exit(3);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  const std::vector<std::string> left = Entries(dir.Path());
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left[0].rfind("new.mdb.import-", 0), 0u) << left[0];
+  EXPECT_TRUE(ImportJetFile(GLF_NWIND, dst).Complete());
+  EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"new.mdb"});
+
+  ASSERT_EQ(
+      ::symlink((dir / "elsewhere.mdb").c_str(), (dir / "link.mdb").c_str()),
+      0);
+  try {
+    ImportJetFile(GLF_NWIND, dir / "link.mdb");
+    ADD_FAILURE() << "no error";
+  } catch (const glf::Error& e) {
+    EXPECT_NE(e.Description().find("is a symbolic link, which is never "
+                                   "followed"),
+              std::string::npos)
+        << e.Description();
+  }
+  EXPECT_EQ(Entries(dir.Path()),
+            (std::vector<std::string>{"link.mdb", "new.mdb"}));
 }
 
 }  // namespace
