@@ -7,8 +7,10 @@
 #include "jet/file_kind.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 
@@ -35,9 +37,21 @@ void Rc4KeyStream(unsigned char* out, std::size_t n) {
   }
 }
 
-bool ReadHeader(const std::string& path, unsigned char* buf, std::size_t* got) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return false;
+enum class Opened { kFile, kMissing, kNotRegular };
+
+// Reads the header of the regular file `path`: never through a link, never
+// blocking on a pipe or device swapped in after the lstat.
+Opened ReadHeader(const std::string& path, unsigned char* buf,
+                  std::size_t* got) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) return Opened::kMissing;
+  if (!S_ISREG(st.st_mode)) return Opened::kNotRegular;
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return errno == ELOOP ? Opened::kNotRegular : Opened::kMissing;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return Opened::kNotRegular;
+  }
   std::size_t n = 0;
   while (n < kHeaderBytes) {
     ssize_t r = ::read(fd, buf + n, kHeaderBytes - n);
@@ -47,7 +61,7 @@ bool ReadHeader(const std::string& path, unsigned char* buf, std::size_t* got) {
   }
   ::close(fd);
   *got = n;
-  return true;
+  return Opened::kFile;
 }
 
 std::uint32_t U32(const unsigned char* p) {
@@ -68,7 +82,15 @@ FileIdentity IdentifyFile(const std::string& path) {
   FileIdentity id;
   unsigned char h[kHeaderBytes] = {};
   std::size_t got = 0;
-  if (!ReadHeader(platform::ResolvePath(path), h, &got)) return id;
+  switch (ReadHeader(platform::ResolvePath(path), h, &got)) {
+    case Opened::kMissing:
+      return id;
+    case Opened::kNotRegular:
+      id.kind = FileKind::kNotRegular;
+      return id;
+    case Opened::kFile:
+      break;
+  }
   id.kind = FileKind::kOther;
   if (got >= 16 && std::memcmp(h, "SQLite format 3", 16) == 0) {
     id.kind = FileKind::kEngine;

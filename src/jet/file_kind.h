@@ -10,12 +10,13 @@
 namespace glf::jet {
 
 enum class FileKind {
-  kMissing,  // no such file, or it cannot be opened for reading
-  kEngine,   // a database of this engine (an SQLite file)
-  kJet3,     // "Standard Jet DB", version 0: the 32-bit format
-  kJet4,     // "Standard Jet DB", version 1
-  kAce,      // "Standard ACE DB" or a later version number (.accdb)
-  kOther,    // none of these
+  kMissing,     // no such file, or it cannot be opened for reading
+  kNotRegular,  // a link, a folder, a pipe, a device ...: never opened
+  kEngine,      // a database of this engine (an SQLite file)
+  kJet3,        // "Standard Jet DB", version 0: the 32-bit format
+  kJet4,        // "Standard Jet DB", version 1
+  kAce,         // "Standard ACE DB" or a later version number (.accdb)
+  kOther,       // none of these
 };
 
 struct FileIdentity {
@@ -26,6 +27,10 @@ struct FileIdentity {
   bool passwordProtected = false;
 };
 
+// The kind of the file `path` names (resolved without regard to case).
+// What lstat does not call a regular file is kNotRegular at once and never
+// opened; the open itself neither follows a link nor blocks, and the opened
+// file must be regular too (a name swapped meanwhile is kNotRegular).
 FileIdentity IdentifyFile(const std::string& path);
 
 // True for a Jet 3, Jet 4 or ACE file: a database of the older engine.

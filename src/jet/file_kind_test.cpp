@@ -3,10 +3,15 @@
 // ACE file, an encrypted file and a password.
 #include "jet/file_kind.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <fstream>
+#include <future>
 #include <iterator>
 
 #include "engine/engine.h"
@@ -76,6 +81,35 @@ TEST(JetFileKind, TellsTheKindsApart) {
   EXPECT_TRUE(IsGenuineJetFile(dir.Path() + "ace.accdb"));
   EXPECT_FALSE(IsGenuineJetFile(engineFile));
   EXPECT_FALSE(IsGenuineJetFile(dir.Path() + "text.mdb"));
+}
+
+// What is not a regular file is no database and is never opened: a pipe
+// (whose open would wait for a writer for ever), a folder, a link to the
+// sample and a dangling link.
+TEST(JetFileKind, WhatIsNotARegularFileIsNeverOpened) {
+  platform::testing::TestFolder dir;
+  ASSERT_EQ(::mkfifo((dir / "pipe.mdb").c_str(), 0600), 0);
+  ASSERT_EQ(::mkdir((dir / "folder.mdb").c_str(), 0700), 0);
+  ASSERT_EQ(::symlink(GLF_NWIND, (dir / "link.mdb").c_str()), 0);
+  ASSERT_EQ(::symlink((dir / "none").c_str(), (dir / "dangling.mdb").c_str()),
+            0);
+  for (const char* name :
+       {"pipe.mdb", "folder.mdb", "link.mdb", "dangling.mdb", "PIPE.MDB"}) {
+    SCOPED_TRACE(name);
+    const std::string path = dir / name;
+    auto kind =
+        std::async(std::launch::async, [&] { return IdentifyFile(path).kind; });
+    if (kind.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+      ADD_FAILURE() << "the identification blocked";
+      // A writer lets a blocked open of the pipe go on.
+      int fd = ::open((dir / "pipe.mdb").c_str(), O_RDWR);
+      kind.wait();
+      ::close(fd);
+      continue;
+    }
+    EXPECT_EQ(kind.get(), FileKind::kNotRegular);
+    EXPECT_FALSE(IsGenuineJetFile(path));
+  }
 }
 
 TEST(JetFileKind, ReadsTheEncryptionAndPasswordMarksUnderTheMask) {

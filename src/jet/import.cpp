@@ -1,9 +1,9 @@
 // Import of a genuine Jet file:
 //
 //   1. Identify the source by its header and refuse what cannot be read
-//      (not Jet, ACE, encrypted or password-protected) before anything is
-//      written; create the new file under a private name beside the target
-//      (which must not exist).
+//      (not a regular file, not Jet, ACE, encrypted or password-protected)
+//      before anything is written; create the new file under a private
+//      name beside the target (which must not exist).
 //   2. Read the source through the reader program (reader.h). Each table is
 //      created from its definition as it arrives, without indexes; names the
 //      engine would not take as plain table or field names are changed, and
@@ -335,6 +335,10 @@ void CheckSource(const std::string& src) {
   switch (id.kind) {
     case FileKind::kMissing:
       throw glf::Error("Could not find file '" + src + "'.", 3024);
+    case FileKind::kNotRegular:
+      throw glf::Error("'" + src +
+                       "' is not a regular file (a link, a folder, a pipe or "
+                       "a device), so it is not a database: never opened.");
     case FileKind::kEngine:
       throw glf::Error("'" + src +
                        "' is already a database of this engine; there is "

@@ -49,8 +49,9 @@ struct ImportOptions {
 };
 
 // Raises glf::Error, before anything is written, when `src` cannot be
-// imported: "Could not find file '<src>'.", a database of this engine, a
-// file that is neither, an ACE file, an encrypted or password-protected
+// imported: "Could not find file '<src>'.", something that is not a regular
+// file (a link, a folder, a pipe: never opened), a database of this engine,
+// a file that is neither, an ACE file, an encrypted or password-protected
 // file ("... not supported."), or when anything exists under `dst` (a link
 // included). Raises also when the reader cannot read the file at all, or
 // when writing the new file fails; then no `dst` is left. Otherwise `dst`

@@ -7,10 +7,15 @@
 // damaged file ends this process and never the utility; the parent starts
 // it again after the unit that failed (--from, --skip).
 //
-// The file is opened read-only. The process runs in the "C" locale and
-// formats no numbers: values travel as their stored bits.
+// The file is opened read-only, and only when it is a regular file (never
+// through a link, never a pipe or a device, which could block the open).
+// The process runs in the "C" locale and formats no numbers: values travel
+// as their stored bits.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <clocale>
@@ -169,12 +174,47 @@ void SendRows(MdbHandle* mdb, MdbTableDef* t, std::uint32_t unit, Output* out) {
   out->Send(FrameType::kUnitEnd, EncodeUnitEnd(unit, rows));
 }
 
+void Fatal(Output* out, const std::string& text) {
+  out->Send(FrameType::kFatal, EncodeText(text));
+  out->Flush();
+}
+
+// Opens `path` for reading when it is a regular file: never through a
+// symbolic link, and without blocking (a pipe's open would wait for a
+// writer). -1 with *why otherwise.
+int OpenRegularFile(const std::string& path, std::uint64_t* size,
+                    std::string* why) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    *why = errno == ELOOP
+               ? "it is a symbolic link, which is never followed"
+               : std::string("it cannot be opened: ") + std::strerror(errno);
+    return -1;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    *why = "it is not a regular file";
+    return -1;
+  }
+  *size = static_cast<std::uint64_t>(st.st_size);
+  return fd;
+}
+
 int Run(const Args& args) {
   Output out;
-  MdbHandle* mdb = mdb_open(args.file.c_str(), MDB_NOFLAGS);
+  std::uint64_t fileSize = 0;
+  std::string why;
+  const int fd = OpenRegularFile(args.file, &fileSize, &why);
+  if (fd < 0) {
+    Fatal(&out, why);
+    return 3;
+  }
+  // libmdb opens by name: the descriptor's name gives it the file checked.
+  const std::string byDescriptor = "/proc/self/fd/" + std::to_string(fd);
+  MdbHandle* mdb = mdb_open(byDescriptor.c_str(), MDB_NOFLAGS);
   if (!mdb) {
-    out.Send(FrameType::kFatal, EncodeText("libmdb cannot open the file"));
-    out.Flush();
+    Fatal(&out, "libmdb cannot open the file");
     return 3;
   }
   if (!mdb_read_catalog(mdb, MDB_ANY)) {
@@ -237,6 +277,7 @@ int Run(const Args& args) {
   out.Send(FrameType::kDone, {});
   out.Flush();
   mdb_close(mdb);
+  ::close(fd);
   return 0;
 }
 

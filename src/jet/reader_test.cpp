@@ -5,10 +5,13 @@
 #include "jet/reader.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <map>
 
 #include "platform/error.h"
+#include "platform/test_folder.h"
 
 namespace glf::jet {
 namespace {
@@ -126,6 +129,31 @@ TEST(JetReader, WhenARestartedReaderDiesAtOnceTheRestEndsWithTheReason) {
   ASSERT_EQ(s.ended.count(4), 1u);
   EXPECT_NE(s.ended[4].find("SIGABRT"), std::string::npos) << s.ended[4];
   EXPECT_EQ(s.rows.count(1), 0u);
+}
+
+// The reader program itself opens only a regular file, never through a
+// link and never blocking, for a name swapped after the caller's check.
+TEST(JetReader, TheReaderProgramOpensOnlyARegularFile) {
+  platform::testing::TestFolder dir;
+  ASSERT_EQ(::mkfifo((dir / "pipe.mdb").c_str(), 0600), 0);
+  ASSERT_EQ(::symlink(GLF_NWIND, (dir / "link.mdb").c_str()), 0);
+  const std::map<std::string, std::string> cases = {
+      {"pipe.mdb", "it is not a regular file"},
+      {"link.mdb", "it is a symbolic link, which is never followed"},
+  };
+  ReadOptions options;
+  options.timeLimit = std::chrono::seconds(10);
+  for (const auto& [name, reason] : cases) {
+    RecordingSink s;
+    try {
+      ReadJetFile(dir / name, options, s);
+      ADD_FAILURE() << name << " was read";
+    } catch (const glf::Error& e) {
+      EXPECT_NE(e.Description().find(reason), std::string::npos)
+          << e.Description();
+    }
+    EXPECT_TRUE(s.tables.empty());
+  }
 }
 
 TEST(JetReader, TagsMustFitTheirColumnType) {
