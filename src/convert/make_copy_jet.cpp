@@ -74,6 +74,15 @@ std::string FrmMakeCopyJet::SourceOf(const std::string& label,
     Fail(label + " stays as it was: " + error);
     return {};
   }
+  if (!report.catalogProblems.empty()) {
+    std::string problems;
+    for (const std::string& p : report.catalogProblems)
+      problems += (problems.empty() ? "" : "; ") + p;
+    Fail(label +
+         ": the older engine's catalog could not be read whole, "
+         "tables may be missing (" +
+         problems + ").");
+  }
   for (const jet::TableReport& t : report.tables) {
     if (t.lost != 0) {
       Fail(LossLine(label, t));

@@ -12,6 +12,8 @@
 //   fatal         reports that the file cannot be opened
 //   silent        sends nothing at all, for ever
 //   crash-again   like crash-rows, and a restarted reader dies at once
+//   damaged-catalog  streams everything, with a catalog problem in its
+//                 table list
 // Each reader first notes its own arguments, so tests can see how the parent
 // restarted it.
 #include <unistd.h>
@@ -88,6 +90,8 @@ int main(int argc, char** argv) {
   if (mode == "crash-again" && restarted) std::abort();
   HelloInfo hello;
   hello.tables = {"First", "Second"};
+  if (mode == "damaged-catalog")
+    hello.catalogProblems = {"pages of it that cannot be read: 9"};
   Send(FrameType::kHello, EncodeHello(hello));
   bool noted = false;
   for (std::uint32_t unit = from; unit <= 4; ++unit) {

@@ -15,9 +15,10 @@
 //   4. After a table's rows, its indexes are created; one the data breaks
 //      is noted and left out, so no row is lost to an index.
 //   5. The counts: rows read, written, and lost against what the table's
-//      definition declares. The whole file is written in one transaction
-//      (each table nested in it); a failure of the engine itself removes
-//      the new file and raises.
+//      definition declares; the catalog's problems as the reader found
+//      them, with the tables it lists that could not be opened. The whole
+//      file is written in one transaction (each table nested in it); a
+//      failure of the engine itself removes the new file and raises.
 //   6. The new file is synced and renamed to the target.
 #include "jet/import.h"
 
@@ -70,6 +71,7 @@ class ImportSink : public JetSink {
       : db_(db), dbe_(dbe), report_(report), progress_(progress) {}
 
   void OnHello(const HelloInfo& hello) override {
+    report_.catalogProblems = hello.catalogProblems;
     tables_.resize(hello.tables.size());
     for (std::size_t i = 0; i < hello.tables.size(); ++i)
       tables_[i].report.name = hello.tables[i];
@@ -224,6 +226,13 @@ class ImportSink : public JetSink {
 
   // Fills the report once the reader is done.
   void Finish(std::uint64_t fileSize) {
+    std::string unopened;
+    for (const Table& t : tables_)
+      if (!t.haveDefinition)
+        unopened += (unopened.empty() ? "'" : ", '") + t.report.name + "'";
+    if (!unopened.empty())
+      report_.catalogProblems.push_back(
+          "tables it lists that could not be opened: " + unopened);
     for (Table& t : tables_) {
       TableReport& r = t.report;
       for (const auto& [why, count] : t.rowProblems)
@@ -365,6 +374,7 @@ void CheckSource(const std::string& src) {
 }  // namespace
 
 bool ImportReport::Complete() const {
+  if (!catalogProblems.empty()) return false;
   for (const TableReport& t : tables)
     if (t.lost != 0 || t.valuesLost != 0 || t.valuesChanged != 0) return false;
   return true;
@@ -408,6 +418,11 @@ std::string FormatImportReport(const ImportReport& report) {
     return s;
   };
   std::string out;
+  if (!report.catalogProblems.empty()) {
+    out += "catalog\tdamaged";
+    for (const std::string& p : report.catalogProblems) out += "\t" + clean(p);
+    out += "\n";
+  }
   for (const TableReport& t : report.tables) {
     out += clean(t.name) + "\tread\t" + std::to_string(t.read) + "\twritten\t" +
            std::to_string(t.written) + "\tlost\t" +

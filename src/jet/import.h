@@ -32,9 +32,15 @@ struct ImportReport {
   std::int64_t queriesRead = 0;
   std::int64_t queriesKept = 0;
   std::vector<std::string> queryNotes;
-  // True when every row and every value of every table was carried over
-  // unchanged (stored queries and indexes the engine cannot hold are only
-  // noted).
+  // Why the file's catalog was not read whole: pages of it damaged or
+  // missing, fewer objects read than it declares, object properties that
+  // could not be read whole, and the tables it lists that could not be
+  // opened. Tables listed on pages that are lost are missing from `tables`,
+  // so the import cannot be complete when this is not empty.
+  std::vector<std::string> catalogProblems;
+  // True when the catalog was read whole and every row and every value of
+  // every table was carried over unchanged (stored queries and indexes the
+  // engine cannot hold are only noted).
   bool Complete() const;
 };
 
@@ -62,9 +68,10 @@ struct ImportOptions {
 ImportReport ImportJetFile(const std::string& src, const std::string& dst,
                            const ImportOptions& options = {});
 
-// The report as text, one line per table (tab-separated: name, "read", n,
-// "written", n, "lost", n or "unknown", then one field per note) and a last
-// line for the stored queries.
+// The report as text: when the catalog was not read whole a first line
+// "catalog", "damaged" and one field per problem; one line per table
+// (tab-separated: name, "read", n, "written", n, "lost", n or "unknown",
+// then one field per note); a last line for the stored queries.
 std::string FormatImportReport(const ImportReport& report);
 
 }  // namespace glf::jet

@@ -345,6 +345,76 @@ TEST(JetImport, DamagedCopiesImportWhatCanBeReadWithExactCounts) {
   EXPECT_GT(imported, 6);
 }
 
+// The sample with `bytes` written at `offset`.
+std::string Patched(std::size_t offset, const std::string& bytes) {
+  std::string file = ReadAll(GLF_NWIND);
+  file.replace(offset, bytes.size(), bytes);
+  return file;
+}
+
+// The sample's catalog (the table MSysObjects, defined on page 2) damaged
+// as a disk does it: a page of its rows zeroed, its definition's column
+// layout overwritten, the file cut short, a table's definition page zeroed.
+// Each import ends incomplete with a catalog line that names what is wrong,
+// and what could be read is in the new file, exactly.
+TEST(JetImport, ACatalogThatCannotBeReadWholeIsNoSuccess) {
+  const std::size_t page = 2048;
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<const char*> problems;
+    std::vector<const char*> tables;  // the tables still listed
+  };
+  const std::vector<const char*> survivors = {"Categories", "Customers",
+                                              "Employees", "Suppliers"};
+  const Case cases[] = {
+      {"a catalog page zeroed",
+       Patched(22 * page, std::string(page, '\0')),
+       {"pages of it that cannot be read: 22 (not one of its data pages)",
+        "it declares 103 objects and 81 were read"},
+       survivors},
+      {"the catalog's definition damaged",
+       Patched(4223, "\xff\xff\xff\x7f"),
+       {"it declares 103 objects and 0 were read"},
+       {}},
+      {"the file cut short",
+       ReadAll(GLF_NWIND).substr(0, 35537),
+       {"the file is 35537 bytes, not a whole number of its 2048-byte pages",
+        "pages of it that cannot be read: 18 (beyond the end of the file",
+        "it declares 103 objects and 0 were read"},
+       {}},
+      {"a table's definition zeroed",  // Orders is defined on page 449
+       Patched(449 * page, std::string(page, '\0')),
+       {"tables it lists that could not be opened: 'Orders'"},
+       {"Order Details", "Orders", "Products", "Shippers", "Categories",
+        "Customers", "Employees", "Suppliers"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestFolder dir;
+    const std::string src = dir / "damaged.mdb", dst = dir / "rescued.mdb";
+    WriteAll(src, c.bytes);
+    ImportReport report = ImportJetFile(src, dst);
+    EXPECT_FALSE(report.Complete());
+    const std::string text = FormatImportReport(report);
+    EXPECT_EQ(text.rfind("catalog\tdamaged\t", 0), 0u) << text;
+    ASSERT_EQ(report.catalogProblems.size(), c.problems.size()) << text;
+    for (std::size_t i = 0; i < c.problems.size(); ++i)
+      EXPECT_EQ(report.catalogProblems[i].rfind(c.problems[i], 0), 0u)
+          << report.catalogProblems[i];
+    std::vector<std::string> listed;
+    for (const TableReport& t : report.tables) listed.push_back(t.name);
+    EXPECT_EQ(listed,
+              std::vector<std::string>(c.tables.begin(), c.tables.end()));
+    engine::DBEngine dbe;
+    auto db = dbe.OpenDatabase(dst);
+    for (const TableReport& t : report.tables) {
+      if (t.importedAs.empty()) continue;
+      EXPECT_EQ(EngineRows(*db, t.importedAs), Original().at(t.name)) << t.name;
+    }
+  }
+}
+
 std::vector<std::string> Entries(const std::string& folder) {
   std::vector<std::string> names;
   for (const auto& e : std::filesystem::directory_iterator(folder))

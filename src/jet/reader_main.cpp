@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "jet/libmdb.h"
+#include "jet/libmdb_catalog.h"
 #include "jet/libmdb_queries.h"
 #include "jet/libmdb_values.h"
 #include "jet/stream.h"
@@ -218,9 +219,7 @@ int Run(const Args& args) {
     return 3;
   }
   if (!mdb_read_catalog(mdb, MDB_ANY)) {
-    out.Send(FrameType::kFatal,
-             EncodeText("the file's catalog of objects cannot be read"));
-    out.Flush();
+    Fatal(&out, "the file's catalog of objects cannot be read");
     return 4;
   }
   std::vector<MdbCatalogEntry*> tables;
@@ -233,12 +232,15 @@ int Run(const Args& args) {
     tables.push_back(e);
     hello.tables.push_back(e->object_name);
   }
+  // Only the first reader's catalog counts (a fresh one reads it again).
+  if (args.from == 0) hello.catalogProblems = CheckCatalog(mdb, fd, fileSize);
   out.Send(FrameType::kHello, EncodeHello(hello));
   out.Flush();
 
   const std::uint32_t n = static_cast<std::uint32_t>(tables.size());
+  std::set<std::uint32_t> skip = args.skip;
   for (std::uint32_t unit = args.from; unit <= 2 * n; ++unit) {
-    if (args.skip.count(unit)) continue;
+    if (skip.count(unit)) continue;
     out.Send(FrameType::kUnitBegin, EncodeUnit(unit));
     out.Flush();
     if (unit == n) {
@@ -257,6 +259,8 @@ int Run(const Args& args) {
       out.Send(FrameType::kUnitEnd, EncodeUnitEnd(unit, 0));
       out.Flush();
       if (t) mdb_free_tabledef(t);
+      // A table without columns has no rows unit (the parent skips it too).
+      if (unit < n) skip.insert(n + 1 + unit);
       continue;
     }
     if (unit < n) {

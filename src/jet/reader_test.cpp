@@ -18,7 +18,10 @@ namespace {
 
 // Records what the reader hands over.
 struct RecordingSink : JetSink {
-  void OnHello(const HelloInfo& h) override { tables = h.tables; }
+  void OnHello(const HelloInfo& h) override {
+    tables = h.tables;
+    catalog = h.catalogProblems;
+  }
   void OnTable(const TableInfo& t) override { defined.push_back(t.name); }
   void OnIndexes(const TableInfo& t) override { indexed.push_back(t.name); }
   void OnQuery(const QueryInfo&) override {}
@@ -32,7 +35,7 @@ struct RecordingSink : JetSink {
   void OnUnitEnd(std::uint32_t unit, const std::string& failure) override {
     ended[unit] = failure;
   }
-  std::vector<std::string> tables, defined, indexed, notes;
+  std::vector<std::string> tables, defined, indexed, notes, catalog;
   std::map<std::uint32_t, std::vector<std::int64_t>> rows;
   std::map<std::uint32_t, std::string> ended;  // unit -> failure
 };
@@ -79,6 +82,14 @@ TEST(JetReader, AFailingUnitKeepsItsRowsAndTheNextReaderGoesOn) {
     EXPECT_EQ(s.ended.at(4), "");
     EXPECT_EQ(s.notes.back(), "started as: " + mode + " --from 4");
   }
+}
+
+TEST(JetReader, CatalogProblemsReachTheSink) {
+  RecordingSink s;
+  ReadJetFile("damaged-catalog", Fake(), s);
+  EXPECT_EQ(s.catalog,
+            (std::vector<std::string>{"pages of it that cannot be read: 9"}));
+  EXPECT_EQ(s.rows[1], (std::vector<std::int64_t>{400, 401}));
 }
 
 TEST(JetReader, ATableWhoseDefinitionFailsIsNotAskedForItsRows) {
