@@ -198,6 +198,17 @@ class ImportSink : public JetSink {
     }
   }
 
+  void OnLostValue(std::uint32_t unit, const std::string& text) override {
+    const std::size_t n = tables_.size();
+    if (unit == n) {  // the stored queries are read from the catalog
+      report_.catalogProblems.push_back(text);
+      return;
+    }
+    Table& t = tables_[unit < n ? unit : unit - n - 1];
+    ++t.lostValues[text];
+    ++t.report.valuesLost;
+  }
+
   void OnUnitEnd(std::uint32_t unit, const std::string& failure) override {
     const std::size_t n = tables_.size();
     if (unit < n) {
@@ -240,6 +251,9 @@ class ImportSink : public JetSink {
                           " could not be saved: " + why);
       for (const auto& [key, count] : t.valueProblems)
         r.notes.push_back(Plural(count, "value", "values") + " of " + key);
+      for (const auto& [text, count] : t.lostValues)
+        r.notes.push_back(text + " (" + Plural(count, "value", "values") +
+                          " lost)");
       if (!t.haveDefinition) {
         r.lost = -1;
         if (r.notes.empty())
@@ -277,6 +291,7 @@ class ImportSink : public JetSink {
     TableReport report;
     std::map<std::string, std::int64_t> rowProblems;
     std::map<std::string, std::int64_t> valueProblems;
+    std::map<std::string, std::int64_t> lostValues;  // outside the rows
   };
 
   void Count(Table& t, const std::string& column, const std::string& problem,

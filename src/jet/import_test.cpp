@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -413,6 +414,42 @@ TEST(JetImport, ACatalogThatCannotBeReadWholeIsNoSuccess) {
       EXPECT_EQ(EngineRows(*db, t.importedAs), Original().at(t.name)) << t.name;
     }
   }
+}
+
+// One byte makes a long value of the catalog (the properties of the table
+// Employees, spread over several pages) point back to its own page, and
+// libmdb gathers it for ever. The reader's data-size limit stops that within
+// seconds: the value is counted lost on the table's line, everything else
+// is read, and no reader ever took much more memory than the limit.
+TEST(JetImport, ALongValueWithoutEndCostsTheValueNotTheMachinesMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the reader runs without its data-size limit under the "
+                  "address sanitizer";
+#endif
+  TestFolder dir;
+  const std::string src = dir / "one.mdb", dst = dir / "new.mdb";
+  WriteAll(src, Patched(1505293, "\xdf"));
+  ImportReport report = ImportJetFile(src, dst);
+  EXPECT_FALSE(report.Complete());
+  EXPECT_TRUE(report.catalogProblems.empty()) << FormatImportReport(report);
+  ASSERT_EQ(report.tables.size(), Original().size());
+  for (const TableReport& t : report.tables) {
+    SCOPED_TRACE(t.name);
+    EXPECT_EQ(t.lost, 0);
+    EXPECT_EQ(t.written,
+              static_cast<std::int64_t>(Original().at(t.name).size()));
+    const bool employees = t.name == "Employees";
+    EXPECT_EQ(t.valuesLost, employees ? 1 : 0);
+    if (employees) {
+      ASSERT_EQ(t.notes.size(), 1u);
+      EXPECT_NE(t.notes[0].find("Out of memory while reading OLE object"),
+                std::string::npos)
+          << t.notes[0];
+    }
+  }
+  rusage children;
+  ASSERT_EQ(::getrusage(RUSAGE_CHILDREN, &children), 0);
+  EXPECT_LT(children.ru_maxrss, 600L << 10) << "KB";
 }
 
 std::vector<std::string> Entries(const std::string& folder) {

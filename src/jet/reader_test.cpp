@@ -32,10 +32,13 @@ struct RecordingSink : JetSink {
   void OnNote(std::uint32_t, const std::string& text) override {
     notes.push_back(text);
   }
+  void OnLostValue(std::uint32_t unit, const std::string& text) override {
+    lost.push_back(std::to_string(unit) + ": " + text);
+  }
   void OnUnitEnd(std::uint32_t unit, const std::string& failure) override {
     ended[unit] = failure;
   }
-  std::vector<std::string> tables, defined, indexed, notes, catalog;
+  std::vector<std::string> tables, defined, indexed, notes, catalog, lost;
   std::map<std::uint32_t, std::vector<std::int64_t>> rows;
   std::map<std::uint32_t, std::string> ended;  // unit -> failure
 };
@@ -84,11 +87,12 @@ TEST(JetReader, AFailingUnitKeepsItsRowsAndTheNextReaderGoesOn) {
   }
 }
 
-TEST(JetReader, CatalogProblemsReachTheSink) {
+TEST(JetReader, CatalogProblemsAndLostValuesReachTheSink) {
   RecordingSink s;
   ReadJetFile("damaged-catalog", Fake(), s);
   EXPECT_EQ(s.catalog,
             (std::vector<std::string>{"pages of it that cannot be read: 9"}));
+  EXPECT_EQ(s.lost, (std::vector<std::string>{"1: its properties"}));
   EXPECT_EQ(s.rows[1], (std::vector<std::int64_t>{400, 401}));
 }
 

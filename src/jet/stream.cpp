@@ -234,6 +234,7 @@ std::optional<Frame> FrameSplitter::Next() {
     case FrameType::kQuery:
     case FrameType::kRow:
     case FrameType::kNote:
+    case FrameType::kLost:
     case FrameType::kUnitEnd:
     case FrameType::kDone:
     case FrameType::kFatal:

@@ -18,7 +18,10 @@
 //                         table whose definition unit ended without its
 //                         Table frame (there are no columns to read);
 //   Note frames inside a unit say what the child noticed (a memo shorter
-//   than declared, a text with unconvertible characters);
+//   than declared, a text with unconvertible characters, a message libmdb
+//   wrote); a Lost frame inside a unit says that a value of it could not be
+//   read whole (libmdb gave up on a long value, such as a table's
+//   properties), which counts as a value lost;
 //   Done       after the last unit.
 // A Fatal frame (a text) ends the stream when the file cannot be opened.
 //
@@ -43,6 +46,7 @@ enum class FrameType : std::uint8_t {
   kQuery = 'Q',
   kRow = 'R',
   kNote = 'N',
+  kLost = 'L',
   kUnitEnd = 'E',
   kDone = 'Z',
   kFatal = 'F',
@@ -177,7 +181,7 @@ std::string EncodeIndexes(const TableInfo& t);
 std::string EncodeQuery(const QueryInfo& q);
 std::string EncodeUnit(std::uint32_t unit);
 std::string EncodeUnitEnd(std::uint32_t unit, std::uint64_t items);
-std::string EncodeText(std::string_view text);  // Note and Fatal
+std::string EncodeText(std::string_view text);  // Note, Lost and Fatal
 
 // ---- Reading (the parent) ------------------------------------------------
 
