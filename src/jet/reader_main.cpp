@@ -311,6 +311,9 @@ int Run(const Args& args) {
     hello.catalogProblems = CheckCatalog(mdb, fd, fileSize);
     hello.catalogProblems.insert(hello.catalogProblems.end(), problems.begin(),
                                  problems.end());
+    for (const LibmdbMessage& m : TakeLibmdbMessages())
+      catalogNotes.push_back("while the catalog was checked, " +
+                             DescribeLibmdbMessage(m));
   }
   out.Send(FrameType::kHello, EncodeHello(hello));
   out.Flush();
