@@ -20,8 +20,8 @@ struct LibmdbMessage {
 };
 
 // Points the C stream stderr at the capture; called once, before libmdb
-// runs. File descriptor 2 stays as it was, so what the C library, glib or a
-// sanitizer write there directly (a crash report) still reaches the parent.
+// runs. File descriptor 2 stays as it was, so what is written there directly
+// (a sanitizer's crash report) still reaches the parent.
 void CaptureLibmdbMessages();
 
 // The tag a line gets when it is written (see TakeLibmdbMessages); unset, a
