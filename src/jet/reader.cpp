@@ -215,10 +215,14 @@ class Session {
         sink_.OnRow(t, row_);
         return {};
       }
-      case FrameType::kNote: {
+      case FrameType::kNote:
+      case FrameType::kLost: {
         std::string text;
         if (!current_ || !DecodeText(f.payload, &text)) return garbage;
-        sink_.OnNote(*current_, text);
+        if (f.type == FrameType::kNote)
+          sink_.OnNote(*current_, text);
+        else
+          sink_.OnLostValue(*current_, text);
         return {};
       }
       case FrameType::kUnitEnd: {
