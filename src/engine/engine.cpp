@@ -101,8 +101,7 @@ std::shared_ptr<Connection> OpenConnection(const std::string& path,
   if (!path.empty() && !platform::FileExists(fs, c->file) &&
       FinishInterruptedSalvage(c->file, fs))
     c->file = platform::ResolvePath(fs, path);
-  if (path.empty() || !platform::FileExists(fs, c->file))
-    throw glf::Error("Could not find file '" + path + "'.", kErrFileNotFound);
+  RequireDatabaseFile(fs, c->file, path);
   if (held) {
     // The caller holds the database exclusively and goes on holding it
     // after this connection closes.
