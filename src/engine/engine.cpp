@@ -97,9 +97,9 @@ std::shared_ptr<Connection> OpenConnection(const std::string& path,
   c->path = path;
   c->mode = mode;
   c->file = platform::ResolvePath(fs, path);
-  // A repair that stopped between its two renames left the file aside.
-  if (!path.empty() && !platform::FileExists(fs, c->file) &&
-      FinishInterruptedSalvage(c->file, fs))
+  // A repair that stopped between its two renames left the file aside (or,
+  // stopped after them, one more name of the kept original).
+  if (!path.empty() && FinishInterruptedSalvage(c->file, fs))
     c->file = platform::ResolvePath(fs, path);
   RequireDatabaseFile(fs, c->file, path);
   if (held) {
