@@ -19,6 +19,9 @@
 #include <memory>
 #include <random>
 #include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "engine/engine.h"
 #include "platform/files.h"
@@ -80,8 +83,10 @@ class ConcurrencyTest : public ::testing::Test {
 
   // After a round: no swap left half done, every database has its own rows.
   static void ExpectIntact(const TestFolder& shop) {
-    EXPECT_FALSE(FileExists(platform::PosixFileSystem(), shop / "GLF-TEMP.SWP"));
-    EXPECT_FALSE(FileExists(platform::PosixFileSystem(), shop / "GLF-TEMP.MDB"));
+    EXPECT_FALSE(
+        FileExists(platform::PosixFileSystem(), shop / "GLF-TEMP.SWP"));
+    EXPECT_FALSE(
+        FileExists(platform::PosixFileSystem(), shop / "GLF-TEMP.MDB"));
     const auto now = Fingerprint(shop.Path());
     for (const auto& [name, rows] : *prints_) {
       EXPECT_TRUE(now.at(name) == rows) << name << " changed";
@@ -187,73 +192,104 @@ TEST_F(ConcurrencyTest, TwoAutomaticRunsAtOnce) {
   _exit(0);
 }
 
+// Two writers ("WA", "WB") started at random offsets, each inserting `count`
+// customers into `db` with `pause` microseconds between inserts.
+class Writers {
+ public:
+  Writers(const std::string& db, int count, int firstDelayMs, int secondDelayMs,
+          useconds_t pause) {
+    if (::pipe(confirmed_) != 0) throw std::runtime_error("pipe failed");
+    const int delays[2] = {firstDelayMs, secondDelayMs};
+    const char* prefixes[2] = {"WA", "WB"};
+    for (int w = 0; w < 2; ++w) {
+      pid_t pid = ::fork();
+      if (pid == 0) {
+        ::close(confirmed_[0]);
+        ::usleep(static_cast<useconds_t>(delays[w]) * 1000);
+        Write(db, prefixes[w], count, confirmed_[1], pause);
+      }
+      pids_.push_back(pid);
+    }
+    ::close(confirmed_[1]);
+  }
+
+  // Waits for both writers (each must end normally) and gives the CustIDs
+  // whose inserts the engine confirmed to them.
+  std::vector<std::string> Confirmed() {
+    std::string reported;
+    char buffer[512];
+    ssize_t n;
+    while ((n = ::read(confirmed_[0], buffer, sizeof buffer)) > 0) {
+      reported.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(confirmed_[0]);
+    for (pid_t pid : pids_) {
+      int status = 0;
+      ::waitpid(pid, &status, 0);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    std::vector<std::string> ids;
+    for (std::size_t start = 0; start < reported.size();) {
+      const std::size_t end = reported.find('\n', start);
+      ids.push_back(reported.substr(start, end - start));
+      start = end + 1;
+    }
+    return ids;
+  }
+
+ private:
+  int confirmed_[2] = {-1, -1};
+  std::vector<pid_t> pids_;
+};
+
+// The CustIDs of the writers' rows (named "Writer <id>") in `db`; every
+// other row's text goes to `others` when given.
+std::set<std::string> WrittenIds(const std::string& db,
+                                 std::vector<std::string>* others = nullptr) {
+  std::set<std::string> ids;
+  for (const std::string& row : RowTexts(db)) {
+    const std::size_t at = row.find("|Writer ");
+    if (row.rfind("Customer|", 0) == 0 && at != std::string::npos) {
+      const std::size_t from = at + 8;
+      ids.insert(row.substr(from, row.find('|', from) - from));
+    } else if (others != nullptr) {
+      others->push_back(row);
+    }
+  }
+  return ids;
+}
+
 TEST_F(ConcurrencyTest, RepairWhileOthersInsertThroughTheEngine) {
   for (int round = 0; round < Rounds(); ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     auto shop = Shop();
     const std::string db = shop->Path() + "gearloft.mdb";
-    int confirmed[2];
-    ASSERT_EQ(::pipe(confirmed), 0);
-    std::vector<pid_t> writers;
-    std::set<std::string> attempted;
-    for (const char* prefix : {"WA", "WB"}) {
-      for (int i = 0; i < 25; ++i) attempted.insert(prefix + std::to_string(i));
-      const int delay = Offset();
-      pid_t pid = ::fork();
-      if (pid == 0) {
-        ::close(confirmed[0]);
-        ::usleep(static_cast<useconds_t>(delay) * 1000);
-        Write(db, prefix, 25, confirmed[1]);
-      }
-      writers.push_back(pid);
-    }
-    ::close(confirmed[1]);
+    Writers writers(db, 25, Offset(), Offset(), 2000);
     CliRun repair(
         {"--data", shop->Path(), "--no-pause", "--repair", "gearloft.mdb"},
         Offset(), scratch_.Path());
-    std::string reported;
-    char buffer[512];
-    ssize_t n;
-    while ((n = ::read(confirmed[0], buffer, sizeof buffer)) > 0) {
-      reported.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(confirmed[0]);
-    for (pid_t pid : writers) {
-      int status = 0;
-      ::waitpid(pid, &status, 0);
-      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
+    const std::vector<std::string> confirmed = writers.Confirmed();
     ExpectTruthfulRepair(repair.Wait());
 
-    // Every confirmed insert is there; nothing else changed.
-    std::set<std::string> confirmedIds;
-    for (std::size_t start = 0; start < reported.size();) {
-      const std::size_t end = reported.find('\n', start);
-      confirmedIds.insert(reported.substr(start, end - start));
-      start = end + 1;
-    }
-    // The writers' rows are the ones named "Writer <id>".
+    // Every confirmed insert is there, only attempted ones; nothing else
+    // changed.
     std::vector<std::string> others;
-    std::set<std::string> inserted;
-    for (const std::string& row : RowTexts(db)) {
-      const std::size_t at = row.find("|Writer ");
-      if (row.rfind("Customer|", 0) == 0 && at != std::string::npos) {
-        const std::size_t from = at + 8;
-        const std::string id = row.substr(from, row.find('|', from) - from);
-        EXPECT_TRUE(attempted.count(id)) << row;
-        inserted.insert(id);
-      } else {
-        others.push_back(row);
-      }
+    const std::set<std::string> inserted = WrittenIds(db, &others);
+    std::set<std::string> attempted;
+    for (const char* prefix : {"WA", "WB"}) {
+      for (int i = 0; i < 25; ++i) attempted.insert(prefix + std::to_string(i));
     }
-    for (const std::string& id : confirmedIds) {
+    for (const std::string& id : inserted)
+      EXPECT_TRUE(attempted.count(id)) << id;
+    for (const std::string& id : confirmed) {
       EXPECT_TRUE(inserted.count(id)) << "confirmed insert " << id << " lost";
     }
     EXPECT_TRUE(others == prints_->at("gearloft.mdb"));
     for (const char* name : {"mgmtdata.mdb", "shopdata.mdb", "w_orders.mdb"}) {
       EXPECT_TRUE(RowTexts(shop->Path() + name) == prints_->at(name)) << name;
     }
-    EXPECT_FALSE(FileExists(platform::PosixFileSystem(), *shop / "GLF-TEMP.SWP"));
+    EXPECT_FALSE(
+        FileExists(platform::PosixFileSystem(), *shop / "GLF-TEMP.SWP"));
   }
 }
 
@@ -266,59 +302,25 @@ TEST_F(ConcurrencyTest, ConversionWhileOthersInsertThroughTheEngine) {
     SCOPED_TRACE("round " + std::to_string(round));
     auto shop = Shop();
     const std::string db = shop->Path() + "gearloft.mdb";
-    int confirmed[2];
-    ASSERT_EQ(::pipe(confirmed), 0);
-    std::vector<pid_t> writers;
-    for (const char* prefix : {"WA", "WB"}) {
-      const int delay = Offset();
-      pid_t pid = ::fork();
-      if (pid == 0) {
-        ::close(confirmed[0]);
-        ::usleep(static_cast<useconds_t>(delay) * 1000);
-        // Slow writers: their inserts span the customer database's copy.
-        Write(db, prefix, 80, confirmed[1], 50000);
-      }
-      writers.push_back(pid);
-    }
-    ::close(confirmed[1]);
+    // Slow writers: their inserts span the customer database's copy.
+    Writers writers(db, 80, Offset(), Offset(), 50000);
     CliRun conversion(
         {"--data", shop->Path(), "--no-pause", "--yes", "--convert", "16"},
         Offset(), scratch_.Path());
-    std::string reported;
-    char buffer[512];
-    ssize_t n;
-    while ((n = ::read(confirmed[0], buffer, sizeof buffer)) > 0) {
-      reported.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(confirmed[0]);
-    for (pid_t pid : writers) {
-      int status = 0;
-      ::waitpid(pid, &status, 0);
-      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
+    const std::vector<std::string> confirmed = writers.Confirmed();
     const Result r = conversion.Wait();
     // Success, or a failure that says a database was in use.
     if (r.status != 0) {
       EXPECT_EQ(r.status, 1) << r.output;
       EXPECT_TRUE(Says(r, "in use") || Says(r, "another user")) << r.output;
     }
-    std::set<std::string> inserted;
-    for (const std::string& row : RowTexts(db)) {
-      const std::size_t at = row.find("|Writer ");
-      if (row.rfind("Customer|", 0) == 0 && at != std::string::npos) {
-        const std::size_t from = at + 8;
-        inserted.insert(row.substr(from, row.find('|', from) - from));
-      }
-    }
-    int count = 0;
-    for (std::size_t start = 0; start < reported.size(); ++count) {
-      const std::size_t end = reported.find('\n', start);
-      const std::string id = reported.substr(start, end - start);
+    const std::set<std::string> inserted = WrittenIds(db);
+    for (const std::string& id : confirmed) {
       EXPECT_TRUE(inserted.count(id))
           << "confirmed insert " << id << " is not in the database";
-      start = end + 1;
     }
-    EXPECT_GT(count, 0) << "no insert was confirmed: the round shows nothing";
+    const std::size_t count = confirmed.size();
+    EXPECT_GT(count, 0u) << "no insert was confirmed: the round shows nothing";
   }
 }
 

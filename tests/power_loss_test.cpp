@@ -27,24 +27,6 @@ using platform::FileSystem;
 
 FileSystem& Disk() { return platform::PosixFileSystem(); }
 
-// The customers in key order ("" when the database cannot be read).
-std::string Customers(const std::string& path) {
-  try {
-    engine::DBEngine engine;
-    auto db = engine.OpenDatabase(path);
-    auto rs =
-        db->OpenRecordset("SELECT CustID, Name FROM Customer ORDER BY CustID");
-    std::string text;
-    for (; !rs->Eof(); rs->MoveNext())
-      text += rs->Get("CustID").AsText() + "=" + rs->Get("Name").AsText() + ";";
-    rs->Close();
-    db->Close();
-    return text;
-  } catch (const std::exception&) {
-    return "";
-  }
-}
-
 std::string TextOf(const std::string& path) {
   try {
     return platform::ReadTextFile(Disk(), path);
@@ -119,7 +101,7 @@ TEST_F(PowerLoss, EveryStepOfTheSwapAndOfTheTextFiles) {
       {"compaction",
        [&] {
          repair::testing::AddCustomers(gearloft, 200);
-         before = Customers(gearloft);
+         before = repair::testing::CustomerFingerprint(gearloft);
        },
        [&](FaultFileSystem& fs) {
          platform::FakeClock clock;
@@ -136,9 +118,11 @@ TEST_F(PowerLoss, EveryStepOfTheSwapAndOfTheTextFiles) {
          commands().RecoverInterruptedSwap();
        },
        [&](bool) {
-         EXPECT_EQ(Customers(gearloft), before);
-         EXPECT_FALSE(platform::StatusOf(Disk(), Path("GLF-TEMP.SWP")).exists());
-         EXPECT_FALSE(platform::StatusOf(Disk(), Path("GLF-TEMP.MDB")).exists());
+         EXPECT_EQ(repair::testing::CustomerFingerprint(gearloft), before);
+         EXPECT_FALSE(
+             platform::StatusOf(Disk(), Path("GLF-TEMP.SWP")).exists());
+         EXPECT_FALSE(
+             platform::StatusOf(Disk(), Path("GLF-TEMP.MDB")).exists());
        }},
       {"conversion",
        [&] {
@@ -172,24 +156,28 @@ TEST_F(PowerLoss, EveryStepOfTheSwapAndOfTheTextFiles) {
              owner);
        },
        [&](bool lost) {
-         const std::string now = Customers(gearloft);
+         const std::string now = repair::testing::CustomerFingerprint(gearloft);
          ASSERT_FALSE(now.empty());
-         const bool converted = now != Customers(Path("saved/gearloft.mdb"));
+         const bool converted = now != repair::testing::CustomerFingerprint(
+                                           Path("saved/gearloft.mdb"));
          // The record says what is under the name.
          EXPECT_EQ(Code(dir.Path()), converted ? "1000" : "0000");
          if (converted) {
-           EXPECT_EQ(Customers(Path("1214040000Gearloft.mdb")),
-                     Customers(Path("saved/gearloft.mdb")));
+           EXPECT_EQ(repair::testing::CustomerFingerprint(
+                         Path("1214040000Gearloft.mdb")),
+                     repair::testing::CustomerFingerprint(
+                         Path("saved/gearloft.mdb")));
          }
          if (!lost) {
            EXPECT_TRUE(converted);
          }
-         EXPECT_FALSE(platform::StatusOf(Disk(), Path("GLF-CONV.SWP")).exists());
+         EXPECT_FALSE(
+             platform::StatusOf(Disk(), Path("GLF-CONV.SWP")).exists());
        }},
       {"replace after a repair",
        [&] {
          repair::testing::AddCustomers(gearloft, 300);
-         before = Customers(gearloft);
+         before = repair::testing::CustomerFingerprint(gearloft);
          repair::testing::CorruptPage(gearloft);
        },
        [&](FaultFileSystem& fs) {
@@ -213,7 +201,7 @@ TEST_F(PowerLoss, EveryStepOfTheSwapAndOfTheTextFiles) {
              platform::StatusOf(Disk(), gearloft + ".damaged-tmp").exists());
          if (!lost) {
            // Repaired: every row that the damaged page did not hold.
-           EXPECT_FALSE(Customers(gearloft).empty());
+           EXPECT_FALSE(repair::testing::CustomerFingerprint(gearloft).empty());
          }
        }},
       {"the data-format record",

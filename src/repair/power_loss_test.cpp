@@ -21,26 +21,6 @@ using platform::FaultFileSystem;
 using platform::FileExists;
 using shell::ControlId;
 
-// The customers' names in key order: the database's contents for the
-// comparison ("" when it cannot be read).
-std::string Fingerprint(const std::string& path) {
-  try {
-    engine::DBEngine engine;
-    auto db = engine.OpenDatabase(path);
-    auto rs =
-        db->OpenRecordset("SELECT CustID, Name FROM Customer ORDER BY CustID");
-    std::string text;
-    for (; !rs->Eof(); rs->MoveNext()) {
-      text += rs->Get("CustID").AsText() + "=" + rs->Get("Name").AsText() + ";";
-    }
-    rs->Close();
-    db->Close();
-    return text;
-  } catch (const std::exception&) {
-    return "";
-  }
-}
-
 // A second run of the utility on the test's shop whose engine works through
 // `fs`, loaded and with the customer database selected; `plan` is called on
 // `fs` (counting from 0) right before the compaction. Returns the messages
@@ -64,7 +44,7 @@ std::vector<shell::TestUi::Message> CompactThrough(
 TEST_F(RepairTest, PowerLossAtAnyStepOfACompaction) {
   StartShop();
   AddCustomers(Path("gearloft.mdb"), 200);
-  const std::string before = Fingerprint(Path("gearloft.mdb"));
+  const std::string before = CustomerFingerprint(Path("gearloft.mdb"));
   ASSERT_FALSE(before.empty());
 
   FaultFileSystem fs;
@@ -79,13 +59,14 @@ TEST_F(RepairTest, PowerLossAtAnyStepOfACompaction) {
     fs.Reset();
     // Lost between the two renames: the name is free, the note says so.
     if (!FileExists(platform::PosixFileSystem(), Path("gearloft.mdb"))) {
-      EXPECT_TRUE(FileExists(platform::PosixFileSystem(), Path("GLF-TEMP.SWP")));
+      EXPECT_TRUE(
+          FileExists(platform::PosixFileSystem(), Path("GLF-TEMP.SWP")));
       sawHalfSwap = true;
     }
 
     // The next run: its recovery, then the database under its name.
     commands().RecoverInterruptedSwap();
-    ASSERT_EQ(Fingerprint(Path("gearloft.mdb")), before);
+    ASSERT_EQ(CustomerFingerprint(Path("gearloft.mdb")), before);
     if (!lost) break;
   }
   // The copy's pages and syncs and the swap's renames were all steps: a swap
@@ -96,7 +77,7 @@ TEST_F(RepairTest, PowerLossAtAnyStepOfACompaction) {
   ui.AllowUnexpected(true);
   Repair(ControlId::optGearloft);
   EXPECT_EQ(ui.messages.back().text, "Compacting complete.");
-  EXPECT_EQ(Fingerprint(Path("gearloft.mdb")), before);
+  EXPECT_EQ(CustomerFingerprint(Path("gearloft.mdb")), before);
   EXPECT_FALSE(FileExists(platform::PosixFileSystem(), Path("GLF-TEMP.MDB")));
   EXPECT_FALSE(FileExists(platform::PosixFileSystem(), Path("GLF-TEMP.SWP")));
 }
@@ -106,7 +87,7 @@ TEST_F(RepairTest, PowerLossAtAnyStepOfACompaction) {
 TEST_F(RepairTest, FullDiskDuringACompactionIsReportedAsSuch) {
   StartShop();
   AddCustomers(Path("gearloft.mdb"), 200);
-  const std::string before = Fingerprint(Path("gearloft.mdb"));
+  const std::string before = CustomerFingerprint(Path("gearloft.mdb"));
   FaultFileSystem fs;
   int failures = 0;
   for (int n = 1;; ++n) {
@@ -125,11 +106,11 @@ TEST_F(RepairTest, FullDiskDuringACompactionIsReportedAsSuch) {
                       said.find("disk is full") != std::string::npos;
     EXPECT_TRUE(full) << said;
     EXPECT_EQ(said.find("damaged"), std::string::npos) << said;
-    EXPECT_EQ(Fingerprint(Path("gearloft.mdb")), before);
+    EXPECT_EQ(CustomerFingerprint(Path("gearloft.mdb")), before);
     EXPECT_FALSE(FileExists(platform::PosixFileSystem(), Path("Gearloft.BAK")));
   }
   EXPECT_GT(failures, 3);
-  EXPECT_EQ(Fingerprint(Path("gearloft.mdb")), before);
+  EXPECT_EQ(CustomerFingerprint(Path("gearloft.mdb")), before);
 }
 
 }  // namespace

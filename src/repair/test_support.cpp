@@ -29,6 +29,24 @@ void RepairTest::Repair(shell::ControlId option, const std::string& other) {
   form.cmdRepair_Click();
 }
 
+std::string CustomerFingerprint(const std::string& path) {
+  try {
+    engine::DBEngine engine;
+    auto db = engine.OpenDatabase(path);
+    auto rs =
+        db->OpenRecordset("SELECT CustID, Name FROM Customer ORDER BY CustID");
+    std::string text;
+    for (; !rs->Eof(); rs->MoveNext()) {
+      text += rs->Get("CustID").AsText() + "=" + rs->Get("Name").AsText() + ";";
+    }
+    rs->Close();
+    db->Close();
+    return text;
+  } catch (const std::exception&) {
+    return "";
+  }
+}
+
 std::int64_t RowCount(const std::string& path, const std::string& table) {
   try {
     engine::DBEngine engine;
@@ -127,7 +145,8 @@ void CorruptTableLeaf(const std::string& path) {
 std::vector<std::string> Lines(const std::string& path) {
   std::vector<std::string> lines;
   if (!platform::FileExists(platform::PosixFileSystem(), path)) return lines;
-  const std::string text = platform::ReadTextFile(platform::PosixFileSystem(), path);
+  const std::string text =
+      platform::ReadTextFile(platform::PosixFileSystem(), path);
   std::size_t start = 0;
   while (start < text.size()) {
     std::size_t end = text.find("\r\n", start);
@@ -150,9 +169,10 @@ std::vector<std::string> LogTexts(const std::string& path) {
 void WriteProgram(const std::string& path, const std::string& marker) {
   // Written aside and renamed, so that a waiter that sees the marker also
   // sees what it says.
-  platform::WriteTextFile(platform::PosixFileSystem(), path, "#!/bin/sh\necho \"$#\" > '" + marker +
-                                    ".part' && mv '" + marker + ".part' '" +
-                                    marker + "'\n");
+  platform::WriteTextFile(platform::PosixFileSystem(), path,
+                          "#!/bin/sh\necho \"$#\" > '" + marker +
+                              ".part' && mv '" + marker + ".part' '" + marker +
+                              "'\n");
   ::chmod(path.c_str(), 0755);
 }
 

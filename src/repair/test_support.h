@@ -34,6 +34,10 @@ class RepairTest : public ::testing::Test,
 
 // Rows of `table` in the database at `path`; -1 when it cannot be read.
 std::int64_t RowCount(const std::string& path, const std::string& table);
+// The customers of gearloft.mdb at `path` in key order as "CustID=Name;"
+// pairs: its contents for a before/after comparison ("" when the database
+// cannot be read).
+std::string CustomerFingerprint(const std::string& path);
 // The stored queries of the database at `path`, sorted.
 std::vector<std::string> QueryNames(const std::string& path);
 // Adds `rows` customers (CustID from 100) to gearloft.mdb at `path`.
