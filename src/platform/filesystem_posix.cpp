@@ -246,8 +246,10 @@ class PosixFileSystem_ : public FileSystem {
     return ::access(path.empty() ? "." : path.c_str(), W_OK) == 0;
   }
 
-  bool MakeFolder(const std::string& path) override {
-    if (::mkdir(path.c_str(), 0777) == 0) return true;
+  bool MakeFolder(const std::string& path,
+                  unsigned permissions = 0777) override {
+    if (::mkdir(path.c_str(), static_cast<mode_t>(permissions)) == 0)
+      return true;
     const int err = errno;
     struct stat st;
     if (err == EEXIST && ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
@@ -274,6 +276,12 @@ class PosixFileSystem_ : public FileSystem {
   void Link(const std::string& from, const std::string& to) override {
     if (::link(from.c_str(), to.c_str()) != 0)
       ThrowErrno(errno, errno == EEXIST ? to : from);
+  }
+
+  bool RemoveFolder(const std::string& path) override {
+    if (::rmdir(path.c_str()) == 0) return true;
+    if (errno == ENOENT) return false;
+    ThrowErrno(errno, path);
   }
 
   bool Delete(const std::string& path) override {
