@@ -205,11 +205,6 @@ bool FaultFileSystem::MakeFolder(const std::string& path,
   return base_.MakeFolder(path, permissions);
 }
 
-bool FaultFileSystem::RemoveFolder(const std::string& path) {
-  Step();
-  return base_.RemoveFolder(path);
-}
-
 void FaultFileSystem::Link(const std::string& from, const std::string& to) {
   Step();
   base_.Link(from, to);

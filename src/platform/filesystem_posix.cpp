@@ -246,8 +246,13 @@ class PosixFileSystem_ : public FileSystem {
     return ::access(path.empty() ? "." : path.c_str(), W_OK) == 0;
   }
 
-  bool MakeFolder(const std::string& path,
-                  unsigned permissions = 0777) override {
+  bool RemoveFolder(const std::string& path) override {
+    if (::rmdir(path.c_str()) == 0) return true;
+    if (errno == ENOENT) return false;
+    ThrowErrno(errno, path);
+  }
+
+  bool MakeFolder(const std::string& path, unsigned permissions) override {
     if (::mkdir(path.c_str(), static_cast<mode_t>(permissions)) == 0)
       return true;
     const int err = errno;
@@ -276,12 +281,6 @@ class PosixFileSystem_ : public FileSystem {
   void Link(const std::string& from, const std::string& to) override {
     if (::link(from.c_str(), to.c_str()) != 0)
       ThrowErrno(errno, errno == EEXIST ? to : from);
-  }
-
-  bool RemoveFolder(const std::string& path) override {
-    if (::rmdir(path.c_str()) == 0) return true;
-    if (errno == ENOENT) return false;
-    ThrowErrno(errno, path);
   }
 
   bool Delete(const std::string& path) override {
