@@ -7,10 +7,13 @@
 //   3. Select the lines asked for that are not undone; group them by save,
 //      newest save first, and by database.
 //   4. Per database, held exclusively: a trial in a transaction that is
-//      rolled back finds the conflicts; then (unless a conflict stops it or
-//      it is a dry run) a copy is kept and the saves are applied in one
-//      transaction whose group of lines goes through the journal like a
-//      correction's (journal, mark, commit, folder sync, move).
+//      rolled back finds the conflicts. A conflict anywhere (without
+//      --force), a database that cannot be used, or a dry run stops here:
+//      nothing is changed.
+//   5. Per database, held exclusively: a copy is kept and the saves are
+//      applied in one transaction whose group of lines goes through the
+//      journal like a correction's (journal, mark, commit, folder sync,
+//      move).
 #include "corrections/undo.h"
 
 #include <algorithm>
@@ -145,53 +148,92 @@ class Undoer {
       }
       it->second.push_back(&s);
     }
+    // Every database is tried first: a conflict anywhere (without --force)
+    // or a database that cannot be used leaves every database unchanged,
+    // since the saves of one repair span the databases (an identifier
+    // drawn in one is copied into the others).
     int status = 0;
-    for (const auto& [path, list] : byDb)
-      status |= Database(path, list[0]->lines[0].database, list);
+    std::size_t conflicts = 0;
+    std::vector<Trial> trials;
+    for (const auto& [path, list] : byDb) {
+      trials.push_back(Try(path, list[0]->lines[0].database, list));
+      status |= trials.back().failed ? 1 : 0;
+      conflicts += trials.back().conflicts;
+    }
+    const bool stopped = status != 0 || (conflicts > 0 && !r_.force);
+    if (r_.dryRun || stopped) {
+      for (std::size_t i = 0; i < byDb.size(); ++i) {
+        const std::string& column = byDb[i].second[0]->lines[0].database;
+        if (r_.dryRun)
+          out_ << "would undo\t" << column << "\t"
+               << (stopped ? 0 : trials[i].applicable) << "\n";
+        else if (!trials[i].failed)
+          out_ << "unchanged\t" << column << "\t" << trials[i].conflicts
+               << " conflicts\n";
+      }
+      return stopped ? 1 : 0;
+    }
+    for (std::size_t i = 0; i < byDb.size(); ++i)
+      if (trials[i].applicable > 0)
+        status |= Commit(byDb[i].first, byDb[i].second[0]->lines[0].database,
+                         byDb[i].second);
     return status;
   }
 
  private:
-  // Undoes `saves` of the database at `path` (its ledger column `column`);
-  // returns the exit status.
-  int Database(const std::string& path, const std::string& column,
-               const std::vector<const Save*>& saves) {
+  struct Trial {
+    bool failed = false;
+    std::size_t conflicts = 0, applicable = 0;
+  };
+
+  // Tries `saves` of the database at `path` (its ledger column `column`)
+  // in a transaction that is rolled back, printing each conflict.
+  Trial Try(const std::string& path, const std::string& column,
+            const std::vector<const Save*>& saves) {
+    Trial t;
+    std::vector<std::string> conflicts;
+    try {
+      platform::DatabaseLock held(fs_, path,
+                                  platform::DatabaseLock::Mode::Exclusive);
+      auto db = engine_.OpenDatabase(path, held);
+      std::string unused;
+      Apply(*db, column, saves, &conflicts, &unused, false);
+      db->Close();
+    } catch (const glf::Error& e) {
+      out_ << "failed\t" << column << "\t" << e.Description() << "\n";
+      t.failed = true;
+      return t;
+    }
+    for (const std::string& c : conflicts) out_ << "conflict\t" << c << "\n";
+    t.conflicts = conflicts.size();
+    t.applicable = saves.size() - conflicts.size();
+    return t;
+  }
+
+  // Undoes `saves` of the database at `path`, held exclusively, after
+  // keeping a copy; returns the exit status.
+  int Commit(const std::string& path, const std::string& column,
+             const std::vector<const Save*>& saves) {
     platform::DatabaseLock held;
     std::shared_ptr<engine::Database> db;
     std::vector<std::string> conflicts;
-    std::size_t applicable = 0;
-    try {
-      held = platform::DatabaseLock(fs_, path,
-                                    platform::DatabaseLock::Mode::Exclusive);
-      db = engine_.OpenDatabase(path, held);
-      std::string unused;
-      Apply(*db, column, saves, &conflicts, &unused, false);
-      applicable = saves.size() - conflicts.size();
-    } catch (const glf::Error& e) {
-      out_ << "failed\t" << column << "\t" << e.Description() << "\n";
-      return 1;
-    }
-    for (const std::string& c : conflicts) out_ << "conflict\t" << c << "\n";
-    const bool stopped = !conflicts.empty() && !r_.force;
-    if (r_.dryRun) {
-      out_ << "would undo\t" << column << "\t" << (stopped ? 0 : applicable)
-           << "\n";
-      return stopped ? 1 : 0;
-    }
-    if (stopped) {
-      out_ << "unchanged\t" << column << "\t" << conflicts.size()
-           << " conflicts\n";
-      return 1;
-    }
-    if (applicable == 0) return 0;
     std::string id, lines;
     bool journalled = false;
     try {
-      db->Close();
+      held = platform::DatabaseLock(fs_, path,
+                                    platform::DatabaseLock::Mode::Exclusive);
       out_ << "kept\t" << column << "\t" << KeepCopy(fs_, path) << "\n";
       db = engine_.OpenDatabase(path, held);
-      conflicts.clear();
       Apply(*db, column, saves, &conflicts, &lines, true);
+      if (!conflicts.empty() && !r_.force) {
+        // Changed between the trial and now: nothing of it is applied.
+        engine_.Rollback();
+        for (const std::string& c : conflicts)
+          out_ << "conflict\t" << c << "\n";
+        out_ << "unchanged\t" << column << "\t" << conflicts.size()
+             << " conflicts\n";
+        return 1;
+      }
       id = run_ + ":" + std::to_string(++group_);
       files_.Journal(id, column, lines);
       journalled = true;
@@ -209,19 +251,20 @@ class Undoer {
       out_ << "failed\t" << column << "\t" << e.Description() << "\n";
       return 1;
     }
+    const std::size_t applied = saves.size() - conflicts.size();
     try {
       // Durable before its lines claim it (see corrections/ledger.h).
       fs_.SyncFolder(platform::FolderOf(platform::ResolvePath(fs_, path)));
       files_.Move(id, lines);
     } catch (const glf::Error& e) {
-      out_ << "undone\t" << column << "\t" << applicable << "\n"
+      out_ << "undone\t" << column << "\t" << applied << "\n"
            << "failed\t" << column
            << "\tthe changes are made; their ledger lines wait in the "
               "journal for the next settling: "
            << e.Description() << "\n";
       return 1;
     }
-    out_ << "undone\t" << column << "\t" << applicable << "\n";
+    out_ << "undone\t" << column << "\t" << applied << "\n";
     return 0;
   }
 

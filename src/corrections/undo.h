@@ -6,8 +6,8 @@
 // database, while the database is held exclusively as a repair holds it:
 //   update  the fields get their old values back; the row is the one of
 //           the line's key that holds every new value of the save (a table
-//           without a primary key: one such row not already used by this
-//           undo, exact duplicates being interchangeable)
+//           without a primary key: any one such row, exact duplicates
+//           being interchangeable)
 //   delete  the record is inserted again whole (AutoNumber values kept)
 //   insert  (a record an undo put back) the record is deleted again
 // Before a database is changed a copy of it is kept beside it ("<base>.UND",
@@ -23,8 +23,9 @@
 // the line; an identifier filled (Customer.CustID, Payments.PayID) is now
 // named by a row of another table of the shop's databases; a value cannot
 // be read or stored; or it is a line of the earlier format with a "NULL"
-// value. Without `force` a database with a conflict is left unchanged;
-// with it the other saves are applied.
+// value. Every database is tried first: without `force` a conflict in any
+// of them, or a database that cannot be used, leaves all of them
+// unchanged; with it the other saves are applied.
 #pragma once
 
 #include <iosfwd>
@@ -50,8 +51,9 @@ struct UndoRequest {
 
 // Runs the undo, printing on `out` one line per conflict ("conflict <tab>
 // database <tab> table <tab> key <tab> field <tab> why"), per copy kept
-// ("kept <tab> database <tab> copy") and per database ("undone" or, with
-// --dry-run, "would undo" <tab> database <tab> saves). Returns 0 when every
+// ("kept <tab> database <tab> copy") and per database ("undone", or
+// "unchanged" when stopped, or with --dry-run "would undo" <tab> database
+// <tab> saves). Returns 0 when every
 // selected save was undone (or there was nothing to do), 1 when a conflict
 // kept something back without `force` or a database could not be used.
 int RunUndo(const UndoRequest& request, platform::Clock& clock,

@@ -72,13 +72,6 @@ bool Holds(engine::Recordset& rs,
   return true;
 }
 
-std::string RowText(engine::Recordset& rs) {
-  std::string text;
-  for (int i = 0; i < rs.FieldCount(); ++i)
-    text += engine::ExactText(rs.Get(i)) + "\t";
-  return text;
-}
-
 bool IsIdentifier(const std::string& table, const std::string& field) {
   return (detail::EqualsNoCase(table, "Customer") &&
           detail::EqualsNoCase(field, "CustID")) ||
@@ -112,19 +105,6 @@ std::unique_ptr<engine::Recordset> Applier::Rows(const engine::TableDef& def,
   if (where.empty() || !Plain(def.Name)) return db_.OpenTable(def.Name);
   return db_.OpenRecordset("SELECT * FROM [" + def.Name + "] WHERE " + where,
                            engine::RecordsetType::Dynaset, params);
-}
-
-bool Applier::Used(const engine::TableDef& def, engine::Recordset& rs,
-                   std::map<std::string, int>& seen) {
-  if (HasPrimary(def)) return false;
-  const std::string key = def.Name + "\n" + RowText(rs);
-  const auto it = used_.find(key);
-  if (it == used_.end()) return false;
-  return seen[key]++ < it->second;
-}
-
-void Applier::Use(const engine::TableDef& def, engine::Recordset& rs) {
-  if (!HasPrimary(def)) ++used_[def.Name + "\n" + RowText(rs)];
 }
 
 std::string Applier::Referenced(const engine::TableDef& def,
@@ -218,7 +198,6 @@ Outcome Applier::Update(const Save& save, const engine::TableDef& def,
     fields.push_back(std::move(x));
   }
   auto rs = Rows(def, key);
-  std::map<std::string, int> seen;
   std::string found;  // what a row of the key holds instead
   for (; !rs->Eof(); rs->MoveNext()) {
     if (!Holds(*rs, key)) continue;
@@ -232,7 +211,6 @@ Outcome Applier::Update(const Save& save, const engine::TableDef& def,
           }
       continue;
     }
-    if (Used(def, *rs, seen)) continue;
     std::vector<Value> before;
     for (const Field& x : fields) before.push_back(rs->Get(x.def->Name));
     rs->Edit();
@@ -243,7 +221,6 @@ Outcome Applier::Update(const Save& save, const engine::TableDef& def,
       rs->CancelUpdate();
       return Conflict(first.field, "cannot be put back: " + e.Description());
     }
-    Use(def, *rs);
     Outcome o;
     o.applied = true;
     const std::vector<std::string> identity = IdentityFields(db_, def.Name);
@@ -344,9 +321,8 @@ Outcome Applier::TakeOut(const Save& save, const engine::TableDef& def,
   if (!Resolve(def, line.record, &record, &why))
     return Conflict(line.field, why);
   auto rs = Rows(def, record);
-  std::map<std::string, int> seen;
   for (; !rs->Eof(); rs->MoveNext()) {
-    if (!Holds(*rs, record) || Used(def, *rs, seen)) continue;
+    if (!Holds(*rs, record)) continue;
     LedgerLine l;
     l.time = stamp.time;
     l.run = stamp.run;

@@ -62,16 +62,9 @@ class Applier {
   // `field`; "" when none does. Raises when a database cannot be read.
   std::string Referenced(const engine::TableDef& def, const std::string& field,
                          const engine::Value& value);
-  // Whether the current row of a table without a primary key was already
-  // written by this undo (each such row counts once per write).
-  bool Used(const engine::TableDef& def, engine::Recordset& rs,
-            std::map<std::string, int>& seen);
-  void Use(const engine::TableDef& def, engine::Recordset& rs);
-
   engine::Database& db_;
   std::vector<std::string> shopDatabases_;
   engine::DBEngine& engine_;
-  std::map<std::string, int> used_;
 };
 
 }  // namespace glf::corrections::undo
