@@ -131,6 +131,12 @@ TEST_F(PaymentsTest, ResolveAllocCustIDsTakesThePaymentsCustomer) {
             std::vector<std::string>{
                 "2 Customer Identifiers resolved in allocation table."});
   EXPECT_EQ(Ledger().size(), 2u);
+  {
+    // Both saves went to the ledger as one group (two syncs), not one each.
+    engine::DBEngine engine;
+    EXPECT_EQ(engine.OpenDatabase(Path("mgmtdata.mdb"))->LedgerGroups().size(),
+              1u);
+  }
 
   corrections.ResolveAllocCustIDs();
   EXPECT_EQ(ErrorLog().size(), 1u);

@@ -326,6 +326,39 @@ TEST_F(LedgerTest, SettlingMovesCommittedGroupsAndDropsTheOthers) {
   EXPECT_EQ(files.ReadLines().size(), 2u);
 }
 
+// A run stopped between a group's commit and its move leaves the group in
+// the journal: the next repair of that database moves it in; a group whose
+// commit never happened is dropped.
+TEST_F(LedgerTest, TheNextRepairMovesInWhatAStoppedRunCommitted) {
+  Install(form);
+  repair::Install(form);
+  Make(schema::Kind::WOrders, "a.arc");
+  const std::string committed =
+      "2026-12-11 19:30:15+00:00\tr\t1\tupdate\ta.arc\tTasks"
+      "\tOrderNumber=1001\tTech\tText(11)\t\\N\t?\t\t";
+  const std::string lost =
+      "2026-12-11 19:30:15+00:00\tr\t2\tupdate\ta.arc\tTasks"
+      "\tOrderNumber=1002\tTech\tText(11)\t\\N\t?\t\t";
+  LedgerFiles files(PosixFileSystem(), dir.Path());
+  files.Journal("r:1", "a.arc", committed + "\r\n");
+  files.Journal("r:2", "a.arc", lost + "\r\n");
+  {
+    engine::DBEngine engine;
+    engine.OpenDatabase(Path("a.arc"))->MarkLedgerGroup("r:1");
+  }
+  ASSERT_TRUE(files.ReadLines().empty());
+  ui.Expect("Repair and compacting complete on all 1 archive files.",
+            shell::MsgIcon::Information);
+  form.Option_Click(shell::ControlId::optOther);
+  form.txtOther_Change("*.arc");
+  form.cmdRepair_Click();
+  ui.Verify();
+  EXPECT_EQ(files.ReadLines(), std::vector<std::string>{committed});
+  EXPECT_EQ(platform::FileSize(PosixFileSystem(), Path(kJournalName)), 0u);
+  engine::DBEngine engine;
+  EXPECT_TRUE(engine.OpenDatabase(Path("a.arc"))->LedgerGroups().empty());
+}
+
 TEST_F(LedgerTest, UnwritableLedgerIsReportedOnceAndChangesGoOn) {
   ASSERT_EQ(::mkdir(Path(kLedgerName).c_str(), 0700), 0);
   Change("Cust", "Name", Value("A"));
