@@ -143,6 +143,12 @@ Outcome Applier::Apply(const Save& save, const Stamp& stamp) {
       return Conflict(l.field,
                       "a line of the earlier format: its NULL may have been "
                       "Null or the text NULL");
+  // The ledger is a file anybody could have edited: a line naming one of
+  // the engine's own tables (which no correction changes) is never applied.
+  if (first.table.size() >= 4 &&
+      detail::EqualsNoCase(first.table.substr(0, 4), "MSys"))
+    return Conflict(first.field,
+                    "the table " + first.table + " is the engine's own");
   engine::TableDef def;
   try {
     def = db_.GetTableDef(first.table);

@@ -165,6 +165,16 @@ TEST_F(UndoTest, ConflictsAreListedAndNothingIsChanged) {
          platform::WriteTextFile(PosixFileSystem(), Path(kLedgerName), text);
        },
        "the field's type or size changed since (Text(3), now Text(4))", 3},
+      {"a line naming one of the engine's own tables",
+       [this] {
+         std::string text =
+             platform::ReadTextFile(PosixFileSystem(), Path(kLedgerName));
+         const auto at = text.find("\tCustomer\tCustID=1000002\t");
+         ASSERT_NE(at, std::string::npos);
+         text.replace(at, 10, "\tMSysTables\t");
+         platform::WriteTextFile(PosixFileSystem(), Path(kLedgerName), text);
+       },
+       "the table MSysTables is the engine's own", 1},
       {"a filled identifier is named by a new row",
        [this] {
          Exec("gearloft.mdb",
