@@ -23,9 +23,10 @@
 // the line; an identifier filled (Customer.CustID, Payments.PayID) is now
 // named by a row of another table of the shop's databases; a value cannot
 // be read or stored; the table is one of the engine's own (MSys...); or
-// it is a line of the earlier format with a "NULL" value. Every database is tried first: without `force` a conflict in any
-// of them, or a database that cannot be used, leaves all of them
-// unchanged; with it the other saves are applied.
+// it is a line of the earlier format with a "NULL" value. Every database is
+// tried first: without `force` a conflict in any of them, or a database that
+// cannot be used, leaves all of them unchanged; with it the other saves are
+// applied.
 #pragma once
 
 #include <iosfwd>
