@@ -209,7 +209,18 @@ void LedgerFiles::Append(const std::string& lines) {
 void LedgerFiles::AppendLocked(const std::string& lines, const Lock& lock) {
   std::string path = platform::ResolvePath(fs_, LedgerPath());
   const platform::FileInfo info = fs_.Status(path, Links::Refuse);
-  if (info.file() && info.size > 0 && info.size + lines.size() > rotateBytes) {
+  // A ledger of the earlier format (no header) is set aside as a part like
+  // a full one, so that every file holds lines of one format only.
+  bool earlier = false;
+  if (info.file() && info.size > 0) {
+    const std::string header = std::string(kLedgerHeader) + "\r\n";
+    std::string first(header.size(), '\0');
+    first.resize(fs_.Open(path, FileSystem::Mode::kRead, 0666, Links::Refuse)
+                     ->ReadAt(0, first.data(), first.size()));
+    earlier = first != header;
+  }
+  if (info.file() && info.size > 0 &&
+      (earlier || info.size + lines.size() > rotateBytes)) {
     long next = 1;
     for (const std::string& name :
          platform::FindFiles(fs_, folder_, "repair-changes.*.log"))

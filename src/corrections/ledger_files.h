@@ -3,8 +3,10 @@
 //
 //   repair-changes.log          the ledger (ledger_format.h)
 //   repair-changes.001.log ...  earlier parts: when an append would take the
-//                               ledger past rotateBytes (8 MiB), the ledger
-//                               is renamed to the next free number first
+//                               ledger past rotateBytes (8 MiB), or the
+//                               ledger is of the earlier format (without
+//                               the header), the ledger is renamed to the
+//                               next free number first
 //   repair-changes.pending      the journal of groups not yet in the ledger
 //   repair-changes.log.ldb      the lock every writer holds (several
 //                               workstations share one ledger)

@@ -251,6 +251,25 @@ TEST_F(LedgerTest, EarlierFormatLinesStayReadable) {
             (std::pair<std::string, std::string>{"Notes", "two\\tlines\\\\"}));
   EXPECT_FALSE(ParseLedgerLine(kLedgerHeader, &l));
   EXPECT_FALSE(ParseLedgerLine("2026-12-11 19:30:15+00:00\tcut short", &l));
+
+  // A ledger of that format is set aside as the first part: the new lines
+  // start a ledger of their own, with its header, and both are read.
+  const std::string earlier =
+      "2026-12-11 19:30:15\tx.mdb\tCust\tId=7\tName\tNULL\tA";
+  platform::WriteTextFile(PosixFileSystem(), Path(kLedgerName),
+                          earlier + "\r\n");
+  Change("Cust", "Name", Value("B"));
+  LedgerFiles files(PosixFileSystem(), dir.Path());
+  const auto parts = files.Files();
+  ASSERT_EQ(parts.size(), 2u);
+  EXPECT_EQ(repair::testing::Lines(parts[0]),
+            std::vector<std::string>{earlier});
+  EXPECT_EQ(repair::testing::Lines(parts[1]).at(0), kLedgerHeader);
+  const auto lines = files.ReadLines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], earlier);
+  ASSERT_TRUE(ParseLedgerLine(lines[1], &l));
+  EXPECT_EQ(l.newValue, "B");
 }
 
 // Past its size the ledger goes on in a numbered part; the parts are read
