@@ -8,9 +8,11 @@
 
 #include <map>
 #include <set>
+#include <sstream>
 
 #include "corrections/corrections.h"
 #include "corrections/ledger.h"
+#include "corrections/undo.h"
 #include "platform/fault_filesystem.h"
 #include "platform/files.h"
 #include "platform/test_folder.h"
@@ -123,6 +125,78 @@ TEST(LedgerPowerLoss, TheLedgerHoldsExactlyTheKeptChanges) {
       EXPECT_GT(settled["dropped"], 0);
     }
   }
+}
+
+// The undo's group goes the same way: after a power loss at any step of
+// an undo, and the settling that follows, the database holds the undo
+// whole with one ledger line per value put back, or holds none of it and
+// the ledger no line of it.
+TEST(LedgerPowerLoss, AnUndoIsWholeOrNotAtAllWithItsLines) {
+  platform::testing::TestFolder dir;
+  MakeSeed(dir / "seed.mdb");
+  FaultFileSystem fs;
+  int steps = 0;
+  std::set<std::size_t> seen;  // how many undo lines a settled ledger held
+  for (int n = 1;; ++n) {
+    SCOPED_TRACE("power loss at step " + std::to_string(n));
+    for (const std::string& name :
+         platform::FindFiles(PosixFileSystem(), dir.Path(), "*"))
+      if (name != "seed.mdb") fs.Delete(dir / name);
+    platform::CopyFile(PosixFileSystem(), dir / "seed.mdb", dir / "x.mdb");
+    std::string run;
+    {
+      platform::FakeClock clock;
+      shell::TestUi ui(&clock);
+      platform::SystemRandom random(1);
+      shell::MainForm form(ui, clock, &random);
+      form.run.WorkingFolder = dir.Path();
+      form.run.DataFolder = dir.Path();
+      Corrections corrections(form);
+      corrections.FixNullField("x.mdb", "Cust", "Name", false, "filled");
+      run = corrections.ledger().Run();
+    }
+    ASSERT_EQ(Filled(dir / "x.mdb").size(), static_cast<std::size_t>(kRows));
+    fs.Reset();
+    fs.PowerLossAt(n);
+    {
+      UndoRequest request;
+      request.folder = dir.Path();
+      request.run = run;
+      platform::FakeClock clock;
+      std::ostringstream out;
+      try {
+        RunUndo(request, clock, out, fs);
+      } catch (const std::exception&) {
+        // The power loss: what the disk kept is checked below.
+      }
+    }
+    steps = fs.Steps();
+    const bool hit = fs.PowerLost();
+    fs.Reset();
+
+    engine::DBEngine engine;
+    EXPECT_EQ(LedgerFiles(PosixFileSystem(), dir.Path()).Settle(engine).pending,
+              0);
+    std::size_t undoLines = 0;
+    for (const std::string& text :
+         LedgerFiles(PosixFileSystem(), dir.Path()).ReadLines()) {
+      LedgerLine l;
+      ASSERT_TRUE(ParseLedgerLine(text, &l)) << text;
+      if (!l.undoes.empty()) ++undoLines;
+    }
+    const std::size_t filled = Filled(dir / "x.mdb").size();
+    EXPECT_TRUE((undoLines == 0 && filled == kRows) ||
+                (undoLines == kRows && filled == 0))
+        << undoLines << " undo lines, " << filled << " rows still filled";
+    seen.insert(undoLines);
+    if (!hit) {
+      EXPECT_EQ(filled, 0u);
+      break;
+    }
+  }
+  EXPECT_GT(steps, 20);
+  // Losses before the commit and after it were both met.
+  EXPECT_EQ(seen, (std::set<std::size_t>{0, kRows}));
 }
 
 }  // namespace
