@@ -99,6 +99,12 @@ TEST_F(Glfdb, UsageErrorsExitWithTwo) {
       {{"build", "gearloft"}},
       {{"templates"}},
       {{"templates", "a", "b"}},
+      {{"ledger"}},
+      {{"ledger", "list", db}},
+      {{"ledger", "undo", db}},  // neither --run nor --since
+      {{"ledger", "undo", db, "--run", "r", "--since", "2026-01-01"}},
+      {{"ledger", "show", db, "--run"}},
+      {{"ledger", "show", db, "--force"}},
   };
   for (const Case& c : cases) {
     Result r = Run(c.args);
