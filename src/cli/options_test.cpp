@@ -108,8 +108,8 @@ TEST(OptionsTest, UsageErrors) {
 TEST(OptionsTest, PreviewTakesAMaskOrARepairName) {
   Options o;
   std::string error;
-  ASSERT_TRUE(ParseOptions({"--preview", "--data", "/x", "0101", "/X"}, &o,
-                           &error))
+  ASSERT_TRUE(
+      ParseOptions({"--preview", "--data", "/x", "0101", "/X"}, &o, &error))
       << error;
   EXPECT_TRUE(o.preview);
   EXPECT_EQ(o.commandLine, "0101 /X");
