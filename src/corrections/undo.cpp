@@ -4,8 +4,9 @@
 //      none, "<time>/<n>": the n-th save of that time stamp).
 //   2. A line is undone when a later line undoes its save's field and is
 //      not undone itself (newest first, so an undo of an undo counts).
-//   3. Select the lines asked for that are not undone; group them by save,
-//      newest save first, and by database.
+//   3. Select the lines asked for that are not undone, and not an undo of
+//      a save also selected; group them by save, newest save first, and by
+//      database.
 //   4. Per database, held exclusively: a trial in a transaction that is
 //      rolled back finds the conflicts. A conflict anywhere (without
 //      --force), a database that cannot be used, or a dry run stops here:
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <map>
 #include <ostream>
+#include <set>
 
 #include "corrections/common.h"
 #include "corrections/ledger_files.h"
@@ -337,9 +339,17 @@ int RunUndo(const UndoRequest& request, platform::Clock& clock,
   std::int64_t since = 0;
   const bool haveSince = SinceOf(request, &since);
   const Entries e = Settled(request, fs, out);
+  // An undo's line whose save is selected too cancels out with it: what
+  // was there before both is already there (so undoing "everything since"
+  // twice changes nothing the second time).
+  std::set<std::string> selected;
+  for (std::size_t i = 0; i < e.lines.size(); ++i)
+    if (Selected(request, e.lines[i], haveSince, since))
+      selected.insert(e.saves[i]);
   std::vector<Save> saves;
   for (std::size_t i = 0; i < e.lines.size(); ++i) {
-    if (e.undone[i] || !Selected(request, e.lines[i], haveSince, since))
+    if (e.undone[i] || !Selected(request, e.lines[i], haveSince, since) ||
+        selected.count(e.lines[i].undoes))
       continue;
     if (saves.empty() || saves.back().id != e.saves[i])
       saves.push_back({e.saves[i], {}});

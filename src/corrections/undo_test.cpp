@@ -129,6 +129,15 @@ TEST_F(UndoTest, PutsBackWhatARunChangedAndCanBeUndoneItself) {
   EXPECT_EQ(status, 0) << out;
   EXPECT_EQ(State(), before);
   EXPECT_EQ(platform::FileSize(PosixFileSystem(), Path(kJournalName)), 0u);
+
+  // Everything since a time before the corrections: each undo cancels out
+  // with the save it undid, and the shop is already as it was then.
+  UndoRequest since;
+  since.since = "2000-01-01";
+  std::tie(status, out) = Undo(since);
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_EQ(out, "nothing to undo\n");
+  EXPECT_EQ(State(), before);
 }
 
 TEST_F(UndoTest, ConflictsAreListedAndNothingIsChanged) {
