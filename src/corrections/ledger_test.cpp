@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <set>
+#include <thread>
 
 #include "corrections/install.h"
 #include "corrections/test_support.h"
@@ -302,6 +304,41 @@ TEST_F(LedgerTest, TheLedgerRotatesIntoNumberedParts) {
     EXPECT_LE(platform::FileSize(PosixFileSystem(), part), 400u);
   }
   EXPECT_EQ(files.ReadLines(), written);
+}
+
+// Writers that share the ledger (workstations, here two threads) take turns
+// under its lock: every line arrives whole, once, also across rotations.
+TEST_F(LedgerTest, SharedAppendsAndRotationsLoseNoLine) {
+  auto writer = [this](const std::string& run) {
+    LedgerFiles files(PosixFileSystem(), dir.Path());
+    files.rotateBytes = 2000;
+    for (int i = 1; i <= 60; ++i) {
+      LedgerLine l;
+      l.time = "2026-12-11 19:30:15+01:00";
+      l.run = run;
+      l.change = i;
+      l.database = "x.mdb";
+      l.table = "Cust";
+      l.key = {{"Id", std::to_string(i)}};
+      l.field = "Name";
+      l.type = "Text(20)";
+      l.oldValue = "\\N";
+      l.newValue = "A";
+      files.Append(FormatLedgerLine(l) + "\r\n");
+    }
+  };
+  std::thread a(writer, "a"), b(writer, "b");
+  a.join();
+  b.join();
+  LedgerFiles files(PosixFileSystem(), dir.Path());
+  EXPECT_GT(files.Files().size(), 2u);
+  std::set<std::string> saves;
+  for (const std::string& text : files.ReadLines()) {
+    LedgerLine l;
+    ASSERT_TRUE(ParseLedgerLine(text, &l)) << text;
+    EXPECT_TRUE(saves.insert(l.SaveId()).second) << text;
+  }
+  EXPECT_EQ(saves.size(), 120u);
 }
 
 // The journal's groups: a committed one (its mark in the database) moves
