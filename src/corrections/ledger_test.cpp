@@ -306,6 +306,34 @@ TEST_F(LedgerTest, TheLedgerRotatesIntoNumberedParts) {
   EXPECT_EQ(files.ReadLines(), written);
 }
 
+// The database column is the path relative to the ledger's folder, and
+// reads back as the same path; a time with an offset is one moment.
+TEST_F(LedgerTest, DatabasePathsAndTimesReadBack) {
+  const struct {
+    const char* path;
+    const char* column;
+  } cases[] = {
+      {"/shop/data/gearloft.mdb", "gearloft.mdb"},
+      {"/shop/data/sub/x.mdb", "sub/x.mdb"},
+      {"/shop/other/x.mdb", "../other/x.mdb"},
+      {"/x.arc", "../../x.arc"},
+      {"/shop/data/./y/../z.mdb", "z.mdb"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(RelativeToFolder("/shop/data/", c.path), c.column);
+    EXPECT_EQ(PathInFolder("/shop/data/", c.column), PathInFolder("", c.path));
+  }
+  // One moment, told in two offsets; a time that is none.
+  std::int64_t a = 0, b = 0;
+  ASSERT_TRUE(LedgerTimeToUtc("2026-03-29 03:30:00+02:00", &a));
+  ASSERT_TRUE(LedgerTimeToUtc("2026-03-29 01:30:00+00:00", &b));
+  EXPECT_EQ(a, b);
+  for (const char* bad :
+       {"2026-13-01", "2026-03-29 25:00", "yesterday", "2026-03-29 01:30:00+2"})
+    EXPECT_FALSE(LedgerTimeToUtc(bad, &a)) << bad;
+}
+
 // Writers that share the ledger (workstations, here two threads) take turns
 // under its lock: every line arrives whole, once, also across rotations.
 TEST_F(LedgerTest, SharedAppendsAndRotationsLoseNoLine) {
