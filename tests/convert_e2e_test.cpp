@@ -442,7 +442,8 @@ TEST(ConvertEndToEnd, WhatEachKindOfConversionLeaves) {
       "mmddhhmmssShopData.mdb", "mmddhhmmssW_Orders.mdb",
       "Gearloft.BAK",           "MgmtData.BAK",
       "ShopData.BAK",           "W_Orders.BAK",
-      "Errorlog.DAT",           "repair-changes.log"};
+      "Errorlog.DAT",           "repair-changes.log",
+      "repair-changes.pending"};
   const std::vector<std::string> kUpdated = {
       "Beginning repair of Gearloft.mdb ...",
       "Beginning repair of W_Orders.mdb ...",
@@ -450,7 +451,8 @@ TEST(ConvertEndToEnd, WhatEachKindOfConversionLeaves) {
       "W_Orders.mdb repaired successfully"};
   const std::vector<std::string> kUpdatedFiles = {
       "mmddhhmmssGearloft.mdb", "mmddhhmmssW_Orders.mdb", "Gearloft.BAK",
-      "W_Orders.BAK",           "Errorlog.DAT",           "repair-changes.log"};
+      "W_Orders.BAK",           "Errorlog.DAT",           "repair-changes.log",
+      "repair-changes.pending"};
   auto version = [](const char* code) {
     return std::vector<std::string>{"[Version Of Databases]",
                                     std::string("DatabaseString=") + code};
@@ -540,6 +542,7 @@ TEST(ConvertEndToEnd, WhatEachKindOfConversionLeaves) {
        version("1100"),
        {"mmddhhmmssGearloft.mdb", "mmddhhmmssMgmtData.mdb", "Gearloft.BAK",
         "MgmtData.BAK", "DBF3_32.mdb", "Errorlog.DAT", "repair-changes.log",
+        "repair-changes.pending",
         "shopdata.mdb.ldb"}},
   };
   for (const Case& c : cases) {

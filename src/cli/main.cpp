@@ -1,9 +1,11 @@
 // glfdbm-cli: runs the utility's core with the console Ui.
 //
 // Steps: parse the options; with --data, make DIR the working folder and the
-// installation folder; let every area that provides commands install its
-// hooks; run the load handler and the first paint (evaluation and, in
-// automatic mode, the automatic run); then --press-f1 (F1 once), --repair /
+// installation folder; with --preview, print what a repair would change
+// (corrections/preview.h) and stop; let every area that provides commands
+// install its hooks; run the load handler and the first paint (evaluation
+// and, in automatic mode, the automatic run); then --press-f1 (F1 once),
+// --repair /
 // --reset-queries / --convert / --update; the exit status says how it ended
 // (0 normal, 1 failed automatic run, abort, a --repair / --reset-queries with
 // a failed step or a conversion that ended with its failure line, 2 usage
@@ -12,6 +14,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,6 +22,7 @@
 #include "cli/options.h"
 #include "convert/convert_commands.h"
 #include "convert/make_copy_jet.h"
+#include "corrections/preview.h"
 #include "platform/clock.h"
 #include "platform/error.h"
 #include "platform/files.h"
@@ -105,13 +109,33 @@ void SelectDatabase(MainForm& form, const std::string& name) {
 int Run(const glf::cli::Options& options) {
   std::string executableFolder;
   if (!options.dataFolder.empty()) {
-    if (!glf::platform::FolderExists(glf::platform::PosixFileSystem(), options.dataFolder)) {
+    if (!glf::platform::FolderExists(glf::platform::PosixFileSystem(),
+                                     options.dataFolder)) {
       std::fprintf(stderr, "glfdbm-cli: no such folder: %s\n",
                    options.dataFolder.c_str());
       return 2;
     }
     glf::platform::SetCurrentFolder(options.dataFolder);
     executableFolder = glf::platform::CurrentFolder();
+  }
+
+  if (options.preview) {
+    // Nothing of the shop is loaded: the preview works on copies.
+    glf::corrections::PreviewRequest request;
+    request.dataFolder = executableFolder.empty()
+                             ? glf::platform::ExecutableFolder()
+                             : executableFolder;
+    request.workingFolder = glf::platform::CurrentFolder();
+    request.name = options.repairName;
+    if (request.name.empty())
+      request.mask =
+          options.commandLine.substr(0, options.commandLine.find(' '));
+    glf::platform::SystemClock clock;
+    std::ostringstream out;
+    const int status =
+        glf::corrections::RunPreview(request, clock, nullptr, out);
+    std::fputs(out.str().c_str(), stdout);
+    return status;
   }
 
   glf::platform::SystemClock clock;

@@ -41,7 +41,10 @@ const char* UsageText() {
          "                        from Jet: every database and archive)\n"
          "  --update mileage|sources\n"
          "                        press the 7-digit mileage or the marketing\n"
-         "                        sources structure-update button\n";
+         "                        sources structure-update button\n"
+         "  --preview MASK | --preview --repair NAME\n"
+         "                        print the change-ledger and error-log lines\n"
+         "                        the repair would write, changing nothing\n";
 }
 
 bool ParseOptions(const std::vector<std::string>& args, Options* options,
@@ -94,6 +97,8 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options,
         *error = "--update is mileage or sources";
         return false;
       }
+    } else if (a == "--preview") {
+      options->preview = true;
     } else if (a == "--help") {
       options->help = true;
     } else {
@@ -108,6 +113,20 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options,
     *error =
         "--repair, --reset-queries, --convert and --update exclude each other";
     return false;
+  }
+  if (options->preview) {
+    if (!options->resetName.empty() || !options->convert.empty() ||
+        !options->update.empty() || options->pressF1) {
+      *error = "--preview goes with a repair mask or --repair only";
+      return false;
+    }
+    if (options->repairName.empty() &&
+        (words.empty() ||
+         words[0].substr(0, 4).find('1') == std::string::npos ||
+         words[0].find_first_not_of("01") != std::string::npos)) {
+      *error = "--preview needs a repair mask (1111) or --repair NAME";
+      return false;
+    }
   }
   for (std::size_t i = 0; i < words.size(); ++i) {
     if (i) options->commandLine += ' ';

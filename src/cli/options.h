@@ -3,7 +3,10 @@
 //              [--repair NAME | --reset-queries NAME |
 //               --convert 32|16|archives|jet
 //               | --update mileage|sources] [WORD ...]
-// The WORDs joined by single blanks are the utility's own command line.
+//   glfdbm-cli --preview [--data DIR] (MASK | --repair NAME)
+// The WORDs joined by single blanks are the utility's own command line;
+// with --preview the first WORD is the repair mask and the others (/X ...)
+// change nothing.
 #pragma once
 
 #include <string>
@@ -24,13 +27,16 @@ struct Options {
   std::string resetName;   // --reset-queries NAME
   std::string convert;     // --convert 32|16|archives|jet
   std::string update;      // --update mileage|sources
+  bool preview = false;    // --preview: what a repair would change
   std::string commandLine;
   bool help = false;
 };
 
 // Parses argv[1..]. Returns false with a message in *error on a usage error
 // (unknown option, missing or unknown value, --yes with --no, more than one
-// of --repair, --reset-queries, --convert, --update). "--" ends the options;
+// of --repair, --reset-queries, --convert, --update; --preview with any of
+// the last three or --press-f1, or without a mask or --repair). "--" ends
+// the options;
 // a word that does not start with "--" is a WORD (so "/SQ" and "TEST" are
 // words).
 bool ParseOptions(const std::vector<std::string>& args, Options* options,

@@ -86,6 +86,16 @@ TEST(OptionsTest, UsageErrors) {
       {"--update", "colours"},
       {"--convert", "32", "--update", "mileage"},
       {"--convert", "16", "--repair", "gearloft.mdb"},
+      // A preview needs a mask with a database in it, or --repair, and
+      // nothing else to do.
+      {"--preview"},
+      {"--preview", "0000"},
+      {"--preview", "11x1"},
+      {"--preview", "/X"},
+      {"--preview", "--convert", "32"},
+      {"--preview", "--update", "mileage"},
+      {"--preview", "--reset-queries", "gearloft.mdb"},
+      {"--preview", "--press-f1", "1111"},
   };
   for (const auto& args : bad) {
     Options o;
@@ -93,6 +103,21 @@ TEST(OptionsTest, UsageErrors) {
     EXPECT_FALSE(ParseOptions(args, &o, &error)) << args[0];
     EXPECT_FALSE(error.empty());
   }
+}
+
+TEST(OptionsTest, PreviewTakesAMaskOrARepairName) {
+  Options o;
+  std::string error;
+  ASSERT_TRUE(
+      ParseOptions({"--preview", "--data", "/x", "0101", "/X"}, &o, &error))
+      << error;
+  EXPECT_TRUE(o.preview);
+  EXPECT_EQ(o.commandLine, "0101 /X");
+  o = Options();
+  ASSERT_TRUE(ParseOptions({"--preview", "--repair", "*.arc"}, &o, &error))
+      << error;
+  EXPECT_TRUE(o.preview);
+  EXPECT_EQ(o.repairName, "*.arc");
 }
 
 TEST(OptionsTest, DatabaseNamesSelectTheirOption) {

@@ -67,7 +67,7 @@ void Corrections::RepairRecomm() {
     auto rs = db->OpenRecordset(
         "select * from History where LastDate> ? and DueDate Is Null",
         engine::RecordsetType::Dynaset, {Value::Date(today - kRecentDays)});
-    Changes changes(form_, ledger_, path, "History",
+    Changes changes(form_, ledger_, *db, "History",
                     IdentityFields(*db, "History"), &count);
     for (; !rs->Eof(); rs->MoveNext()) {
       try {
@@ -120,7 +120,7 @@ void Corrections::CheckRecomm() {
     detail::OpenDb db(form_, path);
     auto rs = db->OpenRecordset(
         "select * from History order by AutoID,ServiceNo,DueDate Desc");
-    Changes changes(form_, ledger_, path, "History",
+    Changes changes(form_, ledger_, *db, "History",
                     IdentityFields(*db, "History"), &count);
     form_.DoEvents();
     const int dueAt = rs->FieldIndex("DueDate");

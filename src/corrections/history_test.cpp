@@ -84,15 +84,16 @@ TEST_F(HistoryTest, RepairRecommGivesRecentRecordsTheirDueDateBack) {
   auto ledger = Ledger();
   std::sort(ledger.begin(), ledger.end());
   const std::string a1 =
-      "gearloft.mdb\tHistory\tAutoID=A1\tServiceNo=5\tLastDate=" +
+      "update\tgearloft.mdb\tHistory\tAutoID=A1;ServiceNo=5;LastDate=" +
       engine::QueryText(DaysAgo(100)) +
-      "\tLastMileage=12000\tOrderNumber=NULL\tDueDate=" +
-      engine::QueryText(DaysAgo(10)) +
-      "\tDueMileage=15000\tReminderDate=NULL\t";
+      ";LastMileage=12000;OrderNumber=\\N;DueDate=" +
+      engine::QueryText(DaysAgo(10)) + ";DueMileage=15000;ReminderDate=\\N\t";
   ASSERT_EQ(ledger.size(), 4u);
-  EXPECT_EQ(ledger[0], a1 + "DueDate\tNULL\t" + engine::QueryText(DaysAgo(10)));
-  EXPECT_EQ(ledger[1], a1 + "DueMileage\tNULL\t15000");
-  EXPECT_EQ(ledger[3].substr(ledger[3].size() - 20), "DueMileage\tNULL\t3100");
+  EXPECT_EQ(ledger[0],
+            a1 + "DueDate\tDate/Time\t\\N\t" + engine::QueryText(DaysAgo(10)));
+  EXPECT_EQ(ledger[1], a1 + "DueMileage\tDouble\t\\N\t15000");
+  EXPECT_EQ(ledger[3].substr(ledger[3].size() - 25),
+            "DueMileage\tDouble\t\\N\t3100");
 
   corrections.RepairRecomm();  // nothing left to give back
   EXPECT_EQ(ErrorLog().size(), 1u);
@@ -137,7 +138,8 @@ TEST_F(HistoryTest, CheckRecommKeepsTheLatestDueRecord) {
                             "2 duplicate recommendation records removed."});
   const auto ledger = Ledger();
   ASSERT_EQ(ledger.size(), 2u);
-  EXPECT_NE(ledger[0].find("\tDueDate\t2024-06-01 00:00:00\t<deleted>\t"),
+  EXPECT_NE(ledger[0].find("delete\t"), std::string::npos) << ledger[0];
+  EXPECT_NE(ledger[0].find("\tDueDate\tDate/Time\t2024-06-01 00:00:00\t\t"),
             std::string::npos)
       << ledger[0];
 

@@ -29,7 +29,7 @@ void Corrections::ResolveNullPrices() {
             {"InvPartNo", "InvPrice", "InvPriceW", "InvPriceC", "InvPriceS"},
             identity) +
         " from Inventory");
-    Changes changes(form_, ledger_, path, "Inventory", std::move(identity),
+    Changes changes(form_, ledger_, *db, "Inventory", std::move(identity),
                     &count);
     const int priceAt = rs->FieldIndex("InvPrice");
     const char* const kLevels[] = {"InvPriceW", "InvPriceC", "InvPriceS"};
@@ -73,19 +73,18 @@ void Corrections::ResolveAllocCustIDs() {
   try {
     const std::string path = form_.DataPath("mgmtdata.mdb");
     detail::OpenDb db(form_, path);
-    detail::OpenDb lookup(form_, path);
     auto rs = db->OpenRecordset("Select * from Allocations order by CustID");
-    // The payment lookups hold a second connection to the same file: every
-    // save is committed at once, so no long transaction waits on it.
-    Changes changes(form_, ledger_, path, "Allocations",
-                    IdentityFields(*db, "Allocations"), &count, false);
+    // The saves are committed in groups like every pass's; the payments are
+    // looked up on the same connection, which no open group can block.
+    Changes changes(form_, ledger_, *db, "Allocations",
+                    IdentityFields(*db, "Allocations"), &count);
     for (; !rs->Eof(); rs->MoveNext()) {
       const Value custId = rs->Get("CustID");
       if (!custId.IsEmpty() && detail::CharCount(custId.AsText()) == 7) break;
       const Value paid = rs->Get("PmtDate");
       if (paid.IsEmpty()) continue;  // no date to look the payment up by
       const Value payId = rs->Get("PayID");
-      auto payments = lookup->OpenRecordset(
+      auto payments = db->OpenRecordset(
           "select * from Payments where PayDate=?",
           engine::RecordsetType::Dynaset,
           {Value::Date(engine::RoundDateSerial(paid.AsDate()))});
@@ -99,6 +98,7 @@ void Corrections::ResolveAllocCustIDs() {
         break;
       }
     }
+    changes.Commit();
   } catch (const std::exception& e) {
     form_.WriteErrorLog(std::string(e.what()) + " during ResolveAllocCustIDs");
     return;
@@ -125,7 +125,7 @@ void Corrections::ResolvePayIDs() {
       }
     }
     auto rs = db->OpenRecordset(receivable);
-    Changes changes(form_, ledger_, path, "Payments",
+    Changes changes(form_, ledger_, *db, "Payments",
                     IdentityFields(*db, "Payments"), &count);
     for (; !rs->Eof(); rs->MoveNext()) {
       form_.DoEvents();
@@ -176,7 +176,7 @@ void Corrections::ClearTechNull(const std::string& database) {
     detail::OpenDb mgmt(form_, form_.WorkPath("mgmtdata.mdb"));
     auto tasks = orders->OpenRecordset("Select * from Tasks order by Tech");
     // Each task filled adds 1 to NullFixCount once it is committed.
-    Changes changes(form_, ledger_, path, orders->GetTableDef("Tasks").Name,
+    Changes changes(form_, ledger_, *orders, orders->GetTableDef("Tasks").Name,
                     IdentityFields(*orders, "Tasks"), &form_.run.NullFixCount);
     for (; !tasks->Eof(); tasks->MoveNext()) {
       const Value tech = tasks->Get("Tech");

@@ -40,19 +40,20 @@ TEST_F(IdentifiersTest, ResolveNullPricesFillsListPriceAndLevels) {
   EXPECT_EQ(ErrorLog(),
             std::vector<std::string>{
                 "2 null prices resolved in the inventory listing."});
-  EXPECT_EQ(Ledger(), (std::vector<std::string>{
-                          "shopdata.mdb\tInventory\tInvPartNo=P1\tInvPrice\t"
-                          "NULL\t1",
-                          "shopdata.mdb\tInventory\tInvPartNo=P1\tInvPriceW\t"
-                          "NULL\t1",
-                          "shopdata.mdb\tInventory\tInvPartNo=P1\tInvPriceC\t"
-                          "NULL\t1",
-                          "shopdata.mdb\tInventory\tInvPartNo=P1\tInvPriceS\t"
-                          "NULL\t1",
-                          "shopdata.mdb\tInventory\tInvPartNo=P2\tInvPriceS\t"
-                          "NULL\t12.5",
-                          "shopdata.mdb\tInventory\tInvPartNo=P3\tInvPrice\t"
-                          "NULL\t1"}));
+  EXPECT_EQ(Ledger(),
+            (std::vector<std::string>{
+                "update\tshopdata.mdb\tInventory\tInvPartNo=P1\tInvPrice\t"
+                "Single\t\\N\t1",
+                "update\tshopdata.mdb\tInventory\tInvPartNo=P1\tInvPriceW\t"
+                "Single\t\\N\t1",
+                "update\tshopdata.mdb\tInventory\tInvPartNo=P1\tInvPriceC\t"
+                "Single\t\\N\t1",
+                "update\tshopdata.mdb\tInventory\tInvPartNo=P1\tInvPriceS\t"
+                "Single\t\\N\t1",
+                "update\tshopdata.mdb\tInventory\tInvPartNo=P2\tInvPriceS\t"
+                "Single\t\\N\t12.5",
+                "update\tshopdata.mdb\tInventory\tInvPartNo=P3\tInvPrice\t"
+                "Single\t\\N\t1"}));
 
   platform::DeleteFile(platform::PosixFileSystem(), Path("shopdata.mdb"));
   corrections.ResolveNullPrices();
@@ -92,8 +93,9 @@ TEST_F(PaymentsTest, ResolvePayIDsNumbersReceivablesAboveTheHighest) {
   EXPECT_EQ(ErrorLog(), std::vector<std::string>{
                             "2 Null PayIDs resolved in the payments table."});
   EXPECT_EQ(Ledger().size(), 2u);
-  EXPECT_NE(Ledger()[0].find("\tOrderNumber=AR2\t"), std::string::npos);
-  EXPECT_NE(Ledger()[0].find("\tPayID\tNULL\t10"), std::string::npos);
+  EXPECT_NE(Ledger()[0].find(";OrderNumber=AR2;"), std::string::npos);
+  EXPECT_NE(Ledger()[0].find("\tPayID\tLong\t\\N\t10"), std::string::npos)
+      << Ledger()[0];
 
   corrections.ResolvePayIDs();
   EXPECT_EQ(ErrorLog().size(), 1u);
@@ -129,6 +131,12 @@ TEST_F(PaymentsTest, ResolveAllocCustIDsTakesThePaymentsCustomer) {
             std::vector<std::string>{
                 "2 Customer Identifiers resolved in allocation table."});
   EXPECT_EQ(Ledger().size(), 2u);
+  {
+    // Both saves went to the ledger as one group (two syncs), not one each.
+    engine::DBEngine engine;
+    EXPECT_EQ(engine.OpenDatabase(Path("mgmtdata.mdb"))->LedgerGroups().size(),
+              1u);
+  }
 
   corrections.ResolveAllocCustIDs();
   EXPECT_EQ(ErrorLog().size(), 1u);
@@ -172,10 +180,11 @@ TEST_F(PaymentsTest, ClearTechNullTakesTheServiceRecordsEmployee) {
   EXPECT_EQ(form.run.NullFixCount, 2);
   EXPECT_TRUE(ErrorLog().empty());
   EXPECT_EQ(Ledger().size(), 2u);
-  EXPECT_NE(Ledger()[0].find("w_orders.mdb\tTasks\tOrderNumber=1'01\t"),
+  EXPECT_NE(Ledger()[0].find("w_orders.mdb\tTasks\tOrderNumber=1'01;"),
             std::string::npos)
       << Ledger()[0];
-  EXPECT_NE(Ledger()[1].find("\tTech\tNULL\t~E3"), std::string::npos);
+  EXPECT_NE(Ledger()[1].find("\tTech\tText(12)\t\\N\t~E3"), std::string::npos)
+      << Ledger()[1];
 
   corrections.ClearTechNull("w_orders.mdb");
   EXPECT_EQ(form.run.NullFixCount, 2);

@@ -11,6 +11,9 @@ void Install(shell::MainForm& form) {
   auto after = [&hooks](repair::Target target) -> std::function<void()>& {
     return hooks.AfterCompaction[static_cast<std::size_t>(target)];
   };
+  hooks.SettleLedger = [f](const std::string& path) {
+    Ledger(*f).Settle(path);
+  };
   hooks.RepairRecomm = [f] { Corrections(*f).RepairRecomm(); };
   hooks.ResolveNullPrices = [f] { Corrections(*f).ResolveNullPrices(); };
   after(repair::Target::Gearloft) = [f] {

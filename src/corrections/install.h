@@ -1,6 +1,8 @@
 // Installs the data corrections into a main window: fills the correction
 // hooks of the repair area (repair::CorrectionHooks) so that every repair
 // command runs them where they belong:
+//   around the engine's repair of a database   the settling of the change
+//                                              ledger's journal for it
 //   after the repair of the customer database   RepairRecomm
 //   after the repair of the inventory database  ResolveNullPrices
 //   after the compaction of

@@ -1,48 +1,23 @@
-// The change ledger and the grouped saves of a correction pass.
+// The change ledger of a main window and the grouped saves of a correction
+// pass. A group's commit:
+//   1. its lines go to the journal (synced);
+//   2. its mark goes into the database inside the group's transaction, which
+//      is then committed (a failed commit drops the journal entry) and made
+//      durable (the database's folder synced: the engine's commit deletes
+//      its rollback journal without syncing the folder);
+//   3. its lines are appended to the ledger (synced) and the journal entry
+//      is settled.
+// A group that cannot be journalled is committed all the same and its
+// lines appended straight away (the ledger's failure is reported).
 #include "corrections/ledger.h"
 
-#include <cstdio>
-
 #include "corrections/common.h"
+#include "engine/value_text.h"
 #include "platform/files.h"
 
 namespace glf::corrections {
 
 using engine::Value;
-
-namespace {
-
-std::string Escape(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
-
-std::string Pair(const std::string& name, const Value& v) {
-  return Escape(name) + "=" + LedgerText(v);
-}
-
-}  // namespace
-
-std::string LedgerText(const Value& v) { return Escape(engine::QueryText(v)); }
 
 std::vector<std::string> IdentityFields(engine::Database& db,
                                         const std::string& table) {
@@ -82,37 +57,95 @@ std::vector<std::string> IdentityFields(engine::Database& db,
   return keys;
 }
 
-void Ledger::Append(const std::string& lines) noexcept {
-  if (lines.empty()) return;
-  try {
-    platform::AppendTextFile(form_.fs(), form_.WorkPath(kLedgerName), lines, 
-                             platform::Links::Refuse);
-  } catch (const std::exception& e) {
-    if (form_.run.LedgerFailureReported) return;
-    form_.run.LedgerFailureReported = true;
-    form_.WriteErrorLog(std::string("Unable to write the change ledger ") +
-                        kLedgerName + ": " + e.what());
-  }
+// ---- Ledger -----------------------------------------------------------------
+
+LedgerFiles Ledger::Files() const {
+  return LedgerFiles(form_.fs(), form_.run.WorkingFolder);
+}
+
+std::string Ledger::Run() {
+  if (form_.run.LedgerRun.empty())
+    form_.run.LedgerRun = NewLedgerRun(form_.clock().Now());
+  return form_.run.LedgerRun;
+}
+
+std::int64_t Ledger::NextChange() { return ++form_.run.LedgerChange; }
+
+std::string Ledger::NextGroup() {
+  return Run() + ":" + std::to_string(++form_.run.LedgerGroup);
 }
 
 std::string Ledger::Stamp() const {
-  const platform::LocalDateTime t = form_.clock().Now();
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", t.year,
-                t.month, t.day, t.hour, t.minute, t.second);
-  return buf;
+  return LedgerStamp(form_.clock().ZonedNow());
 }
 
-Changes::Changes(shell::MainForm& form, Ledger& ledger, const std::string& path,
+std::string Ledger::DatabaseColumn(const std::string& path) const {
+  return RelativeToFolder(form_.run.WorkingFolder,
+                          platform::ResolvePath(form_.fs(), path));
+}
+
+void Ledger::Report(const std::exception& e) noexcept {
+  if (form_.run.LedgerFailureReported) return;
+  form_.run.LedgerFailureReported = true;
+  form_.WriteErrorLog(std::string("Unable to write the change ledger ") +
+                      kLedgerName + ": " + e.what());
+}
+
+bool Ledger::Journal(const std::string& id, const std::string& database,
+                     const std::string& lines) noexcept {
+  try {
+    Files().Journal(id, database, lines);
+    return true;
+  } catch (const std::exception& e) {
+    Report(e);
+    return false;
+  }
+}
+
+void Ledger::Move(const std::string& id, const std::string& lines) noexcept {
+  try {
+    Files().Move(id, lines);
+  } catch (const std::exception& e) {
+    Report(e);
+  }
+}
+
+void Ledger::Drop(const std::string& id) noexcept {
+  try {
+    Files().Drop(id);
+  } catch (const std::exception& e) {
+    Report(e);
+  }
+}
+
+void Ledger::Append(const std::string& lines) noexcept {
+  try {
+    Files().Append(lines);
+  } catch (const std::exception& e) {
+    Report(e);
+  }
+}
+
+void Ledger::Settle(const std::string& path) noexcept {
+  try {
+    Files().Settle(form_.engine(), path);
+  } catch (const std::exception& e) {
+    Report(e);
+  }
+}
+
+// ---- Changes ----------------------------------------------------------------
+
+Changes::Changes(shell::MainForm& form, Ledger& ledger, engine::Database& db,
                  std::string table, std::vector<std::string> identity,
-                 std::int64_t* counted, bool grouped)
+                 std::int64_t* counted)
     : form_(form),
       ledger_(ledger),
-      path_(path),
+      db_(db),
+      database_(ledger.DatabaseColumn(db.Name())),
       table_(std::move(table)),
       identity_(std::move(identity)),
-      counted_(counted),
-      grouped_(grouped) {
+      counted_(counted) {
   // The walk itself runs inside the group's transaction too: its reads then
   // take the database's read lock once, not once per record.
   Begin();
@@ -127,7 +160,7 @@ Changes::~Changes() {
 }
 
 void Changes::Begin() {
-  if (!grouped_ || open_) return;
+  if (open_) return;
   form_.engine().BeginTrans();
   open_ = true;
 }
@@ -135,15 +168,7 @@ void Changes::Begin() {
 void Changes::Saved(bool count) {
   ++saves_;
   if (count) ++pendingCount_;
-  if (!grouped_) {
-    // The save was its own transaction: it is committed.
-    if (counted_) *counted_ += pendingCount_;
-    pendingCount_ = 0;
-    ledger_.Append(pending_);
-    pending_.clear();
-    return;
-  }
-  if (++inGroup_ >= kGroup) {
+  if (++inGroup_ >= ledger_.groupSize) {
     Commit();
     Begin();
   }
@@ -151,34 +176,74 @@ void Changes::Saved(bool count) {
 
 void Changes::Commit() {
   inGroup_ = 0;
-  if (open_) {
-    open_ = false;
+  if (!open_) return;
+  open_ = false;
+  std::string id;
+  bool journalled = false;
+  try {
+    if (!pending_.empty()) {
+      id = ledger_.NextGroup();
+      journalled = ledger_.Journal(id, database_, pending_);
+      if (journalled) db_.MarkLedgerGroup(id);
+    }
+  } catch (...) {
+    // Without its mark the group cannot be told committed: it is undone.
     try {
-      form_.engine().CommitTrans();
+      form_.engine().Rollback();
     } catch (...) {
-      pending_.clear();
+    }
+    if (journalled) ledger_.Drop(id);
+    pending_.clear();
+    pendingCount_ = 0;
+    throw;
+  }
+  try {
+    form_.engine().CommitTrans();
+  } catch (...) {
+    if (journalled) ledger_.Drop(id);
+    pending_.clear();
+    pendingCount_ = 0;
+    throw;
+  }
+  if (journalled) {
+    // The engine's commit ends by deleting the database's rollback journal;
+    // until the folder is synced a power loss can bring that journal back
+    // and the commit with it undone. Only a durable commit moves its lines.
+    try {
+      form_.fs().SyncFolder(
+          platform::FolderOf(platform::ResolvePath(form_.fs(), db_.Name())));
+    } catch (const std::exception&) {
+      // Not known durable: the lines stay in the journal for the settling.
+      if (counted_) *counted_ += pendingCount_;
       pendingCount_ = 0;
-      throw;
+      pending_.clear();
+      return;
     }
   }
   if (counted_) *counted_ += pendingCount_;
   pendingCount_ = 0;
-  ledger_.Append(pending_);
+  if (journalled) {
+    ledger_.Move(id, pending_);
+  } else {
+    ledger_.Append(pending_);
+  }
   pending_.clear();
 }
 
-std::string Changes::Start() {
-  // The file's own name, looked up once a line is made.
-  if (database_.empty())
-    database_ = Escape(platform::FileNameOf(platform::ResolvePath(form_.fs(), path_)));
-  return ledger_.Stamp() + "\t" + database_ + "\t" + Escape(table_);
-}
-
-std::string Changes::Identity(engine::Recordset& rs) const {
-  std::string s;
+LedgerLine Changes::Start(engine::Recordset& rs, LedgerAction action,
+                          const std::string& field) {
+  LedgerLine l;
+  l.time = ledger_.Stamp();
+  l.run = ledger_.Run();
+  l.action = action;
+  l.database = database_;
+  l.table = table_;
   for (const std::string& name : identity_)
-    s += "\t" + Pair(name, rs.Get(name));
-  return s;
+    l.key.emplace_back(name, engine::ExactText(rs.Get(name)));
+  const engine::FieldInfo& info = rs.Field(rs.FieldIndex(field));
+  l.field = info.Name;
+  l.type = LedgerTypeText(info.Type, info.Size);
+  return l;
 }
 
 void Changes::Update(engine::Recordset& rs,
@@ -187,24 +252,30 @@ void Changes::Update(engine::Recordset& rs,
   Begin();
   rs.Update();
   std::string lines;
+  std::int64_t change = 0;
   for (const auto& [field, old] : before) {
     const Value now = rs.Get(field);
     if (now == old) continue;
-    lines += Start() + Identity(rs) + "\t" + Escape(field) + "\t" +
-             LedgerText(old) + "\t" + LedgerText(now) + "\r\n";
+    if (change == 0) change = ledger_.NextChange();
+    LedgerLine l = Start(rs, LedgerAction::Update, field);
+    l.change = change;
+    l.oldValue = engine::ExactText(old);
+    l.newValue = engine::ExactText(now);
+    lines += FormatLedgerLine(l) + "\r\n";
   }
   pending_ += lines;
   Saved(count);
 }
 
 void Changes::Delete(engine::Recordset& rs, const std::string& field) {
-  std::string line = Start() + Identity(rs) + "\t" + Escape(field) + "\t" +
-                     LedgerText(rs.Get(field)) + "\t<deleted>";
+  LedgerLine l = Start(rs, LedgerAction::Delete, field);
+  l.oldValue = engine::ExactText(rs.Get(field));
   for (int i = 0; i < rs.FieldCount(); ++i)
-    line += "\t" + Pair(rs.Field(i).Name, rs.Get(i));
+    l.record.emplace_back(rs.Field(i).Name, engine::ExactText(rs.Get(i)));
   Begin();
   rs.Delete();
-  pending_ += line + "\r\n";
+  l.change = ledger_.NextChange();
+  pending_ += FormatLedgerLine(l) + "\r\n";
   Saved(true);
 }
 

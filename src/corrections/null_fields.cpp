@@ -137,7 +137,7 @@ void Corrections::FixNullField(const std::string& database,
     const std::string name = rs.Field(index).Name;
     const FieldType type = rs.Field(index).Type;
     // The ledger names the table as the database spells it.
-    Changes changes(form_, ledger_, path,
+    Changes changes(form_, ledger_, *data.database(),
                     data.database()->GetTableDef(table).Name,
                     IdentityFields(*data.database(), table));
     for (; !rs.Eof(); rs.MoveNext()) {

@@ -49,8 +49,10 @@ class NullFieldTest : public CorrectionsTest {
   void ExpectReleased(const std::string& file) {
     EXPECT_EQ(form.Data1.database(), nullptr);
     EXPECT_TRUE(form.Data1.DatabaseName.empty());
-    EXPECT_FALSE(platform::IsDatabaseInUse(platform::PosixFileSystem(), Path(file)));
-    EXPECT_FALSE(platform::FileExists(platform::PosixFileSystem(), Path("glfdata1.mdb")));
+    EXPECT_FALSE(
+        platform::IsDatabaseInUse(platform::PosixFileSystem(), Path(file)));
+    EXPECT_FALSE(platform::FileExists(platform::PosixFileSystem(),
+                                      Path("glfdata1.mdb")));
   }
 };
 
@@ -72,8 +74,9 @@ TEST_F(NullFieldTest, EachTypeGetsItsValue) {
   EXPECT_TRUE(ErrorLog().empty());
   const auto ledger = Ledger();
   ASSERT_EQ(ledger.size(), 8u);
-  EXPECT_EQ(ledger[0], "t.mdb\tT\tId=1\tI\tNULL\t0");
-  EXPECT_EQ(ledger[6], "t.mdb\tT\tId=1\tTx\t\tdflt");  // a zero-length text
+  EXPECT_EQ(ledger[0], "update\tt.mdb\tT\tId=1\tI\tInteger\t\\N\t0");
+  // A zero-length text, not Null.
+  EXPECT_EQ(ledger[6], "update\tt.mdb\tT\tId=1\tTx\tText(10)\t\tdflt");
   ExpectReleased("t.mdb");
 }
 
@@ -89,12 +92,12 @@ TEST_F(NullFieldTest, UniqueTextGetsItsOwnRandomIdentifier) {
                                       "3456789|N3"}));
   EXPECT_EQ(form.run.NullFixCount, 3);
   EXPECT_EQ(Ledger(), (std::vector<std::string>{
-                          "gearloft.mdb\tCustomer\tCustID=1234567\tCustID\tNULL"
-                          "\t1234567",
-                          "gearloft.mdb\tCustomer\tCustID=2345678\tCustID\tNULL"
-                          "\t2345678",
-                          "gearloft.mdb\tCustomer\tCustID=3456789\tCustID\tNULL"
-                          "\t3456789"}));
+                          "update\tgearloft.mdb\tCustomer\tCustID=1234567\t"
+                          "CustID\tText(7)\t\\N\t1234567",
+                          "update\tgearloft.mdb\tCustomer\tCustID=2345678\t"
+                          "CustID\tText(7)\t\\N\t2345678",
+                          "update\tgearloft.mdb\tCustomer\tCustID=3456789\t"
+                          "CustID\tText(7)\t\\N\t3456789"}));
   EXPECT_TRUE(ErrorLog().empty());
   ExpectReleased("gearloft.mdb");
 }
@@ -156,11 +159,11 @@ TEST_F(NullFieldTest, DeleteRemovesTheRecordAndKeepsItInTheLedger) {
             std::vector<std::string>{"A100001|3"});
   EXPECT_EQ(form.run.NullFixCount, 1);
   const std::string identity =
-      "AutoID=A100001\tServiceNo=NULL\tLastDate=NULL\tLastMileage=1500\t"
-      "OrderNumber=NULL\tDueDate=NULL\tDueMileage=NULL\tReminderDate=NULL";
+      "AutoID=A100001;ServiceNo=\\N;LastDate=\\N;LastMileage=1500;"
+      "OrderNumber=\\N;DueDate=\\N;DueMileage=\\N;ReminderDate=\\N";
   EXPECT_EQ(Ledger(), std::vector<std::string>{
-                          "gearloft.mdb\tHistory\t" + identity +
-                          "\tServiceNo\tNULL\t<deleted>\t" + identity});
+                          "delete\tgearloft.mdb\tHistory\t" + identity +
+                          "\tServiceNo\tInteger\t\\N\t\t" + identity});
 }
 
 TEST_F(NullFieldTest, TheWalkReadsOnlyTheEmptyRecords) {

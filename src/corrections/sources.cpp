@@ -33,7 +33,7 @@ void Corrections::VerifySources() {
     detail::OpenDb db(form_, path);
     std::vector<std::string> identity = IdentityFields(*db, "Customer");
     auto rs = db->OpenRecordset(SourceSelect(identity));
-    Changes changes(form_, ledger_, path, "Customer", std::move(identity),
+    Changes changes(form_, ledger_, *db, "Customer", std::move(identity),
                     &count);
     form_.DoEvents();
     const int sourceAt = rs->FieldIndex("Source");
@@ -70,7 +70,7 @@ void Corrections::VerifySourceField() {
     detail::OpenDb db(form_, path);
     std::vector<std::string> identity = IdentityFields(*db, "Customer");
     auto rs = db->OpenRecordset(SourceSelect(identity));
-    Changes changes(form_, ledger_, path, "Customer", std::move(identity),
+    Changes changes(form_, ledger_, *db, "Customer", std::move(identity),
                     &count);
     const int sourceAt = rs->FieldIndex("Source");
     for (; !rs->Eof(); rs->MoveNext()) {

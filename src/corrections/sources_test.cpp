@@ -37,10 +37,14 @@ TEST_F(SourcesTest, VerifySourcesMendsMissingAndOneCharacterCodes) {
                             "4 source records repaired successfully."});
   EXPECT_EQ(Ledger(),
             (std::vector<std::string>{
-                "gearloft.mdb\tCustomer\tCustID=1000001\tSource\t5\t~~~5",
-                "gearloft.mdb\tCustomer\tCustID=1000002\tSource\tNULL\t~~~0",
-                "gearloft.mdb\tCustomer\tCustID=1000006\tSource\t\t~~~0",
-                "gearloft.mdb\tCustomer\tCustID=1000007\tSource\t 7 \t~~~7"}));
+                "update\tgearloft.mdb\tCustomer\tCustID=1000001\tSource\t"
+                "Text(4)\t5\t~~~5",
+                "update\tgearloft.mdb\tCustomer\tCustID=1000002\tSource\t"
+                "Text(4)\t\\N\t~~~0",
+                "update\tgearloft.mdb\tCustomer\tCustID=1000006\tSource\t"
+                "Text(4)\t\t~~~0",
+                "update\tgearloft.mdb\tCustomer\tCustID=1000007\tSource\t"
+                "Text(4)\t 7 \t~~~7"}));
 
   // A second run finds nothing to do.
   VerifySources(form);
@@ -59,7 +63,8 @@ TEST_F(SourcesTest, VerifySourceFieldPadsEveryShortCodeAndTrimsAll) {
                             "6 customer record source fields were updated."});
   EXPECT_EQ(Ledger().size(), 6u);
   EXPECT_EQ(Ledger().back(),
-            "gearloft.mdb\tCustomer\tCustID=1000007\tSource\t\t~~~0");
+            "update\tgearloft.mdb\tCustomer\tCustID=1000007\tSource\t"
+            "Text(4)\t\t~~~0");
 
   VerifySourceField(form);
   EXPECT_EQ(ErrorLog().size(), 1u);

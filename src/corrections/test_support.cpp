@@ -46,8 +46,8 @@ void CorrectionsTest::Make(schema::Kind kind, const std::string& name,
       db->Execute("DELETE FROM [" + t.Name + "]");
     db->Close();
   }
-  platform::CopyFile(platform::PosixFileSystem(), 
-      cached, 
+  platform::CopyFile(
+      platform::PosixFileSystem(), cached,
       Path(name.empty() ? std::string(schema::KindName(kind)) + ".mdb" : name));
 }
 
@@ -91,8 +91,15 @@ std::vector<std::string> CorrectionsTest::ErrorLog() const {
 std::vector<std::string> CorrectionsTest::Ledger() const {
   std::vector<std::string> lines;
   for (const std::string& line : repair::testing::Lines(dir / kLedgerName)) {
-    const auto tab = line.find('\t');
-    lines.push_back(tab == std::string::npos ? line : line.substr(tab + 1));
+    if (line == kLedgerHeader) continue;
+    // From the action on: the time, run and change columns differ from run
+    // to run; empty columns at the end are left off.
+    std::size_t at = 0;
+    for (int i = 0; i < 3 && at != std::string::npos; ++i)
+      at = line.find('\t', at + (i ? 1 : 0));
+    std::string rest = at == std::string::npos ? line : line.substr(at + 1);
+    while (!rest.empty() && rest.back() == '\t') rest.pop_back();
+    lines.push_back(rest);
   }
   return lines;
 }

@@ -68,7 +68,8 @@ class CorrectionsTest : public ::testing::Test {
                                 const std::string& sql);
   // The texts of the error log's lines (after "<caption> <stamp>: ").
   std::vector<std::string> ErrorLog() const;
-  // The ledger's lines without their time stamp column.
+  // The ledger's lines from the action column on (time, run and change
+  // differ from run to run; empty columns at the end are left off).
   std::vector<std::string> Ledger() const;
 
   platform::testing::TestFolder dir;

@@ -13,6 +13,9 @@
 //               SQL TEXT NOT NULL)
 //   MSysSalvaged(TableName TEXT, Page INTEGER, Data TEXT)
 //       made by a repair only: the rows it could not put back, as text.
+//   MSysLedger(GroupId TEXT PRIMARY KEY)
+//       made when first needed: the groups of the corrections' change
+//       ledger committed to this file (Database::MarkLedgerGroup).
 #pragma once
 
 #include <span>
@@ -29,7 +32,7 @@ struct CatalogColumn {
 struct CatalogTable {
   std::string_view name;
   std::span<const CatalogColumn> columns;
-  bool inEveryFile;  // false: made when first needed (MSysSalvaged)
+  bool inEveryFile;  // false: made when first needed (MSysSalvaged ...)
 };
 
 inline constexpr CatalogColumn kMSysDatabase[] = {{"Key", "TEXT PRIMARY KEY"},
@@ -53,6 +56,9 @@ inline constexpr CatalogColumn kMSysQueries[] = {
 inline constexpr CatalogColumn kMSysSalvaged[] = {
     {"TableName", "TEXT"}, {"Page", "INTEGER"}, {"Data", "TEXT"}};
 
+inline constexpr CatalogColumn kMSysLedger[] = {
+    {"GroupId", "TEXT PRIMARY KEY"}};
+
 inline constexpr CatalogTable kCatalogTables[] = {
     {"MSysDatabase", kMSysDatabase, true},
     {"MSysTables", kMSysTables, true},
@@ -60,6 +66,7 @@ inline constexpr CatalogTable kCatalogTables[] = {
     {"MSysIndexes", kMSysIndexes, true},
     {"MSysQueries", kMSysQueries, true},
     {"MSysSalvaged", kMSysSalvaged, false},
+    {"MSysLedger", kMSysLedger, false},
 };
 
 // The catalog value that marks a file as one of ours.

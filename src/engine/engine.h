@@ -307,6 +307,17 @@ class Database {
   QueryDef CreateQueryDef(const std::string& name, const std::string& sql);
   void DeleteQueryDef(const std::string& name);
 
+  // The groups of the corrections' change ledger committed to this file,
+  // kept in the catalog table MSysLedger (made when first needed). A mark
+  // is written inside whatever transaction is open, so a group's changes
+  // and its mark are committed together or not at all. MarkLedgerGroup
+  // raises the engine's error (a read-only database, a mark already
+  // there); LedgerGroups gives none for a file without the table;
+  // ClearLedgerGroups removes every mark (nothing without the table).
+  void MarkLedgerGroup(const std::string& id);
+  std::vector<std::string> LedgerGroups() const;
+  void ClearLedgerGroups();
+
   // Tables (type 1) and stored queries (type 5), system tables included,
   // as a snapshot.
   std::vector<TableListEntry> ListTables() const;

@@ -302,6 +302,34 @@ TEST_F(EngineTest, TransactionsCoverEveryOpenDatabase) {
   engine_.Idle();
 }
 
+// The change ledger's group marks go with the transaction they are written
+// in, stay out of the tables a user sees, and outlive a compaction and a
+// repair (a repair that rebuilds the file keeps the catalog's tables).
+TEST_F(EngineTest, LedgerMarksGoWithTheirTransaction) {
+  auto db = NewCustomerDb("a.mdb");
+  EXPECT_TRUE(db->LedgerGroups().empty());
+  engine_.BeginTrans();
+  AddRow(*db, "Customer", {Value("1")});
+  db->MarkLedgerGroup("r:1");
+  engine_.Rollback();
+  EXPECT_TRUE(db->LedgerGroups().empty());
+  EXPECT_EQ(CountRows(*db, "Customer"), 0);
+  engine_.BeginTrans();
+  AddRow(*db, "Customer", {Value("1")});
+  db->MarkLedgerGroup("r:2");
+  engine_.CommitTrans();
+  EXPECT_THROW(db->MarkLedgerGroup("r:2"), glf::Error);  // one per group
+  EXPECT_EQ(db->TableDefs().size(), 1u);
+  db->Close();
+  engine_.CompactDatabase(Path("a.mdb"), Path("b.mdb"));
+  engine_.RepairDatabase(Path("b.mdb"));
+  db = engine_.OpenDatabase(Path("b.mdb"));
+  EXPECT_EQ(db->LedgerGroups(), std::vector<std::string>{"r:2"});
+  db->ClearLedgerGroups();
+  EXPECT_TRUE(db->LedgerGroups().empty());
+  EXPECT_EQ(CountRows(*db, "Customer"), 1);
+}
+
 // Two connections to one file inside one transaction: the one that only
 // read must not keep the writer from committing.
 TEST_F(EngineTest, TransactionWithAReaderAndAWriterOfOneFile) {

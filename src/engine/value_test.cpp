@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "engine/value_text.h"
 #include "platform/error.h"
 
 namespace glf::engine {
@@ -180,6 +181,57 @@ TEST(CoerceToField, AppliesTheFieldRules) {
 }
 
 }  // namespace
+// The exact text is read by the field's type; a text that is no such
+// value is refused and leaves the value as it was.
+TEST(ExactText, ReadsByTheFieldsTypeAndRefusesWhatIsNone) {
+  const struct {
+    const char* text;
+    FieldType type;
+    bool ok;
+    Value value;
+  } cases[] = {
+      {"\\N", FieldType::Long, true, Value()},
+      {"NULL", FieldType::Text, true, Value("NULL")},
+      {"\\\\N", FieldType::Text, true, Value("\\N")},
+      {"", FieldType::Text, true, Value("")},
+      {"a\\tb\\r\\n\\xff", FieldType::Memo, true,
+       Value(std::string("a\tb\r\n\xff"))},
+      {"7", FieldType::Text, true, Value("7")},
+      {"7", FieldType::Long, true, Value(7)},
+      {"", FieldType::Long, false, Value()},
+      {"7.5", FieldType::Long, false, Value()},
+      {"0.30000000000000004", FieldType::Double, true,
+       Value(0.30000000000000004)},
+      {"1,5", FieldType::Double, false, Value()},
+      {"-12.3456", FieldType::Currency, true, Value::CurrencyUnits(-123456)},
+      {"1.23456", FieldType::Currency, false, Value()},
+      {"2023-03-15 02:57:47@45000.1234567", FieldType::DateTime, true,
+       Value::Date(45000.1234567)},
+      {"03/15/2023 02:57:47", FieldType::DateTime, false, Value()},
+      {"2023-03-15", FieldType::DateTime, false, Value()},
+      {"True", FieldType::Boolean, true, Value(true)},
+      {"yes", FieldType::Boolean, false, Value()},
+      {"0x00ff", FieldType::LongBinary, true, Value::Binary({0, 255})},
+      {"0x0", FieldType::LongBinary, false, Value()},
+      {"0xzz", FieldType::LongBinary, false, Value()},
+      {"a\\", FieldType::Text, false, Value()},    // a dangling escape
+      {"a\\q", FieldType::Text, false, Value()},   // an unknown one
+      {"\\x4", FieldType::Text, false, Value()},   // cut short
+      {"\\xg0", FieldType::Text, false, Value()},  // not hexadecimal
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    Value v("before");
+    EXPECT_EQ(ParseExactText(c.text, c.type, &v), c.ok);
+    EXPECT_TRUE(v == (c.ok ? c.value : Value("before"))) << v.AsText();
+    if (c.ok) {
+      Value back;
+      ASSERT_TRUE(ParseExactText(ExactText(c.value), c.type, &back));
+      EXPECT_TRUE(back == c.value);
+    }
+  }
+}
+
 // A Single is presented as the double of its shortest digits: the fast
 // path for values with few decimals gives exactly what the digits give.
 TEST(ShortestSingle, SameAsTheShortestDigits) {

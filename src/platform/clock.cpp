@@ -73,12 +73,7 @@ std::uint64_t SplitMix64(std::uint64_t& state) {
   return z ^ (z >> 31);
 }
 
-}  // namespace
-
-LocalDateTime SystemClock::Now() {
-  time_t now = ::time(nullptr);
-  struct tm local = {};
-  ::localtime_r(&now, &local);
+LocalDateTime FromTm(const struct tm& local) {
   LocalDateTime t;
   t.year = local.tm_year + 1900;
   t.month = local.tm_mon + 1;
@@ -87,6 +82,22 @@ LocalDateTime SystemClock::Now() {
   t.minute = local.tm_min;
   t.second = std::min(local.tm_sec, 59);  // a leap second reads as :59
   return t;
+}
+
+}  // namespace
+
+LocalDateTime SystemClock::Now() {
+  time_t now = ::time(nullptr);
+  struct tm local = {};
+  ::localtime_r(&now, &local);
+  return FromTm(local);
+}
+
+ZonedDateTime SystemClock::ZonedNow() {
+  time_t now = ::time(nullptr);
+  struct tm local = {};
+  ::localtime_r(&now, &local);
+  return {FromTm(local), static_cast<int>(local.tm_gmtoff / 60)};
 }
 
 double SystemClock::MonotonicSeconds() {

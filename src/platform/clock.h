@@ -12,11 +12,22 @@ struct LocalDateTime {
   int hour = 0, minute = 0, second = 0;
 };
 
+// A local date and time with its offset from UTC at that moment (minutes
+// east of Greenwich: +60 for UTC+01:00).
+struct ZonedDateTime {
+  LocalDateTime local;
+  int utcOffsetMinutes = 0;
+};
+
 class Clock {
  public:
   virtual ~Clock() = default;
   // The local date and time of day.
   virtual LocalDateTime Now() = 0;
+  // The local date and time with its UTC offset, read at one moment (so a
+  // change of daylight-saving time never pairs a time with the wrong
+  // offset). A clock that knows no time zone gives Now() at offset 0.
+  virtual ZonedDateTime ZonedNow() { return {Now(), 0}; }
   // Seconds on a monotonic clock (only differences matter).
   virtual double MonotonicSeconds() = 0;
   // Gives the processor away for up to `seconds` while a pause waits. The
@@ -29,6 +40,7 @@ class Clock {
 class SystemClock : public Clock {
  public:
   LocalDateTime Now() override;
+  ZonedDateTime ZonedNow() override;
   double MonotonicSeconds() override;
   void Wait(double seconds) override;
 };
@@ -42,6 +54,9 @@ class FakeClock : public Clock {
   double MonotonicSeconds() override { return seconds_; }
   void Advance(double seconds) { seconds_ += seconds; }
   void Set(LocalDateTime t);
+  // The UTC offset ZonedNow() gives with Now() (0 unless set).
+  ZonedDateTime ZonedNow() override { return {Now(), utcOffsetMinutes}; }
+  int utcOffsetMinutes = 0;
 
  private:
   LocalDateTime start_;

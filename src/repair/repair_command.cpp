@@ -3,8 +3,9 @@
 //      every way out), complete a swap a killed run left half done.
 //   2. One of the four databases: the in-use test (another connection holds
 //      it: report and stop); remove its stored queries when it was also the
-//      last one repaired; the engine's repair; restore its standard queries;
-//      its follow-up correction.
+//      last one repaired; the change ledger's groups of the database that a
+//      stopped run left are settled; the engine's repair; restore its
+//      standard queries; its follow-up correction.
 //   3. Other: the same on txtOther's name with the work-orders query set, or,
 //      for "*.arc", an archive pass that repairs and compacts every archive
 //      of the working folder with the progress panel.
@@ -176,9 +177,12 @@ void RepairCommands::RepairFile(const std::string& tag, const std::string& path,
   if (run.LastRepairedDb == tag) RemoveQueryDefs(path);
   engine::RepairReport report;
   std::string error;
+  // A damaged file may be readable only once repaired: settled after too.
+  if (corrections.SettleLedger) corrections.SettleLedger(path);
   if (!Try([&] { report = form_.engine().RepairDatabase(path); }, &error)) {
     Failed(error, false);
   }
+  if (corrections.SettleLedger) corrections.SettleLedger(path);
   salvageSummary_ = SalvageSummary(platform::FileNameOf(path), report);
   run.LastRepairedDb = tag;
   RestoreQueryDefs(kind, path);

@@ -53,6 +53,10 @@ inline constexpr const char* kSwapNote = "GLF-TEMP.SWP";
 // The data corrections that run around a repair. Each is empty until the
 // corrections area fills it; an empty one is skipped.
 struct CorrectionHooks {
+  // Before and after the engine's repair of a database (its path): the
+  // change ledger's groups of that database that a stopped run left in
+  // the journal are settled (corrections/ledger.h).
+  std::function<void(const std::string&)> SettleLedger;
   // After the repair of the customer database (before the compaction).
   std::function<void()> RepairRecomm;
   // After the repair of the inventory database (before the compaction).

@@ -139,6 +139,12 @@ struct RunState {
   // that was reported in the error log; cleared with NullFixCount, so a
   // ledger that cannot be written is reported once per repair command.
   bool LedgerFailureReported = false;
+  // The change ledger's run: the identifier of this run of the utility in
+  // the ledger (made when the first line is), and the last change and
+  // group numbers it gave (corrections/ledger.h).
+  std::string LedgerRun;
+  std::int64_t LedgerChange = 0;
+  std::int64_t LedgerGroup = 0;
 
   std::string UpdateTitle;              // structure update under way
   std::vector<std::string> TableNames;  // tables of the file being built

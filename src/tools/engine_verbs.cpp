@@ -8,6 +8,7 @@
 #include <ostream>
 
 #include "engine/engine.h"
+#include "engine/value_text.h"
 #include "platform/error.h"
 #include "platform/files.h"
 #include "platform/lockfile.h"
@@ -78,7 +79,7 @@ int Query(const std::vector<std::string>& args, std::ostream& out,
   auto db = dbe.OpenDatabase(args[0], engine::OpenMode::Shared, true);
   auto rs = db->OpenRecordset(args[1], engine::RecordsetType::Snapshot);
   for (int i = 0; i < rs->FieldCount(); ++i) {
-    out << (i ? "\t" : "") << EscapeText(rs->Field(i).Name);
+    out << (i ? "\t" : "") << engine::EscapeExact(rs->Field(i).Name);
   }
   out << '\n';
   for (; !rs->Eof(); rs->MoveNext()) {

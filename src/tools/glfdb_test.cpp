@@ -99,6 +99,12 @@ TEST_F(Glfdb, UsageErrorsExitWithTwo) {
       {{"build", "gearloft"}},
       {{"templates"}},
       {{"templates", "a", "b"}},
+      {{"ledger"}},
+      {{"ledger", "list", db}},
+      {{"ledger", "undo", db}},  // neither --run nor --since
+      {{"ledger", "undo", db, "--run", "r", "--since", "2026-01-01"}},
+      {{"ledger", "show", db, "--run"}},
+      {{"ledger", "show", db, "--force"}},
   };
   for (const Case& c : cases) {
     Result r = Run(c.args);
@@ -168,6 +174,18 @@ TEST_F(Glfdb, ExecAndQueryPrintValues) {
             0);
   r = Run({"exec", db, "UPDATE Customer SET Rate = 2 WHERE CustID > 0"});
   EXPECT_EQ(r.out, "2\n");
+  // The text "NULL" is not Null, a backslash is not an escape, the empty
+  // text is not Null, and a Double keeps every digit it needs.
+  ASSERT_EQ(Run({"exec", db,
+                 "INSERT INTO Customer (CustID, Name, Notes, Rate) VALUES (3, "
+                 "'NULL', 'C:\\t\\x', 0.30000000000000004)"})
+                .code,
+            0);
+  ASSERT_EQ(Run({"exec", db,
+                 "INSERT INTO Customer (CustID, Name, Notes) VALUES (4, '\\N', "
+                 "'')"})
+                .code,
+            0);
 
   r = Run({"query", db,
            "SELECT CustID, Name, Notes, Since, Active, Balance, Rate FROM "
@@ -176,8 +194,10 @@ TEST_F(Glfdb, ExecAndQueryPrintValues) {
   EXPECT_THAT(
       r.Lines(),
       ElementsAre("CustID\tName\tNotes\tSince\tActive\tBalance\tRate",
-                  "1\tAnn\\tLee\tNULL\t2024-01-02 13:14:15\tTrue\t12.5\t2",
-                  "2\tNULL\tNULL\tNULL\tNULL\tNULL\t2"));
+                  "1\tAnn\\tLee\t\\N\t2024-01-02 13:14:15\tTrue\t12.5\t2",
+                  "2\t\\N\t\\N\t\\N\t\\N\t\\N\t2",
+                  "3\tNULL\tC:\\\\t\\\\x\t\\N\t\\N\t\\N\t0.30000000000000004",
+                  "4\t\\\\N\t\t\\N\t\\N\t\\N\t\\N"));
 }
 
 // Support staff's summaries: Count, Sum, Min, Max, Avg with Group By,
@@ -209,10 +229,10 @@ TEST_F(Glfdb, QuerySummaries) {
            "Count(*) desc, Name"});
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_THAT(r.Lines(), ElementsAre("Name\tN\tTotal", "Ann\t2\t12.5",
-                                     "NULL\t1\t4", "Bo\t1\tNULL"));
+                                     "\\N\t1\t4", "Bo\t1\t\\N"));
   r = Run(
       {"query", db, "SELECT Sum(Balance) FROM Customer WHERE CustID > 100"});
-  EXPECT_THAT(r.Lines(), ElementsAre("Expr1000", "NULL"));
+  EXPECT_THAT(r.Lines(), ElementsAre("Expr1000", "\\N"));
   r = Run({"query", db, "SELECT Name, Count(*) FROM Customer"});
   EXPECT_EQ(r.code, 1);
   EXPECT_THAT(r.err, HasSubstr("does not include the specified expression "

@@ -3,6 +3,7 @@
 #include <map>
 #include <ostream>
 
+#include "engine/value_text.h"
 #include "platform/error.h"
 
 namespace glf::tools {
@@ -94,8 +95,7 @@ std::string EscapeText(const std::string& text) {
 }
 
 std::string FormatValue(const engine::Value& value) {
-  if (const std::string* text = value.IfText()) return EscapeText(*text);
-  return engine::QueryText(value);
+  return engine::ExactText(value);
 }
 
 }  // namespace glf::tools

@@ -62,9 +62,11 @@ void RequireArgs(const std::vector<std::string>& args, std::size_t min,
 // Output helpers shared by the verbs.
 // Text with tab, newline and carriage return written as \t, \n, \r.
 std::string EscapeText(const std::string& text);
-// A value as one output field: NULL; numbers plain; dates
-// "yyyy-mm-dd hh:nn:ss"; Booleans True/False; text escaped; binary data as
-// 0x followed by hexadecimal digits.
+// A value as one output field, in the exact text that reads back as the
+// same value (engine/value_text.h): Null as \N, text with \\, \t, \r, \n
+// and \xHH for bytes that are not UTF-8, numbers in their shortest exact
+// form, dates "yyyy-mm-dd hh:nn:ss", Booleans True/False, binary data as 0x
+// followed by hexadecimal digits.
 std::string FormatValue(const engine::Value& value);
 
 }  // namespace glf::tools
