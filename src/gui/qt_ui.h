@@ -3,9 +3,13 @@
 // of the program as the end of Qt's event loops.
 //
 // Form changes and core-driven focus moves go to the attached main window.
+// Progress goes to the bar of the modal window shown that draws one (a
+// conversion window), else to the main window (MainWindow::ShowProgress);
+// it is drawn at once, without a turn of the event loop.
 // For tests, SetAnswerer replaces the message boxes by a function that gets
-// each one and returns the answer (nothing blocks), and SetQuitOnEnd(false)
-// makes EndProgram only record the end.
+// each one and returns the answer (nothing blocks), SetQuitOnEnd(false)
+// makes EndProgram only record the end, and SetProgressObserver hears each
+// progress drawn.
 #pragma once
 
 #include <QDialog>
@@ -28,6 +32,13 @@ class ModalDialog : public QDialog {
  public:
   using QDialog::QDialog;
   virtual void Render() = 0;
+  // Draws `progress` in the dialog's bar at once, or takes the bar away
+  // (null). Returns false when the dialog has no bar (then the main
+  // window shows it).
+  virtual bool ShowProgress(const shell::Progress* progress) {
+    (void)progress;
+    return false;
+  }
 };
 
 class QtUi : public shell::Ui {
@@ -58,6 +69,11 @@ class QtUi : public shell::Ui {
   void SetDialogFactory(DialogFactory factory) {
     dialogFactory_ = std::move(factory);
   }
+  // Test hook: called after each progress has been drawn (the bar can be
+  // looked at while the work runs).
+  void SetProgressObserver(std::function<void()> observer) {
+    progressObserver_ = std::move(observer);
+  }
 
   bool ended() const { return ended_; }
   int exitStatus() const { return exitStatus_; }
@@ -80,6 +96,8 @@ class QtUi : public shell::Ui {
   void EndProgram(int status) override;
   void SetFocus(shell::ControlId control) override;
   void FormChanged() override;
+  void ShowProgress(const shell::Progress& progress) override;
+  void EndProgress() override;
 
  private:
   struct OpenWindow {
@@ -93,6 +111,7 @@ class QtUi : public shell::Ui {
   MainWindow* window_ = nullptr;
   Answerer answerer_;
   DialogFactory dialogFactory_;
+  std::function<void()> progressObserver_;
   std::map<shell::ModalWindow*, OpenWindow> open_;
   bool quitOnEnd_ = true;
   bool waiting_ = false;

@@ -14,7 +14,8 @@
 //   4. After a table's rows, its indexes are created; one the data breaks
 //      is noted and left out, so no row is lost to an index.
 //   5. The counts: rows read, written, and lost against what the table's
-//      definition declares. The whole file is written in one transaction
+//      definition declares. Progress counts the rows read against the rows
+//      the definitions declare (all definitions come before any rows). The whole file is written in one transaction
 //      (each table nested in it); a failure of the engine itself removes
 //      the new file and raises.
 #include "jet/import.h"
@@ -63,8 +64,13 @@ std::string Plural(std::int64_t n, const char* one, const char* many) {
 class ImportSink : public JetSink {
  public:
   ImportSink(engine::Database& db, engine::DBEngine& dbe, ImportReport& report,
-             const std::function<void(const std::string&)>& progress)
-      : db_(db), dbe_(dbe), report_(report), progress_(progress) {}
+             const ImportOptions& options, std::uint64_t fileSize)
+      : db_(db),
+        dbe_(dbe),
+        report_(report),
+        progress_(options.progress),
+        rows_(options.rows),
+        fileSize_(fileSize) {}
 
   void OnHello(const HelloInfo& hello) override {
     tables_.resize(hello.tables.size());
@@ -140,6 +146,14 @@ class ImportSink : public JetSink {
   }
 
   void OnRowsBegin(std::uint32_t table) override {
+    if (!rowsCounted_) {
+      rowsCounted_ = true;
+      std::int64_t total = 0;
+      for (const Table& d : tables_)
+        if (d.haveDefinition && Trusted(d.info.declaredRows))
+          total += d.info.declaredRows;
+      rows_.SetTotal(total);
+    }
     Table& t = tables_[table];
     t.rowsBegun = true;
     if (progress_) progress_(t.report.name);
@@ -150,6 +164,7 @@ class ImportSink : public JetSink {
 
   void OnRow(std::uint32_t table, const std::vector<RowValue>& row) override {
     Table& t = tables_[table];
+    rows_.Add();
     if (++t.report.read % 500 == 0 && progress_) progress_(t.report.name);
     if (!t.rs) return;
     t.rs->AddNew();
@@ -220,7 +235,7 @@ class ImportSink : public JetSink {
   }
 
   // Fills the report once the reader is done.
-  void Finish(std::uint64_t fileSize) {
+  void Finish() {
     for (Table& t : tables_) {
       TableReport& r = t.report;
       for (const auto& [why, count] : t.rowProblems)
@@ -237,10 +252,8 @@ class ImportSink : public JetSink {
       }
       if (!t.rowsEnded && !t.rowsBegun && !r.importedAs.empty())
         r.notes.push_back("its rows could not be read");
-      // A row needs a few bytes at least: a declared count beyond what the
-      // file could hold is itself damaged and cannot be trusted.
       std::int64_t declared = t.info.declaredRows;
-      bool trusted = static_cast<std::uint64_t>(declared) <= fileSize / 4;
+      bool trusted = Trusted(t.info.declaredRows);
       if (!trusted)
         r.notes.push_back("its definition's row count (" +
                           std::to_string(declared) + ") is damaged");
@@ -266,6 +279,12 @@ class ImportSink : public JetSink {
     std::map<std::string, std::int64_t> rowProblems;
     std::map<std::string, std::int64_t> valueProblems;
   };
+
+  // A row needs a few bytes at least: a declared count beyond what the
+  // file could hold is itself damaged and cannot be trusted.
+  bool Trusted(std::uint32_t declared) const {
+    return declared <= fileSize_ / 4;
+  }
 
   void Count(Table& t, const std::string& column, const std::string& problem,
              bool lost) {
@@ -323,6 +342,9 @@ class ImportSink : public JetSink {
   engine::DBEngine& dbe_;
   ImportReport& report_;
   const std::function<void(const std::string&)>& progress_;
+  platform::ProgressCounter rows_;
+  const std::uint64_t fileSize_;
+  bool rowsCounted_ = false;
   std::vector<Table> tables_;
   std::set<std::string> usedNames_;
 };
@@ -377,9 +399,10 @@ ImportReport ImportJetFile(const std::string& source, const std::string& dst,
     // One transaction over the whole file: the new file is synced to disk
     // once, at the end, instead of after every table and index.
     dbe.BeginTrans();
-    ImportSink sink(*db, dbe, report, options.progress);
+    ImportSink sink(*db, dbe, report, options,
+                    platform::FileSize(platform::PosixFileSystem(), src));
     ReadJetFile(src, options.read, sink);
-    sink.Finish(platform::FileSize(platform::PosixFileSystem(), src));
+    sink.Finish();
     dbe.CommitTrans();
     db->Close();
   } catch (...) {

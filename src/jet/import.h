@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "jet/reader.h"
+#include "platform/progress.h"
 
 namespace glf::jet {
 
@@ -46,6 +47,10 @@ struct ImportOptions {
   // Called before each table's rows and after every 500th row (a window
   // turns its message loop here); may raise to end the import.
   std::function<void(const std::string& table)> progress;
+  // How far the import is, in rows: those read of those the tables'
+  // definitions declare (a declared count the file could not hold is
+  // damaged and counts none).
+  platform::ProgressFn rows;
 };
 
 // Raises glf::Error, before anything is written, when `src` cannot be

@@ -39,10 +39,10 @@ void DeleteEveryRow(engine::DBEngine& dbe, engine::Database& db) {
 
 }  // namespace
 
-KindImportReport ImportJetFileAs(const std::string& src, const std::string& dst,
-                                 schema::Kind kind,
-                                 const std::string& templatePath,
-                                 const ImportOptions& options) {
+KindImportReport ImportJetFileAs(
+    const std::string& src, const std::string& dst, schema::Kind kind,
+    const std::string& templatePath, const ImportOptions& options,
+    const std::function<platform::ProgressFn()>& copyProgress) {
   if (platform::FileExists(platform::PosixFileSystem(), dst))
     throw glf::Error("Database '" + dst + "' already exists.", 3204);
   const std::string scratch = dst + ".import";
@@ -61,7 +61,9 @@ KindImportReport ImportJetFileAs(const std::string& src, const std::string& dst,
     auto source = dbe.OpenDatabase(scratch, engine::OpenMode::Shared, true);
     try {
       DeleteEveryRow(dbe, *target);
-      report.copy = convert::CopyAllTables(dbe, *source, *target);
+      convert::CopyHooks hooks;
+      if (copyProgress) hooks.progress = copyProgress();
+      report.copy = convert::CopyAllTables(dbe, *source, *target, hooks);
     } catch (...) {
       source->Close();
       target->Close();

@@ -22,6 +22,7 @@
 #include "repair/repair_commands.h"
 #include "repair/salvage_report.h"
 #include "shell/guard.h"
+#include "shell/progress.h"
 
 namespace glf::repair {
 
@@ -170,7 +171,15 @@ void RepairCommands::RepairFile(const std::string& tag, const std::string& path,
   if (run.LastRepairedDb == tag) RemoveQueryDefs(path);
   engine::RepairReport report;
   std::string error;
-  if (!Try([&] { report = form_.engine().RepairDatabase(path); }, &error)) {
+  const bool repaired = Try(
+      [&] {
+        shell::ProgressReporter progress(
+            form_.ui(), form_.clock(),
+            "Repairing " + platform::FileNameOf(path));
+        report = form_.engine().RepairDatabase(path, progress.Callback());
+      },
+      &error);
+  if (!repaired) {
     Failed(error, false);
   }
   salvageSummary_ = SalvageSummary(platform::FileNameOf(path), report);
