@@ -168,7 +168,7 @@ TEST_F(ConcurrencyTest, TwoAutomaticRunsAtOnce) {
 // A writer: inserts `count` customers through the engine, one statement
 // each, and reports on `fd` the CustID of every insert that succeeded.
 [[noreturn]] void Write(const std::string& path, const std::string& prefix,
-                        int count, int fd) {
+                        int count, int fd, useconds_t pause = 2000) {
   for (int i = 0; i < count; ++i) {
     const std::string id = prefix + std::to_string(i);
     try {
@@ -182,7 +182,7 @@ TEST_F(ConcurrencyTest, TwoAutomaticRunsAtOnce) {
     } catch (const std::exception&) {
       // Refused (the database was in use): not confirmed, try the next.
     }
-    ::usleep(2000);
+    ::usleep(pause);
   }
   _exit(0);
 }
@@ -254,6 +254,71 @@ TEST_F(ConcurrencyTest, RepairWhileOthersInsertThroughTheEngine) {
       EXPECT_TRUE(RowTexts(shop->Path() + name) == prints_->at(name)) << name;
     }
     EXPECT_FALSE(FileExists(platform::PosixFileSystem(), *shop / "GLF-TEMP.SWP"));
+  }
+}
+
+// A conversion while other programs insert customers through the engine:
+// the conversion holds each database from the start of its copy to the end
+// of its swap, so an insert it confirms to a writer lands in the converted
+// database under its name, never only in the time-stamped old file.
+TEST_F(ConcurrencyTest, ConversionWhileOthersInsertThroughTheEngine) {
+  for (int round = 0; round < Rounds(); ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    auto shop = Shop();
+    const std::string db = shop->Path() + "gearloft.mdb";
+    int confirmed[2];
+    ASSERT_EQ(::pipe(confirmed), 0);
+    std::vector<pid_t> writers;
+    for (const char* prefix : {"WA", "WB"}) {
+      const int delay = Offset();
+      pid_t pid = ::fork();
+      if (pid == 0) {
+        ::close(confirmed[0]);
+        ::usleep(static_cast<useconds_t>(delay) * 1000);
+        // Slow writers: their inserts span the customer database's copy.
+        Write(db, prefix, 80, confirmed[1], 50000);
+      }
+      writers.push_back(pid);
+    }
+    ::close(confirmed[1]);
+    CliRun conversion(
+        {"--data", shop->Path(), "--no-pause", "--yes", "--convert", "16"},
+        Offset(), scratch_.Path());
+    std::string reported;
+    char buffer[512];
+    ssize_t n;
+    while ((n = ::read(confirmed[0], buffer, sizeof buffer)) > 0) {
+      reported.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(confirmed[0]);
+    for (pid_t pid : writers) {
+      int status = 0;
+      ::waitpid(pid, &status, 0);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    const Result r = conversion.Wait();
+    // Success, or a failure that says a database was in use.
+    if (r.status != 0) {
+      EXPECT_EQ(r.status, 1) << r.output;
+      EXPECT_TRUE(Says(r, "in use") || Says(r, "another user")) << r.output;
+    }
+    std::set<std::string> inserted;
+    for (const std::string& row : RowTexts(db)) {
+      const std::size_t at = row.find("|Writer ");
+      if (row.rfind("Customer|", 0) == 0 && at != std::string::npos) {
+        const std::size_t from = at + 8;
+        inserted.insert(row.substr(from, row.find('|', from) - from));
+      }
+    }
+    int count = 0;
+    for (std::size_t start = 0; start < reported.size(); ++count) {
+      const std::size_t end = reported.find('\n', start);
+      const std::string id = reported.substr(start, end - start);
+      EXPECT_TRUE(inserted.count(id))
+          << "confirmed insert " << id << " is not in the database";
+      start = end + 1;
+    }
+    EXPECT_GT(count, 0) << "no insert was confirmed: the round shows nothing";
   }
 }
 

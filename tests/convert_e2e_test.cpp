@@ -253,6 +253,38 @@ TEST(ConvertEndToEnd, GenuineJetFilesConvertedFromTheConsole) {
     EXPECT_TRUE(InLog(shop.Path(), line)) << line;
 }
 
+// A genuine archive whose catalog lost a page (four of its tables listed
+// there): the conversion says so on its failure line and fails instead of
+// reporting the archive repaired, and the genuine file is kept unchanged
+// under its time-stamped name.
+TEST(ConvertEndToEnd, AGenuineArchiveWithADamagedCatalogFailsItsConversion) {
+  TestFolder shop;
+  CopyShop(ShopFolder(true, false), shop.Path());
+  std::string damaged = repair::testing::FileBytes(GLF_NWIND);
+  std::fill_n(damaged.begin() + 22 * 2048, 2048, '\0');
+  platform::WriteTextFile(platform::PosixFileSystem(), shop / "Old.arc", damaged);
+
+  const RunResult r = Cli(shop.Path(), {"--convert", "jet", "--yes"});
+  EXPECT_EQ(r.status, 1) << r.output;
+  bool failureLine = false;
+  for (const std::string& line : LogOf(shop.Path()))
+    failureLine =
+        failureLine || line.rfind(
+                           "Old.arc: the older engine's catalog could not "
+                           "be read whole, tables may be missing (pages of "
+                           "it that cannot be read: 22",
+                           0) == 0;
+  EXPECT_TRUE(failureLine);
+  EXPECT_FALSE(InLog(shop.Path(), "Old.arc repaired successfully"));
+  EXPECT_TRUE(InLog(shop.Path(),
+                    "Old.arc archive has not converted correctly it is better "
+                    "to restore from backup than to continue."));
+  int genuineKept = 0;
+  for (const std::string& name : StampedCopies(shop.Path()))
+    genuineKept += repair::testing::FileBytes(shop / name) == damaged ? 1 : 0;
+  EXPECT_EQ(genuineKept, 1);
+}
+
 TEST(ConvertEndToEnd, StructureUpdatesOnAnOldThirtyTwoBitShop) {
   TestFolder shop;
   CopyShop(ShopFolder(true, true), shop.Path());

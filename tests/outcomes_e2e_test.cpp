@@ -2,8 +2,10 @@
 // --reset-queries for each way they can end, and links planted in the data
 // folder under the names of the logs, the lock files and the temporary
 // files, which are never followed.
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <functional>
 #include <memory>
 
@@ -188,6 +190,148 @@ TEST(CliOutcomes, LinksInTheDataFolderAreNeverFollowed) {
       ::unlink((f.shop / c.link).c_str());
       EXPECT_FALSE(RowTexts(f.shop / "gearloft.mdb").empty());
     }
+  }
+}
+
+// Nothing found in the data folder is trusted: a link under a name the
+// utility uses, a fifo under a database's name, a forged swap note and two
+// names that differ only in case. Each run ends at once with a true status,
+// touches nothing outside the data folder, and leaves the databases whole.
+TEST(CliOutcomes, NothingFoundInTheDataFolderIsTrusted) {
+  struct Case {
+    const char* name;
+    std::function<void(Folders&)> arrange;
+    std::vector<std::string> args;
+    int status;
+    std::vector<std::string> says;  // in the output or the error log
+    std::function<void(Folders&)> check = nullptr;
+  };
+  auto link = [](const char* name) {
+    return [name](Folders& f) {
+      platform::WriteTextFile(platform::PosixFileSystem(), f.outside / "target",
+                              "outside");
+      ::unlink((f.shop / name).c_str());  // the link takes the name
+      ASSERT_EQ(::symlink((f.outside / "target").c_str(),
+                          (f.shop / name).c_str()),
+                0);
+    };
+  };
+  auto outsideUntouched = [](Folders& f) {
+    EXPECT_EQ(Bytes(f.outside / "target"), "outside");
+  };
+  auto isLink = [](const std::string& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+  };
+  const Case cases[] = {
+      {"a link under a conversion's work file",
+       link("DBF1_32.mdb"),
+       {"--yes", "--convert", "32"},
+       0,
+       {"Gearloft.mdb repaired successfully"},
+       [&](Folders& f) {
+         outsideUntouched(f);
+         EXPECT_FALSE(isLink(f.shop / "Gearloft.BAK"));
+         EXPECT_FALSE(platform::StatusOf(platform::PosixFileSystem(),
+                                         f.shop / "DBF1_32.mdb")
+                          .exists());
+       }},
+      {"a link under the archives' work file",
+       link("DBF4_32.mdb"),
+       {"--yes", "--convert", "archives"},
+       0,
+       {},
+       outsideUntouched},
+      {"a link under a database's own name",
+       [](Folders& f) {
+         platform::RenameFile(platform::PosixFileSystem(),
+                              f.shop / "gearloft.mdb", f.outside / "target");
+         ASSERT_EQ(::symlink((f.outside / "target").c_str(),
+                             (f.shop / "gearloft.mdb").c_str()),
+                   0);
+       },
+       {"--repair", "gearloft.mdb"},
+       1,
+       {"is a symbolic link, which is never followed: it is not a "
+        "database."},
+       [&](Folders& f) {
+         EXPECT_TRUE(isLink(f.shop / "gearloft.mdb"));
+         EXPECT_FALSE(platform::StatusOf(platform::PosixFileSystem(),
+                                         f.shop / "Gearloft.BAK")
+                          .exists());
+         EXPECT_FALSE(RowTexts(f.outside / "target").empty());
+       }},
+      {"a fifo under a database's name",
+       [](Folders& f) {
+         platform::DeleteFile(platform::PosixFileSystem(),
+                              f.shop / "gearloft.mdb");
+         ASSERT_EQ(::mkfifo((f.shop / "gearloft.mdb").c_str(), 0644), 0);
+       },
+       {"1111", "/X"},
+       1,
+       {"is not a normal file, so it is not a database."}},
+      {"a forged conversion note",
+       [](Folders& f) {
+         platform::WriteTextFile(platform::PosixFileSystem(),
+                                 f.outside / "source.txt", "outside");
+         platform::WriteTextFile(
+             platform::PosixFileSystem(), f.shop / "GLF-CONV.SWP",
+             "gearloft.mdb\r\n1211193015Gearloft.mdb\r\n../" +
+                 platform::FileNameOf(f.outside.Path().substr(
+                     0, f.outside.Path().size() - 1)) +
+                 "/source.txt\r\nGARBAGE\r\n0000\r\n");
+         platform::RenameFile(platform::PosixFileSystem(),
+                              f.shop / "gearloft.mdb", f.shop / "keep.mdb");
+       },
+       {},
+       0,
+       {"The swap note GLF-CONV.SWP was refused"},
+       [](Folders& f) {
+         EXPECT_EQ(Bytes(f.outside / "source.txt"), "outside");
+         EXPECT_TRUE(FileExists(platform::PosixFileSystem(),
+                                f.shop / "GLF-CONV.SWP"));
+         EXPECT_EQ(Bytes(f.shop / "Version.dat").find("GARBAGE"),
+                   std::string::npos);
+       }},
+      {"two database names that differ only in case",
+       [](Folders& f) {
+         // Made behind the utility's back: its own copy refuses the name.
+         std::ofstream(f.shop / "GEARLOFT.MDB", std::ios::binary)
+             << Bytes(f.shop / "gearloft.mdb");
+       },
+       {"--yes", "--convert", "16"},
+       1,
+       {"Gearloft.mdb stays as it was: the names '", "'GEARLOFT.MDB'",
+        "'gearloft.mdb'", "in the data folder differ only in case",
+        "gearloft.mdb was left alone"},
+       [](Folders& f) {
+         EXPECT_FALSE(FileExists(platform::PosixFileSystem(),
+                                 f.shop / "GLF-CONV.SWP"));
+         EXPECT_EQ(RowTexts(f.shop / "gearloft.mdb"),
+                   RowTexts(f.shop / "GEARLOFT.MDB"));
+       }},
+      {"a link under the data-format record",
+       link("Version.dat"),
+       {"--yes", "--convert", "16"},
+       0,
+       {"The data-format record Version.dat was not written: The file"},
+       outsideUntouched},
+  };
+  Folders base;
+  MakeSample(base.shop.Path(), "");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Folders f;
+    CopyFolder(base.shop.Path(), f.shop.Path());
+    c.arrange(f);
+    std::vector<std::string> args = {"--data", f.shop.Path(), "--no-pause"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Result r = RunCli(args);
+    EXPECT_EQ(r.status, c.status) << r.output;
+    const std::string said = r.output + Bytes(f.shop / "Errorlog.DAT");
+    for (const std::string& text : c.says)
+      EXPECT_NE(said.find(text), std::string::npos) << text << "\n" << said;
+    if (c.check) c.check(f);
   }
 }
 

@@ -117,6 +117,9 @@ void ConversionWindow::cmdGo_Click() {
     }
     databasesIn_.clear();
     archivesIn_.clear();
+    // The "DBF*" names are this run's: whatever a killed run or anyone else
+    // left under them goes first, a link as a name (never followed).
+    RemoveWorkNames();
     Go();
     namesLock_.Release();
   });
@@ -157,12 +160,33 @@ void ConversionWindow::CenterForm() {
   form().ui().FormChanged();
 }
 
+std::vector<std::string> ConversionWindow::WorkNames() {
+  // Normal files and links alike: a link is removed as a name, never
+  // followed.
+  std::vector<std::string> names;
+  for (const platform::FolderEntry& e :
+       form().fs().List(form().run.DataFolder)) {
+    const bool removable = e.kind == platform::FileInfo::Kind::kFile ||
+                           e.kind == platform::FileInfo::Kind::kLink;
+    if (removable && !e.name.empty() && e.name[0] != '.' &&
+        platform::MatchesPattern(e.name, "DBF*.*"))
+      names.push_back(e.name);
+  }
+  return names;
+}
+
+void ConversionWindow::RemoveWorkNames() {
+  Try([&] {
+    for (const std::string& name : WorkNames())
+      Try([&] { platform::DeleteFile(form().fs(), form().DataPath(name)); });
+  });
+}
+
 void ConversionWindow::FileCleanUp() {
   std::string error;
   const bool cleaned = Try(
       [&] {
-        for (const std::string& name :
-             platform::FindFiles(form().fs(), form().run.DataFolder, "DBF*.*")) {
+        for (const std::string& name : WorkNames()) {
           platform::DeleteFile(form().fs(), form().DataPath(name));
         }
       },
@@ -212,6 +236,21 @@ bool ConversionWindow::ConvertItem(const ConversionItem& item,
                                    char targetDigit) {
   shell::MainForm& f = form();
   const std::string work = f.DataPath(item.work);
+  // A name of this database that exists twice in different case would make
+  // every step guess which file is meant: the database is left alone.
+  const auto [twinA, twinB] = platform::FindCaseTwins(
+      f.fs(), f.run.DataFolder,
+      {item.database + "*", "??????????" + item.database, item.work});
+  if (!twinA.empty()) {
+    const std::string line =
+        item.label + " stays as it was: the names '" + twinA + "' and '" +
+        twinB +
+        "' in the data folder differ only in case, so neither can be taken "
+        "for the other.";
+    f.WriteErrorLog(line);
+    Fail(line);
+    return false;
+  }
   // Held until the swap is done. When someone else holds the database the
   // copy's own exclusive open meets them and says so.
   std::string lockError;

@@ -85,10 +85,14 @@ class ConversionWindow : public shell::ModalWindow {
   // Centres the window over the main window, 50 twips right of and below
   // the exact centre.
   void CenterForm();
-  // Deletes every "DBF*.*" file of the data folder; on the first failure
-  // shows "There has been an file access error you may continue without
-  // error." and stops.
+  // Deletes every "DBF*.*" file of the data folder (a link under such a
+  // name is removed as a name, never followed); on the first failure shows
+  // "There has been an file access error you may continue without error."
+  // and stops.
   void FileCleanUp();
+  // The same without the message, at the start of a run that owns the
+  // names: what a killed run or anyone else left there goes first.
+  void RemoveWorkNames();
 
   // True once Go started a run (the launcher records the format only then).
   bool GoPressed() const { return goPressed_; }
@@ -200,6 +204,8 @@ class ConversionWindow : public shell::ModalWindow {
   // workstation meanwhile would land only in the file that becomes the
   // time-stamped copy.
   platform::DatabaseLock sourceLock_;
+  // The data folder's "DBF*.*" names: normal files and links.
+  std::vector<std::string> WorkNames();
   bool goPressed_ = false;
   bool conversionFailed_ = false;
   // The format of each database as the run leaves it ("1" 32-bit, "0"

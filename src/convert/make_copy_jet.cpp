@@ -57,11 +57,12 @@ std::string FrmMakeCopyJet::SourceOf(const std::string& label,
                                      const std::string& scratch) {
   shell::MainForm& f = form();
   bool genuine = false;
-  Try([&] { genuine = jet::IsGenuineJetFile(file); });
+  Try([&] { genuine = jet::IsGenuineJetFile(f.fs(), file); });
   if (!genuine) return file;
   ShowStatus("Reading " + label + " from Jet ... ");
   jet::ImportOptions options;
   options.progress = [&](const std::string&) { f.DoEvents(); };
+  options.fs = &f.fs();
   jet::ImportReport report;
   std::string error;
   const bool imported = Try(
@@ -78,6 +79,15 @@ std::string FrmMakeCopyJet::SourceOf(const std::string& label,
     if (onError) onError(error);
     Fail(label + " stays as it was: " + error);
     return {};
+  }
+  if (!report.catalogProblems.empty()) {
+    std::string problems;
+    for (const std::string& p : report.catalogProblems)
+      problems += (problems.empty() ? "" : "; ") + p;
+    Fail(label +
+         ": the older engine's catalog could not be read whole, "
+         "tables may be missing (" +
+         problems + ").");
   }
   for (const jet::TableReport& t : report.tables) {
     if (t.lost != 0) {
@@ -96,7 +106,7 @@ void FrmMakeCopyJet::Go() {
   // record says: until it is converted, its digit is "0".
   for (const ConvertedDatabase& d : ConversionOrder()) {
     Try([&] {
-      if (jet::IsGenuineJetFile(f.DataPath(d.file)))
+      if (jet::IsGenuineJetFile(f.fs(), f.DataPath(d.file)))
         digits_[static_cast<std::size_t>(d.n - 1)] = '0';
     });
   }
@@ -116,7 +126,7 @@ void FrmMakeCopyJet::Go() {
   Try([&] {
     for (const std::string& name :
          platform::FindFiles(f.fs(), f.run.DataFolder, "*.arc")) {
-      if (jet::IsGenuineJetFile(f.DataPath(name))) archives.push_back(name);
+      if (jet::IsGenuineJetFile(f.fs(), f.DataPath(name))) archives.push_back(name);
     }
   });
   std::vector<std::string> converted;

@@ -56,6 +56,22 @@ std::map<std::string, std::int64_t> CountRows(Connection& c) {
   return counts;
 }
 
+void RequireDatabaseFile(platform::FileSystem& fs, const std::string& file,
+                         const std::string& shown) {
+  const platform::FileInfo info = fs.Status(file);
+  if (shown.empty() || !info.exists())
+    throw glf::Error("Could not find file '" + shown + "'.", kErrFileNotFound);
+  if (info.kind == platform::FileInfo::Kind::kLink)
+    throw glf::Error("The file '" + shown +
+                         "' is a symbolic link, which is never followed: it "
+                         "is not a database.",
+                     kErrCannotOpen);
+  if (!info.file())
+    throw glf::Error("The file '" + shown +
+                         "' is not a normal file, so it is not a database.",
+                     kErrCannotOpen);
+}
+
 void DeleteQuietly(platform::FileSystem& fs, const std::string& path) {
   try {
     fs.Delete(path);
@@ -140,8 +156,7 @@ void DBEngine::Compact(const std::string& src, const std::string& dst,
   using detail::Connection;
   platform::FileSystem& fs = fileSystem();
   const std::string srcFile = platform::ResolvePath(fs, src);
-  if (src.empty() || !platform::FileExists(fs, srcFile))
-    throw glf::Error("Could not find file '" + src + "'.", kErrFileNotFound);
+  detail::RequireDatabaseFile(fs, srcFile, src);
   const std::string dstFile = platform::ResolvePath(fs, dst);
   if (dst.empty() || fs.Status(dstFile).exists())
     throw glf::Error("Database '" + dst + "' already exists.",

@@ -97,12 +97,11 @@ std::shared_ptr<Connection> OpenConnection(const std::string& path,
   c->path = path;
   c->mode = mode;
   c->file = platform::ResolvePath(fs, path);
-  // A repair that stopped between its two renames left the file aside.
-  if (!path.empty() && !platform::FileExists(fs, c->file) &&
-      FinishInterruptedSalvage(c->file, fs))
+  // A repair that stopped between its two renames left the file aside (or,
+  // stopped after them, one more name of the kept original).
+  if (!path.empty() && FinishInterruptedSalvage(c->file, fs))
     c->file = platform::ResolvePath(fs, path);
-  if (path.empty() || !platform::FileExists(fs, c->file))
-    throw glf::Error("Could not find file '" + path + "'.", kErrFileNotFound);
+  RequireDatabaseFile(fs, c->file, path);
   if (held) {
     // The caller holds the database exclusively and goes on holding it
     // after this connection closes.

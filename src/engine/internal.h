@@ -254,6 +254,13 @@ void RenameNoReplace(platform::FileSystem& fs, const std::string& from,
 // Removes a file through `fs` if it is there; a failure is ignored (for
 // leftovers and cleanup after another failure).
 void DeleteQuietly(platform::FileSystem& fs, const std::string& path);
+// Raises unless a normal file is under `file` (`shown` is the path the
+// caller gave): "Could not find file '<shown>'." when nothing is there, and
+// for a symbolic link (never followed) or anything else that is not a
+// normal file (a folder, a fifo, a device: never opened) a text that says
+// so, with the number of a file that cannot be opened.
+void RequireDatabaseFile(platform::FileSystem& fs, const std::string& file,
+                         const std::string& shown);
 
 // While it lives, counts for `counter` the pages SQLite reads from the
 // main file of `db`, `unitsPerPage` units each after `base` (read with

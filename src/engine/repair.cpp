@@ -413,8 +413,7 @@ void CopyInto(Connection& old, Connection& fresh, RepairReport& report) {
 std::vector<std::string> DBEngine::CheckIntegrity(const std::string& path) {
   platform::FileSystem& fs = fileSystem();
   const std::string file = platform::ResolvePath(fs, path);
-  if (path.empty() || !platform::FileExists(fs, file))
-    throw glf::Error("Could not find file '" + path + "'.", kErrFileNotFound);
+  detail::RequireDatabaseFile(fs, file, path);
   platform::DatabaseLock lock(fs, file, platform::DatabaseLock::Mode::Shared);
   std::vector<std::string> problems;
   Connection c;
@@ -446,8 +445,7 @@ RepairReport DBEngine::RepairDatabase(const std::string& path,
   platform::FileSystem& fs = fileSystem();
   const std::string file = platform::ResolvePath(fs, path);
   FinishInterruptedSalvage(file, fs);
-  if (path.empty() || !platform::FileExists(fs, file))
-    throw glf::Error("Could not find file '" + path + "'.", kErrFileNotFound);
+  detail::RequireDatabaseFile(fs, file, path);
   std::string folder = platform::FolderOf(file);
   if (!fs.MayWrite(file) || !fs.MayWrite(folder))
     throw glf::Error(

@@ -12,6 +12,8 @@
 //   fatal         reports that the file cannot be opened
 //   silent        sends nothing at all, for ever
 //   crash-again   like crash-rows, and a restarted reader dies at once
+//   damaged-catalog  streams everything, with a catalog problem in its
+//                 table list and a value of table 1's definition lost
 // Each reader first notes its own arguments, so tests can see how the parent
 // restarted it.
 #include <unistd.h>
@@ -88,6 +90,8 @@ int main(int argc, char** argv) {
   if (mode == "crash-again" && restarted) std::abort();
   HelloInfo hello;
   hello.tables = {"First", "Second"};
+  if (mode == "damaged-catalog")
+    hello.catalogProblems = {"pages of it that cannot be read: 9"};
   Send(FrameType::kHello, EncodeHello(hello));
   bool noted = false;
   for (std::uint32_t unit = from; unit <= 4; ++unit) {
@@ -100,6 +104,8 @@ int main(int argc, char** argv) {
     std::uint64_t items = 0;
     if (unit < 2) {
       if (unit == 1 && mode == "crash-def") std::abort();
+      if (unit == 1 && mode == "damaged-catalog")
+        Send(FrameType::kLost, EncodeText("its properties"));
       TableInfo t;
       t.ordinal = unit;
       t.name = hello.tables[unit];

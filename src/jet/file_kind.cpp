@@ -6,12 +6,11 @@
 // further masked with the low bytes of the creation date at 0x72).
 #include "jet/file_kind.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
+#include "platform/error.h"
 #include "platform/files.h"
 
 namespace glf::jet {
@@ -35,19 +34,26 @@ void Rc4KeyStream(unsigned char* out, std::size_t n) {
   }
 }
 
-bool ReadHeader(const std::string& path, unsigned char* buf, std::size_t* got) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return false;
-  std::size_t n = 0;
-  while (n < kHeaderBytes) {
-    ssize_t r = ::read(fd, buf + n, kHeaderBytes - n);
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) break;
-    n += static_cast<std::size_t>(r);
+enum class Opened { kFile, kMissing, kNotRegular };
+
+// Reads the header of the regular file `path` through the file seam: never
+// through a link, never blocking on a pipe or device swapped in after the
+// look at the name (the seam opens without blocking and refuses anything
+// but a normal file).
+Opened ReadHeader(platform::FileSystem& fs, const std::string& path,
+                  unsigned char* buf, std::size_t* got) {
+  const platform::FileInfo info = fs.Status(path);
+  if (!info.exists()) return Opened::kMissing;
+  if (!info.file()) return Opened::kNotRegular;
+  std::unique_ptr<platform::File> file;
+  try {
+    file = fs.Open(path, platform::FileSystem::Mode::kRead, 0644,
+                   platform::Links::Refuse);
+    *got = file->ReadAt(0, buf, kHeaderBytes);
+  } catch (const glf::Error&) {
+    return fs.Status(path).file() ? Opened::kMissing : Opened::kNotRegular;
   }
-  ::close(fd);
-  *got = n;
-  return true;
+  return Opened::kFile;
 }
 
 std::uint32_t U32(const unsigned char* p) {
@@ -64,11 +70,19 @@ void ToggleHeaderMask(unsigned char* page, bool jet4) {
   for (std::size_t i = 0; i < n; ++i) page[0x18 + i] ^= stream[i];
 }
 
-FileIdentity IdentifyFile(const std::string& path) {
+FileIdentity IdentifyFile(platform::FileSystem& fs, const std::string& path) {
   FileIdentity id;
   unsigned char h[kHeaderBytes] = {};
   std::size_t got = 0;
-  if (!ReadHeader(platform::ResolvePath(platform::PosixFileSystem(), path), h, &got)) return id;
+  switch (ReadHeader(fs, platform::ResolvePath(fs, path), h, &got)) {
+    case Opened::kMissing:
+      return id;
+    case Opened::kNotRegular:
+      id.kind = FileKind::kNotRegular;
+      return id;
+    case Opened::kFile:
+      break;
+  }
   id.kind = FileKind::kOther;
   if (got >= 16 && std::memcmp(h, "SQLite format 3", 16) == 0) {
     id.kind = FileKind::kEngine;
@@ -105,8 +119,8 @@ FileIdentity IdentifyFile(const std::string& path) {
   return id;
 }
 
-bool IsGenuineJetFile(const std::string& path) {
-  FileKind k = IdentifyFile(path).kind;
+bool IsGenuineJetFile(platform::FileSystem& fs, const std::string& path) {
+  FileKind k = IdentifyFile(fs, path).kind;
   return k == FileKind::kJet3 || k == FileKind::kJet4 || k == FileKind::kAce;
 }
 

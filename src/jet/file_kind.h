@@ -7,15 +7,18 @@
 
 #include <string>
 
+#include "platform/filesystem.h"
+
 namespace glf::jet {
 
 enum class FileKind {
-  kMissing,  // no such file, or it cannot be opened for reading
-  kEngine,   // a database of this engine (an SQLite file)
-  kJet3,     // "Standard Jet DB", version 0: the 32-bit format
-  kJet4,     // "Standard Jet DB", version 1
-  kAce,      // "Standard ACE DB" or a later version number (.accdb)
-  kOther,    // none of these
+  kMissing,     // no such file, or it cannot be opened for reading
+  kNotRegular,  // a link, a folder, a pipe, a device ...: never opened
+  kEngine,      // a database of this engine (an SQLite file)
+  kJet3,        // "Standard Jet DB", version 0: the 32-bit format
+  kJet4,        // "Standard Jet DB", version 1
+  kAce,         // "Standard ACE DB" or a later version number (.accdb)
+  kOther,       // none of these
 };
 
 struct FileIdentity {
@@ -26,10 +29,15 @@ struct FileIdentity {
   bool passwordProtected = false;
 };
 
-FileIdentity IdentifyFile(const std::string& path);
+// The kind of the file `path` names (resolved without regard to case).
+// What lstat does not call a regular file is kNotRegular at once and never
+// opened; the open itself neither follows a link nor blocks, and the opened
+// file must be regular too (a name swapped meanwhile is kNotRegular).
+// Read through `fs`.
+FileIdentity IdentifyFile(platform::FileSystem& fs, const std::string& path);
 
 // True for a Jet 3, Jet 4 or ACE file: a database of the older engine.
-bool IsGenuineJetFile(const std::string& path);
+bool IsGenuineJetFile(platform::FileSystem& fs, const std::string& path);
 
 // The obfuscation of the header page (bytes 0x18 on, 126 of them in Jet 3
 // files and 128 in Jet 4 files) is its own inverse; `page` holds at least

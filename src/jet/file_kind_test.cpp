@@ -3,10 +3,15 @@
 // ACE file, an encrypted file and a password.
 #include "jet/file_kind.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <fstream>
+#include <future>
 #include <iterator>
 
 #include "engine/engine.h"
@@ -66,20 +71,49 @@ TEST(JetFileKind, TellsTheKindsApart) {
   };
   for (const Case& c : cases) {
     WriteAll(dir.Path() + c.name, c.bytes);
-    EXPECT_EQ(IdentifyFile(dir.Path() + c.name).kind, c.kind) << c.name;
+    EXPECT_EQ(IdentifyFile(platform::PosixFileSystem(), dir.Path() + c.name).kind, c.kind) << c.name;
   }
-  EXPECT_EQ(IdentifyFile(engineFile).kind, FileKind::kEngine);
-  EXPECT_EQ(IdentifyFile(dir.Path() + "none.mdb").kind, FileKind::kMissing);
+  EXPECT_EQ(IdentifyFile(platform::PosixFileSystem(), engineFile).kind, FileKind::kEngine);
+  EXPECT_EQ(IdentifyFile(platform::PosixFileSystem(), dir.Path() + "none.mdb").kind, FileKind::kMissing);
   // Names resolve without regard to case, as every file name here does.
-  EXPECT_EQ(IdentifyFile(dir.Path() + "JET3.MDB").kind, FileKind::kJet3);
-  EXPECT_TRUE(IsGenuineJetFile(dir.Path() + "jet3.mdb"));
-  EXPECT_TRUE(IsGenuineJetFile(dir.Path() + "ace.accdb"));
-  EXPECT_FALSE(IsGenuineJetFile(engineFile));
-  EXPECT_FALSE(IsGenuineJetFile(dir.Path() + "text.mdb"));
+  EXPECT_EQ(IdentifyFile(platform::PosixFileSystem(), dir.Path() + "JET3.MDB").kind, FileKind::kJet3);
+  EXPECT_TRUE(IsGenuineJetFile(platform::PosixFileSystem(), dir.Path() + "jet3.mdb"));
+  EXPECT_TRUE(IsGenuineJetFile(platform::PosixFileSystem(), dir.Path() + "ace.accdb"));
+  EXPECT_FALSE(IsGenuineJetFile(platform::PosixFileSystem(), engineFile));
+  EXPECT_FALSE(IsGenuineJetFile(platform::PosixFileSystem(), dir.Path() + "text.mdb"));
+}
+
+// What is not a regular file is no database and is never opened: a pipe
+// (whose open would wait for a writer for ever), a folder, a link to the
+// sample and a dangling link.
+TEST(JetFileKind, WhatIsNotARegularFileIsNeverOpened) {
+  platform::testing::TestFolder dir;
+  ASSERT_EQ(::mkfifo((dir / "pipe.mdb").c_str(), 0600), 0);
+  ASSERT_EQ(::mkdir((dir / "folder.mdb").c_str(), 0700), 0);
+  ASSERT_EQ(::symlink(GLF_NWIND, (dir / "link.mdb").c_str()), 0);
+  ASSERT_EQ(::symlink((dir / "none").c_str(), (dir / "dangling.mdb").c_str()),
+            0);
+  for (const char* name :
+       {"pipe.mdb", "folder.mdb", "link.mdb", "dangling.mdb", "PIPE.MDB"}) {
+    SCOPED_TRACE(name);
+    const std::string path = dir / name;
+    auto kind =
+        std::async(std::launch::async, [&] { return IdentifyFile(platform::PosixFileSystem(), path).kind; });
+    if (kind.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+      ADD_FAILURE() << "the identification blocked";
+      // A writer lets a blocked open of the pipe go on.
+      int fd = ::open((dir / "pipe.mdb").c_str(), O_RDWR);
+      kind.wait();
+      ::close(fd);
+      continue;
+    }
+    EXPECT_EQ(kind.get(), FileKind::kNotRegular);
+    EXPECT_FALSE(IsGenuineJetFile(platform::PosixFileSystem(), path));
+  }
 }
 
 TEST(JetFileKind, ReadsTheEncryptionAndPasswordMarksUnderTheMask) {
-  FileIdentity sample = IdentifyFile(GLF_NWIND);
+  FileIdentity sample = IdentifyFile(platform::PosixFileSystem(), GLF_NWIND);
   EXPECT_FALSE(sample.encrypted);
   EXPECT_FALSE(sample.passwordProtected);
 
@@ -120,7 +154,7 @@ TEST(JetFileKind, ReadsTheEncryptionAndPasswordMarksUnderTheMask) {
   for (const Case& c : cases) {
     const std::string path = dir.Path() + c.name;
     WriteAll(path, EditedHeader(c.jet4, c.edit));
-    FileIdentity id = IdentifyFile(path);
+    FileIdentity id = IdentifyFile(platform::PosixFileSystem(), path);
     EXPECT_EQ(id.kind, c.jet4 ? FileKind::kJet4 : FileKind::kJet3) << c.name;
     EXPECT_EQ(id.encrypted, c.encrypted) << c.name;
     EXPECT_EQ(id.passwordProtected, c.password) << c.name;

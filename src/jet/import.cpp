@@ -1,8 +1,9 @@
 // Import of a genuine Jet file:
 //
 //   1. Identify the source by its header and refuse what cannot be read
-//      (not Jet, ACE, encrypted or password-protected) before anything is
-//      written; create the new file (it must not exist).
+//      (not a regular file, not Jet, ACE, encrypted or password-protected)
+//      before anything is written; create the new file under a private
+//      name beside the target (which must not exist).
 //   2. Read the source through the reader program (reader.h). Each table is
 //      created from its definition as it arrives, without indexes; names the
 //      engine would not take as plain table or field names are changed, and
@@ -14,10 +15,13 @@
 //   4. After a table's rows, its indexes are created; one the data breaks
 //      is noted and left out, so no row is lost to an index.
 //   5. The counts: rows read, written, and lost against what the table's
-//      definition declares. Progress counts the rows read against the rows
-//      the definitions declare (all definitions come before any rows). The whole file is written in one transaction
-//      (each table nested in it); a failure of the engine itself removes
-//      the new file and raises.
+//      definition declares; the catalog's problems as the reader found
+//      them, with the tables it lists that could not be opened. The whole
+//      file is written in one transaction (each table nested in it); a
+//      failure of the engine itself removes the new file and raises.
+//   6. The new file is synced and renamed to the target.
+// Progress counts the rows read against the rows the definitions declare
+// (all definitions come before any rows).
 #include "jet/import.h"
 
 #include <map>
@@ -27,6 +31,7 @@
 #include "engine/engine.h"
 #include "jet/file_kind.h"
 #include "jet/mapping.h"
+#include "jet/new_file.h"
 #include "platform/error.h"
 #include "platform/files.h"
 
@@ -73,6 +78,7 @@ class ImportSink : public JetSink {
         fileSize_(fileSize) {}
 
   void OnHello(const HelloInfo& hello) override {
+    report_.catalogProblems = hello.catalogProblems;
     tables_.resize(hello.tables.size());
     for (std::size_t i = 0; i < hello.tables.size(); ++i)
       tables_[i].report.name = hello.tables[i];
@@ -208,6 +214,17 @@ class ImportSink : public JetSink {
     }
   }
 
+  void OnLostValue(std::uint32_t unit, const std::string& text) override {
+    const std::size_t n = tables_.size();
+    if (unit == n) {  // the stored queries are read from the catalog
+      report_.catalogProblems.push_back(text);
+      return;
+    }
+    Table& t = tables_[unit < n ? unit : unit - n - 1];
+    ++t.lostValues[text];
+    ++t.report.valuesLost;
+  }
+
   void OnUnitEnd(std::uint32_t unit, const std::string& failure) override {
     const std::size_t n = tables_.size();
     if (unit < n) {
@@ -236,6 +253,13 @@ class ImportSink : public JetSink {
 
   // Fills the report once the reader is done.
   void Finish() {
+    std::string unopened;
+    for (const Table& t : tables_)
+      if (!t.haveDefinition)
+        unopened += (unopened.empty() ? "'" : ", '") + t.report.name + "'";
+    if (!unopened.empty())
+      report_.catalogProblems.push_back(
+          "tables it lists that could not be opened: " + unopened);
     for (Table& t : tables_) {
       TableReport& r = t.report;
       for (const auto& [why, count] : t.rowProblems)
@@ -243,6 +267,9 @@ class ImportSink : public JetSink {
                           " could not be saved: " + why);
       for (const auto& [key, count] : t.valueProblems)
         r.notes.push_back(Plural(count, "value", "values") + " of " + key);
+      for (const auto& [text, count] : t.lostValues)
+        r.notes.push_back(text + " (" + Plural(count, "value", "values") +
+                          " lost)");
       if (!t.haveDefinition) {
         r.lost = -1;
         if (r.notes.empty())
@@ -278,6 +305,7 @@ class ImportSink : public JetSink {
     TableReport report;
     std::map<std::string, std::int64_t> rowProblems;
     std::map<std::string, std::int64_t> valueProblems;
+    std::map<std::string, std::int64_t> lostValues;  // outside the rows
   };
 
   // A row needs a few bytes at least: a declared count beyond what the
@@ -349,11 +377,15 @@ class ImportSink : public JetSink {
   std::set<std::string> usedNames_;
 };
 
-void CheckSource(const std::string& src) {
-  FileIdentity id = IdentifyFile(src);
+void CheckSource(platform::FileSystem& fs, const std::string& src) {
+  FileIdentity id = IdentifyFile(fs, src);
   switch (id.kind) {
     case FileKind::kMissing:
       throw glf::Error("Could not find file '" + src + "'.", 3024);
+    case FileKind::kNotRegular:
+      throw glf::Error("'" + src +
+                       "' is not a regular file (a link, a folder, a pipe or "
+                       "a device), so it is not a database: never opened.");
     case FileKind::kEngine:
       throw glf::Error("'" + src +
                        "' is already a database of this engine; there is "
@@ -380,6 +412,7 @@ void CheckSource(const std::string& src) {
 }  // namespace
 
 bool ImportReport::Complete() const {
+  if (!catalogProblems.empty()) return false;
   for (const TableReport& t : tables)
     if (t.lost != 0 || t.valuesLost != 0 || t.valuesChanged != 0) return false;
   return true;
@@ -387,20 +420,24 @@ bool ImportReport::Complete() const {
 
 ImportReport ImportJetFile(const std::string& source, const std::string& dst,
                            const ImportOptions& options) {
-  const std::string src = platform::ResolvePath(platform::PosixFileSystem(), source);
-  CheckSource(src);
+  platform::FileSystem& fs =
+      options.fs ? *options.fs : platform::PosixFileSystem();
+  const std::string src = platform::ResolvePath(fs, source);
+  CheckSource(fs, src);
+  NewFile target(fs, dst);
+  const std::string& built = target.path();
   ImportReport report;
   report.format = options.format.value_or(32);
-  engine::DBEngine dbe;
+  engine::DBEngine dbe(fs);
   std::shared_ptr<engine::Database> db = dbe.CreateDatabase(
-      dst, engine::kLocaleGeneral,
+      built, engine::kLocaleGeneral,
       report.format == 16 ? engine::kFormatOption16 : engine::kFormatOption32);
   try {
     // One transaction over the whole file: the new file is synced to disk
     // once, at the end, instead of after every table and index.
     dbe.BeginTrans();
     ImportSink sink(*db, dbe, report, options,
-                    platform::FileSize(platform::PosixFileSystem(), src));
+                    platform::FileSize(fs, src));
     ReadJetFile(src, options.read, sink);
     sink.Finish();
     dbe.CommitTrans();
@@ -408,13 +445,10 @@ ImportReport ImportJetFile(const std::string& source, const std::string& dst,
   } catch (...) {
     while (dbe.InTransaction()) dbe.Rollback();
     db->Close();
-    db.reset();
-    try {
-      platform::DeleteFile(platform::PosixFileSystem(), dst);
-    } catch (const glf::Error&) {
-    }
-    throw;
+    throw;  // `target` removes what was built
   }
+  db.reset();
+  target.PutInPlace();
   return report;
 }
 
@@ -425,6 +459,11 @@ std::string FormatImportReport(const ImportReport& report) {
     return s;
   };
   std::string out;
+  if (!report.catalogProblems.empty()) {
+    out += "catalog\tdamaged";
+    for (const std::string& p : report.catalogProblems) out += "\t" + clean(p);
+    out += "\n";
+  }
   for (const TableReport& t : report.tables) {
     out += clean(t.name) + "\tread\t" + std::to_string(t.read) + "\twritten\t" +
            std::to_string(t.written) + "\tlost\t" +

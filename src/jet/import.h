@@ -7,6 +7,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+
+#include "platform/filesystem.h"
 #include <vector>
 
 #include "jet/reader.h"
@@ -33,9 +35,15 @@ struct ImportReport {
   std::int64_t queriesRead = 0;
   std::int64_t queriesKept = 0;
   std::vector<std::string> queryNotes;
-  // True when every row and every value of every table was carried over
-  // unchanged (stored queries and indexes the engine cannot hold are only
-  // noted).
+  // Why the file's catalog was not read whole: pages of it damaged or
+  // missing, fewer objects read than it declares, object properties that
+  // could not be read whole, and the tables it lists that could not be
+  // opened. Tables listed on pages that are lost are missing from `tables`,
+  // so the import cannot be complete when this is not empty.
+  std::vector<std::string> catalogProblems;
+  // True when the catalog was read whole and every row and every value of
+  // every table was carried over unchanged (stored queries and indexes the
+  // engine cannot hold are only noted).
   bool Complete() const;
 };
 
@@ -51,21 +59,29 @@ struct ImportOptions {
   // definitions declare (a declared count the file could not hold is
   // damaged and counts none).
   platform::ProgressFn rows;
+  // The file system every file step of the import goes through (the
+  // machine's when null); must outlive the import.
+  platform::FileSystem* fs = nullptr;
 };
 
 // Raises glf::Error, before anything is written, when `src` cannot be
-// imported: "Could not find file '<src>'.", a database of this engine, a
-// file that is neither, an ACE file, an encrypted or password-protected
-// file ("... not supported."), or `dst` exists. Raises also when the reader
-// cannot read the file at all, or when writing the new file fails; then no
-// `dst` is left. Otherwise `dst` holds what could be read and the report
-// says, table by table, what could not.
+// imported: "Could not find file '<src>'.", something that is not a regular
+// file (a link, a folder, a pipe: never opened), a database of this engine,
+// a file that is neither, an ACE file, an encrypted or password-protected
+// file ("... not supported."), or when anything exists under `dst` (a link
+// included). Raises also when the reader cannot read the file at all, or
+// when writing the new file fails; then no `dst` is left. Otherwise `dst`
+// holds what could be read and the report says, table by table, what could
+// not. The new file is built under a private name beside `dst` (new_file.h)
+// and appears under `dst` only when it is complete and synced, so an import
+// that is killed leaves no `dst`.
 ImportReport ImportJetFile(const std::string& src, const std::string& dst,
                            const ImportOptions& options = {});
 
-// The report as text, one line per table (tab-separated: name, "read", n,
-// "written", n, "lost", n or "unknown", then one field per note) and a last
-// line for the stored queries.
+// The report as text: when the catalog was not read whole a first line
+// "catalog", "damaged" and one field per problem; one line per table
+// (tab-separated: name, "read", n, "written", n, "lost", n or "unknown",
+// then one field per note); a last line for the stored queries.
 std::string FormatImportReport(const ImportReport& report);
 
 }  // namespace glf::jet

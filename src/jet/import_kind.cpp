@@ -1,26 +1,21 @@
-// A genuine file into the structure of one kind of database:
-//   1. the genuine file imported as it is into the scratch file
-//      "<dst>.import" (which must not exist: it is this run's);
-//   2. the template copied to `dst` (or written from the schema), its sample
-//      rows deleted in one transaction;
-//   3. the record copier from the scratch file into `dst`;
-//   4. the scratch file removed.
+// A genuine file into the structure of one kind of database, built in the
+// private folder beside `dst` (new_file.h):
+//   1. the genuine file imported as it is into a scratch file there;
+//   2. the template copied to the new file (or written from the schema),
+//      its sample rows deleted in one transaction;
+//   3. the record copier from the scratch file into the new file;
+//   4. the new file put in place as `dst`, the private folder with the
+//      scratch file removed.
 #include "jet/import_kind.h"
 
 #include "engine/engine.h"
+#include "jet/new_file.h"
 #include "platform/error.h"
 #include "platform/files.h"
 #include "schema/templates.h"
 
 namespace glf::jet {
 namespace {
-
-void RemoveQuietly(const std::string& path) {
-  try {
-    if (platform::FileExists(platform::PosixFileSystem(), path)) platform::DeleteFile(platform::PosixFileSystem(), path);
-  } catch (const glf::Error&) {
-  }
-}
 
 void DeleteEveryRow(engine::DBEngine& dbe, engine::Database& db) {
   dbe.BeginTrans();
@@ -43,21 +38,20 @@ KindImportReport ImportJetFileAs(
     const std::string& src, const std::string& dst, schema::Kind kind,
     const std::string& templatePath, const ImportOptions& options,
     const std::function<platform::ProgressFn()>& copyProgress) {
-  if (platform::FileExists(platform::PosixFileSystem(), dst))
-    throw glf::Error("Database '" + dst + "' already exists.", 3204);
-  const std::string scratch = dst + ".import";
+  platform::FileSystem& fs =
+      options.fs ? *options.fs : platform::PosixFileSystem();
+  NewFile made(fs, dst);
+  const std::string scratch = made.Beside("import.mdb");
   KindImportReport report;
   report.import = ImportJetFile(src, scratch, options);
-  bool made = false;
-  try {
-    engine::DBEngine dbe;
+  {
+    engine::DBEngine dbe(fs);
     if (templatePath.empty()) {
-      schema::WriteTemplate(dbe, kind, dst);
+      schema::WriteTemplate(dbe, kind, made.path());
     } else {
-      platform::CopyFile(platform::PosixFileSystem(), templatePath, dst);
+      platform::CopyFile(fs, templatePath, made.path());
     }
-    made = true;
-    auto target = dbe.OpenDatabase(dst);
+    auto target = dbe.OpenDatabase(made.path());
     auto source = dbe.OpenDatabase(scratch, engine::OpenMode::Shared, true);
     try {
       DeleteEveryRow(dbe, *target);
@@ -67,16 +61,12 @@ KindImportReport ImportJetFileAs(
     } catch (...) {
       source->Close();
       target->Close();
-      throw;
+      throw;  // `made` removes what was built
     }
     source->Close();
     target->Close();
-  } catch (...) {
-    RemoveQuietly(scratch);
-    if (made) RemoveQuietly(dst);
-    throw;
   }
-  RemoveQuietly(scratch);
+  made.PutInPlace();
   return report;
 }
 

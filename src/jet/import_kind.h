@@ -22,11 +22,12 @@ struct KindImportReport {
   bool Complete() const { return import.Complete() && !copy.Failed(); }
 };
 
-// Writes `dst` (which must not exist) from the template of `kind`: the file
-// `templatePath`, or when that is empty the shipped template made from the
-// schema. The template's sample rows are deleted before the rows of `src`
-// are copied in. The scratch file ("<dst>.import") is removed in every case;
-// on a failure that raises, `dst` is removed too. Raises glf::Error as
+// Writes `dst` (nothing may exist under the name) from the template of
+// `kind`: the file `templatePath`, or when that is empty the shipped
+// template made from the schema. The template's sample rows are deleted
+// before the rows of `src` are copied in. Everything is built under a
+// private name beside `dst` (new_file.h) and only the finished file appears
+// as `dst`; on a failure that raises nothing is left. Raises glf::Error as
 // ImportJetFile does, and when the template cannot be copied or emptied.
 // The import reports its progress through `options.rows`; the copy through
 // the callback `copyProgress` gives when it starts (when given).

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+
 #include "engine/engine.h"
 #include "jet/child.h"
 #include "platform/error.h"
@@ -55,6 +58,15 @@ void MakeTemplate(const std::string& path) {
   db->Close();
 }
 
+// The names in `folder`, sorted: nothing of a build is left beside them.
+std::vector<std::string> Entries(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(folder))
+    names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 std::int64_t Count(engine::Database& db, const std::string& table,
                    const std::function<bool(engine::Recordset&)>& test) {
   std::int64_t n = 0;
@@ -80,7 +92,10 @@ TEST(JetImportKind, RowsGoIntoTheTemplatesStructureWithTheCopiersReport) {
       ImportJetFileAs(GLF_NWIND, dir / "shopdata.mdb", schema::Kind::ShopData,
                       dir / "ShopData.db");
   EXPECT_TRUE(r.Complete());
-  EXPECT_FALSE(platform::FileExists(platform::PosixFileSystem(), dir / "shopdata.mdb.import"));
+  // (plain.mdb is open here: its lock file is there too.)
+  EXPECT_EQ(Entries(dir.Path()),
+            (std::vector<std::string>{"ShopData.db", "plain.mdb",
+                                      "plain.mdb.ldb", "shopdata.mdb"}));
   auto db = dbe.OpenDatabase(dir / "shopdata.mdb");
   auto all = [](engine::Recordset&) { return true; };
   EXPECT_EQ(Count(*db, "Customers", all), 91);  // the sample row is gone
@@ -123,7 +138,8 @@ TEST(JetImportKind, TheVerbPrintsBothReportsAndLeavesNoScratchFile) {
       << out;
   EXPECT_NE(out.find("copy\tnwind.mdb, table Customers: "), std::string::npos)
       << out;
-  EXPECT_FALSE(platform::FileExists(platform::PosixFileSystem(), dir / "new.mdb.import"));
+  EXPECT_EQ(Entries(dir.Path()),
+            (std::vector<std::string>{"ShopData.db", "new.mdb"}));
   // The destination is never replaced.
   ChildProcess again(GLFDB_PATH,
                      {"import-jet", GLF_NWIND, dir / "new.mdb", "--kind",

@@ -6,9 +6,15 @@
 #include "jet/import.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -338,6 +344,168 @@ TEST(JetImport, DamagedCopiesImportWhatCanBeReadWithExactCounts) {
     }
   }
   EXPECT_GT(imported, 6);
+}
+
+// The sample with `bytes` written at `offset`.
+std::string Patched(std::size_t offset, const std::string& bytes) {
+  std::string file = ReadAll(GLF_NWIND);
+  file.replace(offset, bytes.size(), bytes);
+  return file;
+}
+
+// The sample's catalog (the table MSysObjects, defined on page 2) damaged
+// as a disk does it: a page of its rows zeroed, its definition's column
+// layout overwritten, the file cut short, a table's definition page zeroed.
+// Each import ends incomplete with a catalog line that names what is wrong,
+// and what could be read is in the new file, exactly.
+TEST(JetImport, ACatalogThatCannotBeReadWholeIsNoSuccess) {
+  const std::size_t page = 2048;
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<const char*> problems;
+    std::vector<const char*> tables;  // the tables still listed
+  };
+  const std::vector<const char*> survivors = {"Categories", "Customers",
+                                              "Employees", "Suppliers"};
+  const Case cases[] = {
+      {"a catalog page zeroed",
+       Patched(22 * page, std::string(page, '\0')),
+       {"pages of it that cannot be read: 22 (not one of its data pages)",
+        "it declares 103 objects and 81 were read"},
+       survivors},
+      {"the catalog's definition damaged",
+       Patched(4223, "\xff\xff\xff\x7f"),
+       {"it declares 103 objects and 0 were read"},
+       {}},
+      {"the file cut short",
+       ReadAll(GLF_NWIND).substr(0, 35537),
+       {"the file is 35537 bytes, not a whole number of its 2048-byte pages",
+        "pages of it that cannot be read: 18 (beyond the end of the file",
+        "it declares 103 objects and 0 were read"},
+       {}},
+      {"a table's definition zeroed",  // Orders is defined on page 449
+       Patched(449 * page, std::string(page, '\0')),
+       {"tables it lists that could not be opened: 'Orders'"},
+       {"Order Details", "Orders", "Products", "Shippers", "Categories",
+        "Customers", "Employees", "Suppliers"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestFolder dir;
+    const std::string src = dir / "damaged.mdb", dst = dir / "rescued.mdb";
+    WriteAll(src, c.bytes);
+    ImportReport report = ImportJetFile(src, dst);
+    EXPECT_FALSE(report.Complete());
+    const std::string text = FormatImportReport(report);
+    EXPECT_EQ(text.rfind("catalog\tdamaged\t", 0), 0u) << text;
+    ASSERT_EQ(report.catalogProblems.size(), c.problems.size()) << text;
+    for (std::size_t i = 0; i < c.problems.size(); ++i)
+      EXPECT_EQ(report.catalogProblems[i].rfind(c.problems[i], 0), 0u)
+          << report.catalogProblems[i];
+    std::vector<std::string> listed;
+    for (const TableReport& t : report.tables) listed.push_back(t.name);
+    EXPECT_EQ(listed,
+              std::vector<std::string>(c.tables.begin(), c.tables.end()));
+    engine::DBEngine dbe;
+    auto db = dbe.OpenDatabase(dst);
+    for (const TableReport& t : report.tables) {
+      if (t.importedAs.empty()) continue;
+      EXPECT_EQ(EngineRows(*db, t.importedAs), Original().at(t.name)) << t.name;
+    }
+  }
+}
+
+// One byte makes a long value of the catalog (the properties of the table
+// Employees, spread over several pages) point back to its own page, and
+// libmdb gathers it for ever. The reader's data-size limit stops that within
+// seconds: the value is counted lost on the table's line, everything else
+// is read, and no reader ever took much more memory than the limit.
+TEST(JetImport, ALongValueWithoutEndCostsTheValueNotTheMachinesMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the reader runs without its data-size limit under the "
+                  "address sanitizer";
+#endif
+  TestFolder dir;
+  const std::string src = dir / "one.mdb", dst = dir / "new.mdb";
+  WriteAll(src, Patched(1505293, "\xdf"));
+  ImportReport report = ImportJetFile(src, dst);
+  EXPECT_FALSE(report.Complete());
+  EXPECT_TRUE(report.catalogProblems.empty()) << FormatImportReport(report);
+  ASSERT_EQ(report.tables.size(), Original().size());
+  for (const TableReport& t : report.tables) {
+    SCOPED_TRACE(t.name);
+    EXPECT_EQ(t.lost, 0);
+    EXPECT_EQ(t.written,
+              static_cast<std::int64_t>(Original().at(t.name).size()));
+    const bool employees = t.name == "Employees";
+    EXPECT_EQ(t.valuesLost, employees ? 1 : 0);
+    if (employees) {
+      ASSERT_EQ(t.notes.size(), 1u);
+      EXPECT_NE(t.notes[0].find("Out of memory while reading OLE object"),
+                std::string::npos)
+          << t.notes[0];
+    }
+  }
+  rusage children;
+  ASSERT_EQ(::getrusage(RUSAGE_CHILDREN, &children), 0);
+  EXPECT_LT(children.ru_maxrss, 600L << 10) << "KB";
+}
+
+std::vector<std::string> Entries(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(folder))
+    names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The new file appears under its name only when it is whole: an import that
+// fails or is killed leaves nothing there (a rerun is not refused, and
+// removes what a killed run left), and a link under the name is refused
+// without creating the file it points to.
+TEST(JetImport, TheNewFileAppearsOnlyWhenItIsWhole) {
+  TestFolder dir;
+  const std::string dst = dir / "new.mdb";
+  ImportOptions stop;
+  stop.progress = [](const std::string&) { throw glf::Error("stopped"); };
+  EXPECT_THROW(ImportJetFile(GLF_NWIND, dst, stop), glf::Error);
+  EXPECT_TRUE(Entries(dir.Path()).empty());
+
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ImportOptions die;
+    die.progress = [](const std::string&) { ::raise(SIGKILL); };
+    try {
+      ImportJetFile(GLF_NWIND, dst, die);
+    } catch (...) {
+    }
+    ::_exit(3);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  const std::vector<std::string> left = Entries(dir.Path());
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left[0].rfind("new.mdb.import-", 0), 0u) << left[0];
+  EXPECT_TRUE(ImportJetFile(GLF_NWIND, dst).Complete());
+  EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"new.mdb"});
+
+  ASSERT_EQ(
+      ::symlink((dir / "elsewhere.mdb").c_str(), (dir / "link.mdb").c_str()),
+      0);
+  try {
+    ImportJetFile(GLF_NWIND, dir / "link.mdb");
+    ADD_FAILURE() << "no error";
+  } catch (const glf::Error& e) {
+    EXPECT_NE(e.Description().find("is a symbolic link, which is never "
+                                   "followed"),
+              std::string::npos)
+        << e.Description();
+  }
+  EXPECT_EQ(Entries(dir.Path()),
+            (std::vector<std::string>{"link.mdb", "new.mdb"}));
 }
 
 }  // namespace

@@ -5,10 +5,10 @@
 #include <ostream>
 
 #include "jet/import.h"
+#include "jet/import_kind.h"
 #include "platform/files.h"
 #include "tools/verb_progress.h"
 #include "tools/verbs.h"
-#include "jet/import_kind.h"
 
 namespace glf::jet {
 namespace {
@@ -42,6 +42,9 @@ int ImportJet(const std::vector<std::string>& given, std::ostream& out,
     ImportReport report = ImportJetFile(args[0], args[1], options);
     out << "format\t" << report.format << '\n' << FormatImportReport(report);
     if (report.Complete()) return 0;
+    if (!report.catalogProblems.empty())
+      err << "The file's catalog could not be read whole (see the catalog "
+             "line): tables of it may be missing from the new file.\n";
     err << "Not every row and value could be carried over unchanged (see the "
            "notes above); '"
         << args[1] << "' holds everything that could be read.\n";
@@ -66,6 +69,9 @@ int ImportJet(const std::vector<std::string>& given, std::ostream& out,
   for (const std::string& line : report.copy.FailureLines(label))
     out << "copy\t" << line << '\n';
   if (report.Complete()) return 0;
+  if (!report.import.catalogProblems.empty())
+    err << "The file's catalog could not be read whole (see the catalog "
+           "line): tables of it may be missing from the new file.\n";
   err << "Not every row could be carried over (see the lines above); '"
       << args[1] << "' holds everything that could be.\n";
   return 1;

@@ -21,12 +21,14 @@
 
 #include "jet/child.h"
 #include "platform/error.h"
+#include "platform/files.h"
+#include "platform/process.h"
 
 namespace glf::jet {
 namespace {
 
 bool Executable(const std::string& path) {
-  return !path.empty() && ::access(path.c_str(), X_OK) == 0;
+  return platform::IsExecutableFile(path);
 }
 
 // "60", "0.5": a duration in seconds, without regard to the locale.
@@ -215,10 +217,14 @@ class Session {
         sink_.OnRow(t, row_);
         return {};
       }
-      case FrameType::kNote: {
+      case FrameType::kNote:
+      case FrameType::kLost: {
         std::string text;
         if (!current_ || !DecodeText(f.payload, &text)) return garbage;
-        sink_.OnNote(*current_, text);
+        if (f.type == FrameType::kNote)
+          sink_.OnNote(*current_, text);
+        else
+          sink_.OnLostValue(*current_, text);
         return {};
       }
       case FrameType::kUnitEnd: {
@@ -268,12 +274,10 @@ class Session {
 }  // namespace
 
 std::string FindReaderProgram() {
-  char self[PATH_MAX];
-  ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n > 0) {
-    std::string dir(self, static_cast<std::size_t>(n));
-    dir.erase(dir.rfind('/') + 1);
+  try {
+    const std::string dir = platform::ExecutableFolder();
     if (Executable(dir + "glfdb-jet-read")) return dir + "glfdb-jet-read";
+  } catch (const glf::Error&) {
   }
 #ifdef GLF_JET_READ_BUILD_PATH
   if (Executable(GLF_JET_READ_BUILD_PATH)) return GLF_JET_READ_BUILD_PATH;

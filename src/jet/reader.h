@@ -32,6 +32,9 @@ class JetSink {
   virtual void OnRow(std::uint32_t table, const std::vector<RowValue>& row) = 0;
   // A note the reader sent while reading `unit`.
   virtual void OnNote(std::uint32_t unit, const std::string& text) = 0;
+  // A value of `unit` the reader could not read whole (`text` says which
+  // and why): one value lost.
+  virtual void OnLostValue(std::uint32_t unit, const std::string& text) = 0;
   // The end of a unit: `failure` is empty when the reader finished it, and
   // otherwise says why its read ended early (crash, hang, garbage).
   virtual void OnUnitEnd(std::uint32_t unit, const std::string& failure) = 0;

@@ -7,25 +7,44 @@
 // damaged file ends this process and never the utility; the parent starts
 // it again after the unit that failed (--from, --skip).
 //
-// The file is opened read-only. The process runs in the "C" locale and
-// formats no numbers: values travel as their stored bits.
+// The file is opened read-only, and only when it is a regular file (never
+// through a link, never a pipe or a device, which could block the open).
+// The process runs in the "C" locale and formats no numbers: values travel
+// as their stored bits. It runs under a fixed limit of its data size
+// (kDataLimit), so that a damaged file that makes libmdb allocate without
+// end fails an allocation instead of taking the machine's memory; libmdb
+// reports such a failure (a long value it gave up on) and carries on.
+// libmdb's messages are caught (libmdb_messages.h) and sent on with the
+// unit they arose in.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <clocale>
 #include <cstring>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "jet/libmdb.h"
+#include "jet/libmdb_catalog.h"
+#include "jet/libmdb_messages.h"
 #include "jet/libmdb_queries.h"
 #include "jet/libmdb_values.h"
 #include "jet/stream.h"
 
 namespace glf::jet {
 namespace {
+
+// The most data (heap and private writable mappings) the reader may have.
+// Reading the sample database takes less than 8 MB; values of some tens of
+// MB still fit beside libmdb's own needs, which do not grow with the file.
+constexpr rlim_t kDataLimit = rlim_t{512} << 20;
 
 // Buffered frame output; flushed when full, at the end of each unit and at
 // least every tenth of a second while rows are read, so the parent sees
@@ -147,6 +166,19 @@ void AddIndexes(MdbTableDef* t, TableInfo* info) {
   }
 }
 
+// What libmdb wrote since the last call, as frames of the unit under way:
+// each long value it gave up on is a value lost, anything else a note.
+void SendMessages(Output* out) {
+  for (const LibmdbMessage& m : TakeLibmdbMessages()) {
+    if (!IsLongValueFailure(m.text)) {
+      out->Send(FrameType::kNote, EncodeText(DescribeLibmdbMessage(m)));
+      continue;
+    }
+    for (std::uint32_t i = 0; i < m.count; ++i)
+      out->Send(FrameType::kLost, EncodeText("libmdb: " + m.text));
+  }
+}
+
 void SendRows(MdbHandle* mdb, MdbTableDef* t, std::uint32_t unit, Output* out) {
   mdb_rewind_table(t);
   std::vector<MdbField> fields;
@@ -166,66 +198,169 @@ void SendRows(MdbHandle* mdb, MdbTableDef* t, std::uint32_t unit, Output* out) {
     out->SendRow(row.bytes());
     ++rows;
   }
+  // Sent once for the unit, so a warning repeated on every row is one note.
+  SendMessages(out);
   out->Send(FrameType::kUnitEnd, EncodeUnitEnd(unit, rows));
+}
+
+void Fatal(Output* out, const std::string& text) {
+  out->Send(FrameType::kFatal, EncodeText(text));
+  out->Flush();
+}
+
+// Opens `path` for reading when it is a regular file: never through a
+// symbolic link, and without blocking (a pipe's open would wait for a
+// writer). -1 with *why otherwise.
+int OpenRegularFile(const std::string& path, std::uint64_t* size,
+                    std::string* why) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    *why = errno == ELOOP
+               ? "it is a symbolic link, which is never followed"
+               : std::string("it cannot be opened: ") + std::strerror(errno);
+    return -1;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    *why = "it is not a regular file";
+    return -1;
+  }
+  *size = static_cast<std::uint64_t>(st.st_size);
+  return fd;
+}
+
+// What libmdb wrote while it read the catalog. A long value it gave up on
+// is the properties of the object whose entry it had just added: a value
+// lost on that table's line when it is a user table (`lostOf`, by table),
+// a problem of the catalog otherwise. The other messages are notes.
+void SortCatalogMessages(MdbHandle* mdb,
+                         const std::map<int, std::uint32_t>& tableOfEntry,
+                         std::vector<std::vector<std::string>>* lostOf,
+                         std::vector<std::string>* problems,
+                         std::vector<std::string>* notes) {
+  for (const LibmdbMessage& m : TakeLibmdbMessages()) {
+    if (!IsLongValueFailure(m.text)) {
+      notes->push_back("while the catalog was read, " +
+                       DescribeLibmdbMessage(m));
+      continue;
+    }
+    auto table = tableOfEntry.find(m.tag);
+    if (table != tableOfEntry.end()) {
+      for (std::uint32_t i = 0; i < m.count; ++i)
+        (*lostOf)[table->second].push_back(
+            "its properties could not be read whole: libmdb: " + m.text);
+      continue;
+    }
+    std::string object = "an object";
+    if (m.tag >= 0 && static_cast<unsigned>(m.tag) < mdb->num_catalog)
+      object =
+          std::string("'") +
+          static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, m.tag))
+              ->object_name +
+          "'";
+    problems->push_back(
+        "the properties of " + object +
+        " could not be read whole: " + DescribeLibmdbMessage(m));
+  }
 }
 
 int Run(const Args& args) {
   Output out;
-  MdbHandle* mdb = mdb_open(args.file.c_str(), MDB_NOFLAGS);
-  if (!mdb) {
-    out.Send(FrameType::kFatal, EncodeText("libmdb cannot open the file"));
-    out.Flush();
+  CaptureLibmdbMessages();
+  std::uint64_t fileSize = 0;
+  std::string why;
+  const int fd = OpenRegularFile(args.file, &fileSize, &why);
+  if (fd < 0) {
+    Fatal(&out, why);
     return 3;
   }
-  if (!mdb_read_catalog(mdb, MDB_ANY)) {
-    out.Send(FrameType::kFatal,
-             EncodeText("the file's catalog of objects cannot be read"));
-    out.Flush();
+  // libmdb opens by name: the descriptor's name gives it the file checked.
+  const std::string byDescriptor = "/proc/self/fd/" + std::to_string(fd);
+  MdbHandle* mdb = mdb_open(byDescriptor.c_str(), MDB_NOFLAGS);
+  if (!mdb) {
+    Fatal(&out, "libmdb cannot open the file");
+    return 3;
+  }
+  // libmdb adds an object's entry before it reads the object's properties.
+  SetLibmdbMessageTag([mdb] { return static_cast<int>(mdb->num_catalog) - 1; });
+  const bool catalogRead = mdb_read_catalog(mdb, MDB_ANY) != nullptr;
+  SetLibmdbMessageTag(nullptr);
+  if (!catalogRead) {
+    Fatal(&out, "the file's catalog of objects cannot be read");
     return 4;
   }
   std::vector<MdbCatalogEntry*> tables;
+  std::map<int, std::uint32_t> tableOfEntry;
   HelloInfo hello;
   hello.jetVersion = static_cast<std::uint8_t>(mdb->f->jet_version);
   hello.codePage = mdb->f->code_page;
   for (unsigned i = 0; i < mdb->num_catalog; ++i) {
     auto* e = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i));
     if (!mdb_is_user_table(e)) continue;
+    tableOfEntry[static_cast<int>(i)] =
+        static_cast<std::uint32_t>(tables.size());
     tables.push_back(e);
     hello.tables.push_back(e->object_name);
+  }
+  std::vector<std::vector<std::string>> lostOf(tables.size());
+  std::vector<std::string> catalogNotes, problems;
+  SortCatalogMessages(mdb, tableOfEntry, &lostOf, &problems, &catalogNotes);
+  // Only the first reader's catalog counts (a fresh one reads it again).
+  if (args.from == 0) {
+    hello.catalogProblems = CheckCatalog(mdb, fd, fileSize);
+    hello.catalogProblems.insert(hello.catalogProblems.end(), problems.begin(),
+                                 problems.end());
+    for (const LibmdbMessage& m : TakeLibmdbMessages())
+      catalogNotes.push_back("while the catalog was checked, " +
+                             DescribeLibmdbMessage(m));
   }
   out.Send(FrameType::kHello, EncodeHello(hello));
   out.Flush();
 
   const std::uint32_t n = static_cast<std::uint32_t>(tables.size());
+  std::set<std::uint32_t> skip = args.skip;
   for (std::uint32_t unit = args.from; unit <= 2 * n; ++unit) {
-    if (args.skip.count(unit)) continue;
+    if (skip.count(unit)) continue;
     out.Send(FrameType::kUnitBegin, EncodeUnit(unit));
     out.Flush();
     if (unit == n) {
+      // The stored queries are objects of the catalog: its notes go here.
+      for (const std::string& note : catalogNotes)
+        out.Send(FrameType::kNote, EncodeText(note));
       std::uint64_t count = SendQueries(mdb, [&](const QueryInfo& q) {
         out.Send(FrameType::kQuery, EncodeQuery(q));
       });
+      SendMessages(&out);
       out.Send(FrameType::kUnitEnd, EncodeUnitEnd(unit, count));
       out.Flush();
       continue;
     }
     const std::uint32_t ordinal = unit < n ? unit : unit - n - 1;
+    if (unit < n)
+      for (const std::string& lost : lostOf[ordinal])
+        out.Send(FrameType::kLost, EncodeText(lost));
     MdbTableDef* t = mdb_read_table(tables[ordinal]);
     if (!t || !mdb_read_columns(t)) {
+      SendMessages(&out);
       out.Send(FrameType::kNote,
                EncodeText("the table's definition cannot be read"));
       out.Send(FrameType::kUnitEnd, EncodeUnitEnd(unit, 0));
       out.Flush();
       if (t) mdb_free_tabledef(t);
+      // A table without columns has no rows unit (the parent skips it too).
+      if (unit < n) skip.insert(n + 1 + unit);
       continue;
     }
     if (unit < n) {
       // The columns go first: indexes libmdb cannot read cost only them.
       TableInfo info = DescribeTable(mdb, t, ordinal);
+      SendMessages(&out);
       out.Send(FrameType::kTable, EncodeTable(info));
       out.Flush();
       mdb_read_indices(t);
       AddIndexes(t, &info);
+      SendMessages(&out);
       out.Send(FrameType::kIndexes, EncodeIndexes(info));
       out.Send(FrameType::kUnitEnd, EncodeUnitEnd(unit, 1));
     } else {
@@ -237,13 +372,34 @@ int Run(const Args& args) {
   out.Send(FrameType::kDone, {});
   out.Flush();
   mdb_close(mdb);
+  ::close(fd);
   return 0;
+}
+
+// Sets the data-size limit, except in a build with the address sanitizer,
+// whose shadow memory alone is far larger than any such limit (a process
+// cannot even start under one).
+void LimitDataSize() {
+#if defined(__SANITIZE_ADDRESS__)
+  return;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  return;
+#endif
+#endif
+  rlimit limit;
+  if (::getrlimit(RLIMIT_DATA, &limit) != 0) return;
+  // A lower limit set by whoever started the reader stays.
+  if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur <= kDataLimit) return;
+  limit.rlim_cur = kDataLimit;
+  ::setrlimit(RLIMIT_DATA, &limit);
 }
 
 }  // namespace
 }  // namespace glf::jet
 
 int main(int argc, char** argv) {
+  glf::jet::LimitDataSize();
   std::setlocale(LC_ALL, "C");
   glf::jet::Args args;
   if (!glf::jet::ParseArgs(argc, argv, &args)) {

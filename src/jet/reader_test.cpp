@@ -5,17 +5,23 @@
 #include "jet/reader.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <map>
 
 #include "platform/error.h"
+#include "platform/test_folder.h"
 
 namespace glf::jet {
 namespace {
 
 // Records what the reader hands over.
 struct RecordingSink : JetSink {
-  void OnHello(const HelloInfo& h) override { tables = h.tables; }
+  void OnHello(const HelloInfo& h) override {
+    tables = h.tables;
+    catalog = h.catalogProblems;
+  }
   void OnTable(const TableInfo& t) override { defined.push_back(t.name); }
   void OnIndexes(const TableInfo& t) override { indexed.push_back(t.name); }
   void OnQuery(const QueryInfo&) override {}
@@ -26,10 +32,13 @@ struct RecordingSink : JetSink {
   void OnNote(std::uint32_t, const std::string& text) override {
     notes.push_back(text);
   }
+  void OnLostValue(std::uint32_t unit, const std::string& text) override {
+    lost.push_back(std::to_string(unit) + ": " + text);
+  }
   void OnUnitEnd(std::uint32_t unit, const std::string& failure) override {
     ended[unit] = failure;
   }
-  std::vector<std::string> tables, defined, indexed, notes;
+  std::vector<std::string> tables, defined, indexed, notes, catalog, lost;
   std::map<std::uint32_t, std::vector<std::int64_t>> rows;
   std::map<std::uint32_t, std::string> ended;  // unit -> failure
 };
@@ -76,6 +85,15 @@ TEST(JetReader, AFailingUnitKeepsItsRowsAndTheNextReaderGoesOn) {
     EXPECT_EQ(s.ended.at(4), "");
     EXPECT_EQ(s.notes.back(), "started as: " + mode + " --from 4");
   }
+}
+
+TEST(JetReader, CatalogProblemsAndLostValuesReachTheSink) {
+  RecordingSink s;
+  ReadJetFile("damaged-catalog", Fake(), s);
+  EXPECT_EQ(s.catalog,
+            (std::vector<std::string>{"pages of it that cannot be read: 9"}));
+  EXPECT_EQ(s.lost, (std::vector<std::string>{"1: its properties"}));
+  EXPECT_EQ(s.rows[1], (std::vector<std::int64_t>{400, 401}));
 }
 
 TEST(JetReader, ATableWhoseDefinitionFailsIsNotAskedForItsRows) {
@@ -126,6 +144,31 @@ TEST(JetReader, WhenARestartedReaderDiesAtOnceTheRestEndsWithTheReason) {
   ASSERT_EQ(s.ended.count(4), 1u);
   EXPECT_NE(s.ended[4].find("SIGABRT"), std::string::npos) << s.ended[4];
   EXPECT_EQ(s.rows.count(1), 0u);
+}
+
+// The reader program itself opens only a regular file, never through a
+// link and never blocking, for a name swapped after the caller's check.
+TEST(JetReader, TheReaderProgramOpensOnlyARegularFile) {
+  platform::testing::TestFolder dir;
+  ASSERT_EQ(::mkfifo((dir / "pipe.mdb").c_str(), 0600), 0);
+  ASSERT_EQ(::symlink(GLF_NWIND, (dir / "link.mdb").c_str()), 0);
+  const std::map<std::string, std::string> cases = {
+      {"pipe.mdb", "it is not a regular file"},
+      {"link.mdb", "it is a symbolic link, which is never followed"},
+  };
+  ReadOptions options;
+  options.timeLimit = std::chrono::seconds(10);
+  for (const auto& [name, reason] : cases) {
+    RecordingSink s;
+    try {
+      ReadJetFile(dir / name, options, s);
+      ADD_FAILURE() << name << " was read";
+    } catch (const glf::Error& e) {
+      EXPECT_NE(e.Description().find(reason), std::string::npos)
+          << e.Description();
+    }
+    EXPECT_TRUE(s.tables.empty());
+  }
 }
 
 TEST(JetReader, TagsMustFitTheirColumnType) {

@@ -106,6 +106,8 @@ std::string EncodeHello(const HelloInfo& h) {
   b.U16(h.codePage);
   b.U32(static_cast<std::uint32_t>(h.tables.size()));
   for (const std::string& t : h.tables) b.Str(t);
+  b.U32(static_cast<std::uint32_t>(h.catalogProblems.size()));
+  for (const std::string& p : h.catalogProblems) b.Str(p);
   return b.bytes();
 }
 
@@ -232,6 +234,7 @@ std::optional<Frame> FrameSplitter::Next() {
     case FrameType::kQuery:
     case FrameType::kRow:
     case FrameType::kNote:
+    case FrameType::kLost:
     case FrameType::kUnitEnd:
     case FrameType::kDone:
     case FrameType::kFatal:
@@ -264,6 +267,11 @@ bool DecodeHello(const std::string& payload, HelloInfo* out) {
   out->tables.clear();
   for (std::uint32_t i = 0; i < n && c.ok(); ++i)
     out->tables.push_back(c.Str(kMaxNameBytes));
+  std::uint32_t problems = c.U32();
+  if (!c.ok() || problems > payload.size() / 4) return false;
+  out->catalogProblems.clear();
+  for (std::uint32_t i = 0; i < problems && c.ok(); ++i)
+    out->catalogProblems.push_back(c.Str(kMaxNameBytes));
   return c.AtEnd();
 }
 

@@ -6,16 +6,22 @@
 // length and that many bytes (UTF-8 for names and texts).
 //
 // The child writes, in this order:
-//   Hello      the file's Jet version and code page, and the user tables'
-//              names in catalog order (table i is the i-th name);
+//   Hello      the file's Jet version and code page, the user tables' names
+//              in catalog order (table i is the i-th name), and what keeps
+//              the catalog from having been read whole (empty when it was);
 //   then the units it was asked for, each between UnitBegin and UnitEnd:
 //     units 0 .. n-1      the definition of table i: a Table frame (its
 //                         columns), then an Indexes frame (its indexes) when
 //                         libmdb could read them;
 //     unit  n             the stored queries (Query frames);
-//     units n+1 .. 2n     the rows of table i (Row frames);
+//     units n+1 .. 2n     the rows of table i (Row frames); none for a
+//                         table whose definition unit ended without its
+//                         Table frame (there are no columns to read);
 //   Note frames inside a unit say what the child noticed (a memo shorter
-//   than declared, a text with unconvertible characters);
+//   than declared, a text with unconvertible characters, a message libmdb
+//   wrote); a Lost frame inside a unit says that a value of it could not be
+//   read whole (libmdb gave up on a long value, such as a table's
+//   properties), which counts as a value lost;
 //   Done       after the last unit.
 // A Fatal frame (a text) ends the stream when the file cannot be opened.
 //
@@ -40,6 +46,7 @@ enum class FrameType : std::uint8_t {
   kQuery = 'Q',
   kRow = 'R',
   kNote = 'N',
+  kLost = 'L',
   kUnitEnd = 'E',
   kDone = 'Z',
   kFatal = 'F',
@@ -49,7 +56,7 @@ enum class FrameType : std::uint8_t {
 // kMaxValueBytes each.
 constexpr std::uint32_t kMaxValueBytes = 64u << 20;
 constexpr std::uint32_t kMaxPayload = 512u << 20;
-constexpr char kStreamMagic[] = "glfdb-jet-read 1";
+constexpr char kStreamMagic[] = "glfdb-jet-read 2";
 
 // Column types as the file declares them (libmdb's codes).
 enum class JetType : std::uint8_t {
@@ -131,6 +138,10 @@ struct HelloInfo {
   std::uint8_t jetVersion = 0;  // 0 Jet 3, 1 Jet 4
   std::uint16_t codePage = 0;
   std::vector<std::string> tables;
+  // Why the catalog was not read whole, one text each: pages of it that
+  // are damaged or missing, fewer objects than it declares, what libmdb
+  // reported while reading it. Empty when it was read whole.
+  std::vector<std::string> catalogProblems;
 };
 
 struct RowValue {
@@ -170,7 +181,7 @@ std::string EncodeIndexes(const TableInfo& t);
 std::string EncodeQuery(const QueryInfo& q);
 std::string EncodeUnit(std::uint32_t unit);
 std::string EncodeUnitEnd(std::uint32_t unit, std::uint64_t items);
-std::string EncodeText(std::string_view text);  // Note and Fatal
+std::string EncodeText(std::string_view text);  // Note, Lost and Fatal
 
 // ---- Reading (the parent) ------------------------------------------------
 

@@ -52,12 +52,13 @@ std::string RowPayload(const std::vector<RowValue>& row) {
 }
 
 TEST(JetStream, RecordsReadBackAsWritten) {
-  HelloInfo h{1, 1252, {"Customers", "Order Details", ""}};
+  HelloInfo h{1, 1252, {"Customers", "Order Details", ""}, {"page 9", "x"}};
   HelloInfo h2;
   ASSERT_TRUE(DecodeHello(EncodeHello(h), &h2));
   EXPECT_EQ(h2.jetVersion, 1);
   EXPECT_EQ(h2.codePage, 1252);
   EXPECT_EQ(h2.tables, h.tables);
+  EXPECT_EQ(h2.catalogProblems, h.catalogProblems);
 
   TableInfo t2;
   ASSERT_TRUE(DecodeTable(EncodeTable(SampleTable()), &t2));
@@ -90,7 +91,7 @@ TEST(JetStream, RecordsReadBackAsWritten) {
 
 TEST(JetStream, FramesSplitWhateverPiecesTheyArriveIn) {
   std::string stream;
-  AppendFrame(&stream, FrameType::kHello, EncodeHello({0, 1252, {"T"}}));
+  AppendFrame(&stream, FrameType::kHello, EncodeHello({0, 1252, {"T"}, {}}));
   AppendFrame(&stream, FrameType::kRow, RowPayload(SampleRow()));
   AppendFrame(&stream, FrameType::kDone, {});
   for (std::size_t piece : {1u, 3u, 7u, 4096u}) {

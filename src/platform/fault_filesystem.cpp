@@ -199,9 +199,10 @@ std::vector<FolderEntry> FaultFileSystem::List(const std::string& folder) {
   return base_.List(folder);
 }
 
-bool FaultFileSystem::MakeFolder(const std::string& path) {
+bool FaultFileSystem::MakeFolder(const std::string& path,
+                                 unsigned permissions) {
   Step();
-  return base_.MakeFolder(path);
+  return base_.MakeFolder(path, permissions);
 }
 
 void FaultFileSystem::Link(const std::string& from, const std::string& to) {

@@ -54,7 +54,12 @@ class FaultFileSystem : public FileSystem {
   FileInfo Status(const std::string& path,
                   Links links = Links::Refuse) override;
   std::vector<FolderEntry> List(const std::string& folder) override;
-  bool MakeFolder(const std::string& path) override;
+  bool MakeFolder(const std::string& path,
+                  unsigned permissions = 0777) override;
+  bool RemoveFolder(const std::string& path) override {
+    Step();
+    return base_.RemoveFolder(path);
+  }
   bool MayWrite(const std::string& path) override {
     return base_.MayWrite(path);
   }

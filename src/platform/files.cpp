@@ -358,6 +358,29 @@ bool MatchesPattern(const std::string& name, const std::string& pattern) {
   return MatchFolded(FoldName(name), FoldName(pattern));
 }
 
+std::pair<std::string, std::string> FindCaseTwins(
+    FileSystem& fs, const std::string& folder,
+    const std::vector<std::string>& patterns) {
+  std::vector<FolderEntry> entries;
+  try {
+    entries = fs.List(folder.empty() ? "" : ResolvePath(fs, folder));
+  } catch (const Error&) {
+    return {};
+  }
+  std::vector<std::pair<std::string, std::string>> seen;  // folded, name
+  for (const FolderEntry& e : entries) {
+    bool used = false;
+    for (const std::string& p : patterns) used = used || MatchesPattern(e.name, p);
+    if (!used) continue;
+    const std::string folded = FoldName(e.name);
+    for (const auto& [f, name] : seen) {
+      if (f == folded && name != e.name) return {name, e.name};
+    }
+    seen.emplace_back(folded, e.name);
+  }
+  return {};
+}
+
 std::vector<std::string> FindFiles(FileSystem& fs, const std::string& folder,
                                    const std::string& pattern) {
   std::vector<std::string> names;

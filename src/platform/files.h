@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/filesystem.h"
@@ -80,6 +81,16 @@ void CopyFile(FileSystem& fs, const std::string& from, const std::string& to);
 // list; an unreadable one raises.
 std::vector<std::string> FindFiles(FileSystem& fs, const std::string& folder,
                                    const std::string& pattern);
+
+// Two entries of `folder` whose names are equal without regard to case (and
+// differ as spelled) and match one of `patterns` (as MatchesPattern): the
+// first such pair in directory order, or two empty names when there is
+// none. Such twins make a name that ignores case ambiguous: the utility
+// never guesses which one is meant. Never raises (an unreadable folder has
+// none).
+std::pair<std::string, std::string> FindCaseTwins(
+    FileSystem& fs, const std::string& folder,
+    const std::vector<std::string>& patterns);
 
 // True when `pattern` (`*`, `?`) matches `name` without regard to case. As
 // on the original platform a pattern ending in ".*" also matches a name

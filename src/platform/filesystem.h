@@ -144,9 +144,13 @@ class FileSystem {
   // without "." and "..". Raises when the folder cannot be read (errno
   // ENOENT when it is missing).
   virtual std::vector<FolderEntry> List(const std::string& folder) = 0;
-  // Makes the folder `path` (its parent must exist); false when a folder
-  // already has the name.
-  virtual bool MakeFolder(const std::string& path) = 0;
+  // Makes the folder `path` (its parent must exist) with `permissions`
+  // (less the umask); false when a folder already has the name.
+  virtual bool MakeFolder(const std::string& path,
+                          unsigned permissions = 0777) = 0;
+  // Removes the empty folder `path` (never a link); false when there was
+  // none.
+  virtual bool RemoveFolder(const std::string& path) = 0;
   // True when this process may write the file or folder `path` ("" is the
   // working folder).
   virtual bool MayWrite(const std::string& path) = 0;

@@ -246,8 +246,15 @@ class PosixFileSystem_ : public FileSystem {
     return ::access(path.empty() ? "." : path.c_str(), W_OK) == 0;
   }
 
-  bool MakeFolder(const std::string& path) override {
-    if (::mkdir(path.c_str(), 0777) == 0) return true;
+  bool RemoveFolder(const std::string& path) override {
+    if (::rmdir(path.c_str()) == 0) return true;
+    if (errno == ENOENT) return false;
+    ThrowErrno(errno, path);
+  }
+
+  bool MakeFolder(const std::string& path, unsigned permissions) override {
+    if (::mkdir(path.c_str(), static_cast<mode_t>(permissions)) == 0)
+      return true;
     const int err = errno;
     struct stat st;
     if (err == EEXIST && ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))

@@ -99,6 +99,12 @@ void WriteAll(int fd, const void* data, size_t size) {
 
 }  // namespace
 
+bool IsExecutableFile(const std::string& path) {
+  return !path.empty() &&
+         PosixFileSystem().Status(path, Links::Follow).file() &&
+         ::access(path.c_str(), X_OK) == 0;
+}
+
 void StartProgram(const std::string& program,
                   const std::vector<std::string>& args, WindowStyle /*style*/) {
   std::string path = FindProgram(program);

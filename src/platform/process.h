@@ -9,6 +9,10 @@ namespace glf::platform {
 
 enum class WindowStyle { Hidden, Normal };
 
+// True when `path` names a normal file (reached through a link or not)
+// that this process may execute.
+bool IsExecutableFile(const std::string& path);
+
 // Starts `program` with `args` and does not wait for it. The child is
 // detached (its own session; it outlives this process and is reaped
 // automatically). Raises glf::Error when the program cannot be started

@@ -115,6 +115,10 @@ void RepairCommands::cmdRepair_Click() {
       ArchivePass();
       return;
     }
+    if (LeftAloneForCaseTwins(OtherPath(run.OtherDbName), true)) {
+      ui.SetWaitPointer(false);
+      return;
+    }
     RepairOther();
     FinishRepair();
     return;
@@ -135,6 +139,8 @@ void RepairCommands::cmdRepair_Click() {
     ReportInUse(db);
     return;
   }
+  if (LeftAloneForCaseTwins(form_.DataPath(shell::InfoOf(db).file), false))
+    return;
   RepairOne(db);
   FinishRepair();
 }
@@ -198,6 +204,32 @@ void RepairCommands::ReportSalvage() {
   salvageSummary_.clear();
 }
 
+bool RepairCommands::LeftAloneForCaseTwins(const std::string& path,
+                                           bool other) {
+  const std::string name = platform::FileNameOf(path);
+  const auto dot = name.rfind('.');
+  const std::string base = dot == std::string::npos ? name : name.substr(0, dot);
+  std::vector<std::string> patterns = {name + "*", base + ".???",
+                                       std::string(kTempName) + "*",
+                                       kSwapNote};
+  if (other) patterns.push_back("Other.???");
+  const auto [a, b] =
+      platform::FindCaseTwins(form_.fs(), platform::FolderOf(path), patterns);
+  if (a.empty()) return false;
+  const std::string line = name + " was left alone: the names '" + a +
+                           "' and '" + b +
+                           "' in its folder differ only in case, so neither "
+                           "can be taken for the other.";
+  form_.WriteErrorLog(line);
+  Failed(line);
+  if (!form_.AutomaticMode() && !form_.run.ArchivePass) {
+    form_.ui().Beep();
+    form_.ui().MessageBox(line, MsgIcon::Exclamation, MsgButtons::OK,
+                          shell::kDefaultTitle);
+  }
+  return true;
+}
+
 void RepairCommands::RepairOne(Db db) {
   const shell::DatabaseInfo& info = shell::InfoOf(db);
   form_.ui().SetWaitPointer(true);
@@ -247,10 +279,12 @@ void RepairCommands::ArchivePass() {
   const int count = f.lstArcs.ListCount();
   for (int i = 0; i < count; ++i) {
     form_.run.OtherDbName = f.lstArcs.Items[static_cast<std::size_t>(i)];
-    RepairFile(form_.run.OtherDbName, OtherPath(form_.run.OtherDbName),
-               "w_orders.mdb");
-    ReportSalvage();
-    Compact();
+    if (!LeftAloneForCaseTwins(OtherPath(form_.run.OtherDbName), true)) {
+      RepairFile(form_.run.OtherDbName, OtherPath(form_.run.OtherDbName),
+                 "w_orders.mdb");
+      ReportSalvage();
+      Compact();
+    }
     // The share done, rounded to the nearest percent (2 of 3 is 67).
     f.panProgress.FloodPercent = ((i + 1) * 200 + count) / (2 * count);
     ui.FormChanged();

@@ -213,6 +213,13 @@ class RepairCommands {
   // makes LastRepairFailed() true (the database was not repaired and
   // compacted: in use, the compaction or a rename failed).
   void Failed(const std::string& error, bool unrepaired = true);
+  // True when the folder of `path` holds two names that differ only in case
+  // among those a repair and compaction of it use (the database, its lock
+  // file and journal, its backups, its kept damaged originals, the
+  // temporary file): one error-log line names both, the command is marked
+  // as failed, an interactive run shows the line, and the database is left
+  // alone.
+  bool LeftAloneForCaseTwins(const std::string& path, bool other);
   void RepairOne(shell::Db db);
   void RepairOther();
   void ArchivePass();

@@ -2,6 +2,7 @@
 // file belongs to the holder of its lock, the database stays held from the
 // copy to the swap, and the swap note is never written through a link.
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/files.h"
@@ -161,6 +162,48 @@ TEST_F(RepairTest, SwapNeverStartsWithoutItsNote) {
       EXPECT_EQ(FileBytes(target), "outside");
     }
     ::unlink(Path("GLF-TEMP.SWP").c_str());
+  }
+}
+
+// What killed runs leave in the data folder goes at the next start, each
+// name only by the run that may own it: the compaction's and the
+// conversion's leftovers under their locks (free here), the temporary text
+// files only of this host and of processes that are gone.
+TEST_F(RepairTest, AStartRemovesWhatKilledRunsLeft) {
+  shell::testing::BuildShop(dir.Path(), {});
+  // A process that has ended: its id names no process now.
+  const pid_t gone = ::fork();
+  if (gone == 0) _exit(0);
+  ASSERT_GT(gone, 0);
+  int status = 0;
+  ::waitpid(gone, &status, 0);
+  const std::string host = platform::HostTag();
+  const std::string deadTemp =
+      "Version.dat.~" + host + "-" + std::to_string(gone) + "-1.tmp";
+  const std::string liveTemp =
+      "Version.dat.~" + host + "-" + std::to_string(::getpid()) + "-7.tmp";
+  const std::string otherHost =
+      "Version.dat.~" + host + "x-" + std::to_string(gone) + "-1.tmp";
+  struct Left {
+    std::string name;
+    bool goes;
+  };
+  const std::vector<Left> left = {
+      {"GLF-TEMP.MDB", true},     {"GLF-TEMP.MDB.compact-tmp", true},
+      {"GLF-TEMP.MDB.compact-tmp-journal", true},
+      {"DBF1_32.mdb", true},      {"DBF0_SV.mdb", true},
+      {"GLF-CONV.CPY", true},     {deadTemp, true},
+      {liveTemp, false},          {otherHost, false},
+  };
+  for (const Left& l : left)
+    platform::WriteTextFile(platform::PosixFileSystem(), Path(l.name), "x");
+  Install(form);
+  Start("");
+  for (const Left& l : left) {
+    EXPECT_EQ(platform::StatusOf(platform::PosixFileSystem(), Path(l.name))
+                  .exists(),
+              !l.goes)
+        << l.name;
   }
 }
 

@@ -222,7 +222,7 @@ void MainForm::EvaluateDatabase(Db db) {
   // A genuine file of the older engine under the database's name is not
   // damaged: it is reported with the way to bring it in.
   std::string message = info.evalMessage, logLine = info.evalLogLine;
-  if (jet::IsGenuineJetFile(DataPath(info.file))) {
+  if (jet::IsGenuineJetFile(fs(), DataPath(info.file))) {
     message = logLine = std::string(info.tag) +
                         " is a database of the older engine.  Convert it "
                         "with Database from Jet.";
