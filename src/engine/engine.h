@@ -178,7 +178,8 @@ class DBEngine {
   // and the call raises "Unrecognized database format '<path>'.".
   // `progress`, when given, hears how far the work is: the pages of the
   // file read by a repair that copies it, the pages of a salvage's passes
-  // (salvage.h); a healthy file's repair reports only its end.
+  // (salvage.h); a healthy file's repair (a check and a reindex in place)
+  // reports nothing.
   RepairReport RepairDatabase(const std::string& path,
                               const platform::ProgressFn& progress = {});
 

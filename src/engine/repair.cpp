@@ -215,7 +215,8 @@ int ReadOnlyAuthorizer(void*, int action, const char* arg1, const char* arg2,
       const std::string pragma = arg1 ? arg1 : "";
       if (NamesEqual(pragma, "table_info")) return SQLITE_OK;
       for (const char* p : {"quick_check", "integrity_check", "schema_version",
-                            "page_size", "encoding"})
+                            "page_size", "encoding", "page_count",
+                            "freelist_count"})
         if (NamesEqual(pragma, p) && !arg2) return SQLITE_OK;
       return SQLITE_DENY;
     }

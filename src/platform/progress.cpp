@@ -52,17 +52,16 @@ void ProgressCounter::Report() {
 }
 
 ProgressPacer::ProgressPacer(Clock& clock)
-    : clock_(clock),
-      start_(clock.MonotonicSeconds()),
-      baseTime_(start_) {}
+    : clock_(clock), start_(clock.MonotonicSeconds()), baseTime_(start_) {}
 
 bool ProgressPacer::Due(std::int64_t done, std::int64_t total,
                         double* secondsLeft) {
   const double now = clock_.MonotonicSeconds();
   const double share =
-      total > 0 ? static_cast<double>(std::clamp<std::int64_t>(done, 0, total)) /
-                      static_cast<double>(total)
-                : 0;
+      total > 0
+          ? static_cast<double>(std::clamp<std::int64_t>(done, 0, total)) /
+                static_cast<double>(total)
+          : 0;
   if (share < lastShare_) {
     baseTime_ = now;
     baseShare_ = share;

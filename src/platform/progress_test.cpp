@@ -112,10 +112,11 @@ TEST(ProgressText, PercentTimeLeftAndTheConsoleLine) {
   struct {
     std::int64_t done, total;
     int percent;
-  } percents[] = {{0, 0, 0},     {5, 0, 0},       {0, 10, 0},
-                  {1, 3, 33},    {2, 3, 66},      {999, 1000, 99},
-                  {10, 10, 100}, {11, 10, 100},   {-1, 10, 0},
-                  {INT64_MAX / 2, INT64_MAX, 49}};
+  } percents[] = {{0, 0, 0},     {5, 0, 0},
+                  {0, 10, 0},    {1, 3, 33},
+                  {2, 3, 66},    {999, 1000, 99},
+                  {10, 10, 100}, {11, 10, 100},
+                  {-1, 10, 0},   {INT64_MAX / 2, INT64_MAX, 49}};
   for (const auto& c : percents)
     EXPECT_EQ(ProgressPercent(c.done, c.total), c.percent)
         << c.done << " of " << c.total;
