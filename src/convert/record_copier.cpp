@@ -459,6 +459,9 @@ CopyReport CopyTables(engine::DBEngine& engine, Database& source,
     if (!damaged.empty() && !hooks.salvageScratch.empty())
       CopyFromSalvage(copier, source, target, damaged);
   }
+  // The copy went through to its end: the whole of it is done, whatever
+  // the counts estimated (rows that could not be read are not copied).
+  if (!copier.stopped) copier.progress.Finish();
   if (copier.stopped) {
     report.complete = false;
     report.error = copier.stopError;
