@@ -388,8 +388,8 @@ CopyReport CopyTables(engine::DBEngine& engine, Database& source,
                       Database& target, const std::vector<std::string>& tables,
                       const CopyHooks& hooks) {
   CopyReport report;
-  Copier copier{engine, hooks, platform::ProgressCounter(hooks.progress),
-                false, {}};
+  Copier copier{
+      engine, hooks, platform::ProgressCounter(hooks.progress), false, {}};
   std::vector<engine::TableDef> oldTables, newTables;
   try {
     oldTables = source.TableDefs();
@@ -415,7 +415,7 @@ CopyReport CopyTables(engine::DBEngine& engine, Database& source,
       if (const engine::TableDef* from = findIn(oldTables, name)) {
         try {
           units += source.RowCount(from->Name) *
-                  (1 + static_cast<std::int64_t>(from->Fields.Count()));
+                   (1 + static_cast<std::int64_t>(from->Fields.Count()));
         } catch (const std::exception&) {
           // A damaged table: its rows are not known until read.
         }

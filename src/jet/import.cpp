@@ -253,6 +253,7 @@ class ImportSink : public JetSink {
 
   // Fills the report once the reader is done.
   void Finish() {
+    rows_.Finish();  // the reader is done: the whole of the work
     std::string unopened;
     for (const Table& t : tables_)
       if (!t.haveDefinition)
