@@ -235,7 +235,6 @@ void QtUi::ShowProgress(const shell::Progress& progress) {
     }
   }
   if (window_) window_->ShowProgress(drawn ? nullptr : &progress);
-  if (progressObserver_) progressObserver_();
 }
 
 void QtUi::EndProgress() {

@@ -7,9 +7,8 @@
 // conversion window), else to the main window (MainWindow::ShowProgress);
 // it is drawn at once, without a turn of the event loop.
 // For tests, SetAnswerer replaces the message boxes by a function that gets
-// each one and returns the answer (nothing blocks), SetQuitOnEnd(false)
-// makes EndProgram only record the end, and SetProgressObserver hears each
-// progress drawn.
+// each one and returns the answer (nothing blocks), and SetQuitOnEnd(false)
+// makes EndProgram only record the end.
 #pragma once
 
 #include <QDialog>
@@ -69,11 +68,6 @@ class QtUi : public shell::Ui {
   void SetDialogFactory(DialogFactory factory) {
     dialogFactory_ = std::move(factory);
   }
-  // Test hook: called after each progress has been drawn (the bar can be
-  // looked at while the work runs).
-  void SetProgressObserver(std::function<void()> observer) {
-    progressObserver_ = std::move(observer);
-  }
 
   bool ended() const { return ended_; }
   int exitStatus() const { return exitStatus_; }
@@ -111,7 +105,6 @@ class QtUi : public shell::Ui {
   MainWindow* window_ = nullptr;
   Answerer answerer_;
   DialogFactory dialogFactory_;
-  std::function<void()> progressObserver_;
   std::map<shell::ModalWindow*, OpenWindow> open_;
   bool quitOnEnd_ = true;
   bool waiting_ = false;
