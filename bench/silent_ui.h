@@ -25,6 +25,8 @@ class SilentUi : public glf::shell::Ui {
   void EndProgram(int) override {}
   void SetFocus(glf::shell::ControlId) override {}
   void FormChanged() override {}
+  void ShowProgress(const glf::shell::Progress&) override {}
+  void EndProgress() override {}
 };
 
 }  // namespace glf::bench

@@ -1,5 +1,7 @@
 #include "cli/console_ui.h"
 
+#include "platform/progress.h"
+
 namespace glf::cli {
 
 using shell::MsgAnswer;
@@ -41,8 +43,20 @@ MsgAnswer AnswerFor(MsgButtons buttons, bool yes) {
 }  // namespace
 
 ConsoleUi::ConsoleUi(std::FILE* out, std::FILE* in, Answer answer,
-                     bool interactive)
-    : out_(out), in_(in), answer_(answer), interactive_(interactive) {}
+                     bool interactive, std::FILE* progress)
+    : out_(out),
+      in_(in),
+      progress_(progress),
+      answer_(answer),
+      interactive_(interactive) {}
+
+void ConsoleUi::ShowProgress(const shell::Progress& p) {
+  if (!progress_) return;
+  std::fprintf(progress_, "%s\n",
+               platform::ProgressLine(p.what, p.done, p.total, p.secondsLeft)
+                   .c_str());
+  std::fflush(progress_);
+}
 
 void ConsoleUi::FlushStatus() {
   bool printed = false;

@@ -7,6 +7,8 @@
 // (the prompt goes to the error stream), else No. Every line added to the
 // main window's status list is printed as "status: " + text, and so is every
 // new text of the status panel of a modal window while it is shown.
+// Progress of long work is printed on the progress stream, when there is
+// one, as "progress: <what> <percent>% <time left>" (platform/progress.h).
 #pragma once
 
 #include <cstdio>
@@ -21,7 +23,9 @@ namespace glf::cli {
 class ConsoleUi : public shell::Ui {
  public:
   // `in` is read for answers only when `answer` is Ask and `interactive`.
-  ConsoleUi(std::FILE* out, std::FILE* in, Answer answer, bool interactive);
+  // `progress` (may be null: no progress lines) gets the progress lines.
+  ConsoleUi(std::FILE* out, std::FILE* in, Answer answer, bool interactive,
+            std::FILE* progress = nullptr);
 
   // The form whose status list is echoed.
   void Attach(const shell::MainFormState* form) { form_ = form; }
@@ -40,6 +44,8 @@ class ConsoleUi : public shell::Ui {
   void EndProgram(int status) override;
   void SetFocus(shell::ControlId) override {}
   void FormChanged() override { FlushStatus(); }
+  void ShowProgress(const shell::Progress& progress) override;
+  void EndProgress() override {}
 
   bool ended() const { return ended_; }
   int exitStatus() const { return exitStatus_; }
@@ -49,6 +55,7 @@ class ConsoleUi : public shell::Ui {
 
   std::FILE* out_;
   std::FILE* in_;
+  std::FILE* progress_;
   Answer answer_;
   bool interactive_;
   const shell::MainFormState* form_ = nullptr;

@@ -98,5 +98,30 @@ TEST(ConsoleUiTest, StatusLinesPrintedOnceBeforeLaterMessages) {
             "[information] done\n");
 }
 
+TEST(ConsoleUiTest, ProgressLinesGoToTheProgressStreamOnly) {
+  Capture out, progress;
+  shell::Progress p;
+  p.what = "Compacting W_Orders.MDB";
+  p.done = 450;
+  p.total = 1000;
+  p.secondsLeft = 11.2;
+  {
+    ConsoleUi ui(out.out, nullptr, Answer::Ask, false, progress.out);
+    ui.ShowProgress(p);
+    p.done = 1000;
+    p.secondsLeft = 0;
+    ui.ShowProgress(p);
+    ui.EndProgress();
+  }
+  EXPECT_EQ(progress.Text(),
+            "progress: Compacting W_Orders.MDB 45% 0:12 left\n"
+            "progress: Compacting W_Orders.MDB 100% 0:00 left\n");
+  EXPECT_EQ(out.Text(), "");
+  // Without a progress stream (not a terminal, no --progress): no lines.
+  ConsoleUi quiet(out.out, nullptr, Answer::Ask, false);
+  quiet.ShowProgress(p);
+  EXPECT_EQ(out.Text(), "");
+}
+
 }  // namespace
 }  // namespace glf::cli

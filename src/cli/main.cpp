@@ -139,8 +139,12 @@ int Run(const glf::cli::Options& options) {
   }
 
   glf::platform::SystemClock clock;
+  // Progress lines go to the error stream when a person watches it, or
+  // when asked for.
+  const bool progress = options.progress || ::isatty(STDERR_FILENO) != 0;
   glf::cli::ConsoleUi ui(stdout, stdin, options.answer,
-                         ::isatty(STDIN_FILENO) != 0);
+                         ::isatty(STDIN_FILENO) != 0,
+                         progress ? stderr : nullptr);
   MainForm form(ui, clock);
   form.noPause = options.noPause;
   ui.Attach(&form.form);

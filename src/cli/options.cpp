@@ -17,7 +17,7 @@ std::string Lower(std::string s) {
 
 const char* UsageText() {
   return "usage: glfdbm-cli [--data DIR] [--yes | --no] [--no-pause] "
-         "[--press-f1]\n"
+         "[--press-f1] [--progress]\n"
          "                  [--repair NAME | --reset-queries NAME |\n"
          "                   --convert 32|16|archives|jet | --update "
          "mileage|sources]\n"
@@ -29,6 +29,9 @@ const char* UsageText() {
          "  --yes, --no           answer every question Yes / No\n"
          "  --no-pause            do not wait in pauses\n"
          "  --press-f1            press F1 once after start-up (the help)\n"
+         "  --progress            print the progress of long work on the\n"
+         "                        error stream (the default when it is a\n"
+         "                        terminal)\n"
          "  --repair NAME         repair and compact NAME after start-up\n"
          "  --reset-queries NAME  reset the stored queries of NAME\n"
          "  --convert 32|16       convert the databases to the 32-bit or the\n"
@@ -80,6 +83,8 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options,
       options->noPause = true;
     } else if (a == "--press-f1") {
       options->pressF1 = true;
+    } else if (a == "--progress") {
+      options->progress = true;
     } else if (a == "--repair") {
       if (!value(&options->repairName)) return false;
     } else if (a == "--reset-queries") {

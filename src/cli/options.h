@@ -1,5 +1,6 @@
 // The console front end's command line:
 //   glfdbm-cli [--data DIR] [--yes | --no] [--no-pause] [--press-f1]
+//              [--progress]
 //              [--repair NAME | --reset-queries NAME |
 //               --convert 32|16|archives|jet
 //               | --update mileage|sources] [WORD ...]
@@ -23,6 +24,9 @@ struct Options {
   Answer answer = Answer::Ask;
   bool noPause = false;
   bool pressF1 = false;    // --press-f1: F1 once after start-up
+  // --progress: progress lines on the error stream even when it is not a
+  // terminal.
+  bool progress = false;
   std::string repairName;  // --repair NAME
   std::string resetName;   // --reset-queries NAME
   std::string convert;     // --convert 32|16|archives|jet

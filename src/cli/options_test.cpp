@@ -56,7 +56,13 @@ TEST(OptionsTest, WordsFormTheCommandLine) {
     EXPECT_EQ(o.noPause, c.noPause);
     EXPECT_EQ(o.repairName, c.repair);
     EXPECT_EQ(o.resetName, c.reset);
+    EXPECT_FALSE(o.progress);
   }
+  Options o;
+  std::string error;
+  ASSERT_TRUE(ParseOptions({"1111", "--progress", "/X"}, &o, &error)) << error;
+  EXPECT_TRUE(o.progress);
+  EXPECT_EQ(o.commandLine, "1111 /X");
 }
 
 TEST(OptionsTest, ConvertAndUpdate) {

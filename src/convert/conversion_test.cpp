@@ -132,5 +132,37 @@ TEST_F(ConvertTest, SixteenToThirtyTwoAndBack) {
   EXPECT_EQ(Log().back(), "W_Orders.mdb repaired successfully");
 }
 
+// Each database's copy of records shows how far it is once it has run a
+// second (a turn of the message loop after each row takes the test Ui's
+// tick), with the time left, and ends its bar.
+TEST_F(ConvertTest, CopiesOfRecordsShowTheirProgress) {
+  MakeShop(false, false, 200);
+  StartUtility();
+  Choose("Database to 32");
+  ExpectLoad32();
+  ExpectConverted();
+  ExpectCloseQuestion();
+  form.cmdConvert_Click();
+  ui.Verify();
+  std::vector<std::string> works;
+  std::int64_t previous = -1;
+  for (const shell::Progress& p : ui.progress) {
+    if (p.what.rfind("Converting ", 0) != 0) continue;
+    if (works.empty() || works.back() != p.what) {
+      works.push_back(p.what);
+      previous = -1;
+    }
+    EXPECT_GT(p.total, 0) << p.what;
+    EXPECT_LE(p.done, p.total) << p.what;
+    EXPECT_GT(p.done, previous) << p.what;
+    EXPECT_GE(p.secondsLeft, 0) << p.what;
+    previous = p.done;
+  }
+  EXPECT_EQ(works, (std::vector<std::string>{
+                       "Converting Gearloft.mdb", "Converting MgmtData.mdb",
+                       "Converting ShopData.mdb", "Converting W_Orders.mdb"}));
+  EXPECT_GE(ui.progressEnds, 4);
+}
+
 }  // namespace
 }  // namespace glf::convert::testing

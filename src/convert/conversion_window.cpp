@@ -14,6 +14,7 @@
 #include "platform/files.h"
 #include "repair/install.h"
 #include "shell/guard.h"
+#include "shell/progress.h"
 
 namespace glf::convert {
 
@@ -394,8 +395,13 @@ bool ConversionWindow::CopyRecords(const CopyRun& run,
   };
   hooks.afterRow = [&] { f.DoEvents(); };
   hooks.salvageScratch = f.DataPath(kSalvageScratch);
-  const CopyReport report = CopyTables(f.engine(), *DatIn.database(),
-                                       *DatOut.database(), run.tables, hooks);
+  CopyReport report;
+  {
+    shell::ProgressReporter progress(ui, f.clock(), "Converting " + label);
+    hooks.progress = progress.Callback();
+    report = CopyTables(f.engine(), *DatIn.database(), *DatOut.database(),
+                        run.tables, hooks);
+  }
   DatOut.Close();
   DatIn.Close();
   for (const std::string& line : report.InformationLines(label))

@@ -20,6 +20,7 @@
 #include "platform/error.h"
 #include "platform/files.h"
 #include "shell/guard.h"
+#include "shell/progress.h"
 
 namespace glf::convert {
 
@@ -67,6 +68,9 @@ std::string FrmMakeCopyJet::SourceOf(const std::string& label,
   const bool imported = Try(
       [&] {
         if (platform::FileExists(f.fs(), scratch)) platform::DeleteFile(f.fs(), scratch);
+        shell::ProgressReporter progress(f.ui(), f.clock(),
+                                         "Reading " + label + " from Jet");
+        options.rows = progress.Callback();
         report = jet::ImportJetFile(file, scratch, options);
       },
       &error);

@@ -8,6 +8,9 @@
 //   3. the rows an earlier salvage set aside in the old MSysSalvaged;
 //   4. tables whose reading broke off: copied again from a salvaged copy of
 //      the old file, when the caller gave a scratch name.
+// Progress is counted in rows, each weighed by its table's fields plus one:
+// before step 1 the rows of the tables it will copy are counted (by the
+// engine, without reading them).
 #include "convert/record_copier.h"
 
 #include <cctype>
@@ -108,6 +111,7 @@ class Transaction {
 struct Copier {
   engine::DBEngine& engine;
   const CopyHooks& hooks;
+  platform::ProgressCounter progress;
   bool stopped = false;  // the new file cannot take more rows
   std::string stopError;
 
@@ -165,6 +169,7 @@ void Copier::CopyRows(Database& source, const std::string& from,
   std::vector<std::string> leftNames;
   for (int i : leftBehind) leftNames.push_back(in->Field(i).Name);
 
+  const std::int64_t rowUnits = 1 + in->FieldCount();
   Transaction transaction(engine);
   for (;;) {
     try {
@@ -221,6 +226,7 @@ void Copier::CopyRows(Database& source, const std::string& from,
       }
       if (tc.rowsNotAdded++ == 0) tc.addError = e.Description();
     }
+    progress.Add(rowUnits);
     if (hooks.afterRow) hooks.afterRow();
     try {
       in->MoveNext();
@@ -301,6 +307,16 @@ void CopyFromSalvage(Copier& copier, Database& source, Database& target,
       if (SameName(t.Table, tc->table)) counted = &t;
     TableCopy again;
     again.table = tc->table;
+    if (copier.progress.reporting()) {
+      try {
+        copier.progress.SetTotal(
+            copier.progress.total() +
+            saved->RowCount(tc->table) *
+                (1 + static_cast<std::int64_t>(
+                         saved->GetTableDef(tc->table).Fields.Count())));
+      } catch (const std::exception&) {
+      }
+    }
     try {
       EmptyTable(copier.engine, target, tc->table);
     } catch (const glf::Error& e) {
@@ -372,7 +388,8 @@ CopyReport CopyTables(engine::DBEngine& engine, Database& source,
                       Database& target, const std::vector<std::string>& tables,
                       const CopyHooks& hooks) {
   CopyReport report;
-  Copier copier{engine, hooks, false, {}};
+  Copier copier{
+      engine, hooks, platform::ProgressCounter(hooks.progress), false, {}};
   std::vector<engine::TableDef> oldTables, newTables;
   try {
     oldTables = source.TableDefs();
@@ -388,6 +405,24 @@ CopyReport CopyTables(engine::DBEngine& engine, Database& source,
       if (SameName(d.Name, name)) return &d;
     return nullptr;
   };
+
+  // The rows the copy will read, for its progress.
+  if (copier.progress.reporting()) {
+    std::int64_t units = 0;
+    for (const std::string& name : tables) {
+      if (name.empty() || IsSystemName(name) || !findIn(newTables, name))
+        continue;
+      if (const engine::TableDef* from = findIn(oldTables, name)) {
+        try {
+          units += source.RowCount(from->Name) *
+                   (1 + static_cast<std::int64_t>(from->Fields.Count()));
+        } catch (const std::exception&) {
+          // A damaged table: its rows are not known until read.
+        }
+      }
+    }
+    copier.progress.SetTotal(units);
+  }
 
   std::vector<bool> matched(oldTables.size(), false);
   for (const std::string& name : tables) {
@@ -424,6 +459,9 @@ CopyReport CopyTables(engine::DBEngine& engine, Database& source,
     if (!damaged.empty() && !hooks.salvageScratch.empty())
       CopyFromSalvage(copier, source, target, damaged);
   }
+  // The copy went through to its end: the whole of it is done, whatever
+  // the counts estimated (rows that could not be read are not copied).
+  if (!copier.stopped) copier.progress.Finish();
   if (copier.stopped) {
     report.complete = false;
     report.error = copier.stopError;

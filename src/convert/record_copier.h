@@ -42,6 +42,7 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "platform/progress.h"
 
 namespace glf::convert {
 
@@ -106,6 +107,12 @@ struct CopyHooks {
   std::function<void(const std::string& table)> beginTable;
   // After each row (one turn of the message loop); may raise to end.
   std::function<void()> afterRow;
+  // How far the copy is, in rows, each weighed by its table's fields plus
+  // one (a row costs about that much): the rows copied of those the listed
+  // tables of the old database hold (counted first, only when there is a
+  // callback; a table that cannot be counted adds none). A table copied
+  // again from a salvaged copy adds its rows to the total.
+  platform::ProgressFn progress;
   // Where a damaged old file may be salvaged (a file name the caller owns,
   // removed before and after); "" copies only what reads without it.
   std::string salvageScratch;

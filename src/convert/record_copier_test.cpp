@@ -304,8 +304,22 @@ TEST_F(CopierTest, DamagedOldFileIsCopiedThroughASalvageAndTheLossCounted) {
 
   CopyHooks hooks;
   hooks.salvageScratch = dir_ / "DBF0_SV.mdb";
+  std::vector<std::pair<std::int64_t, std::int64_t>> progress;
+  hooks.progress = [&](std::int64_t done, std::int64_t total) {
+    progress.emplace_back(done, total);
+  };
   const CopyReport r = CopyAllTables(engine_, *old, *target, hooks);
   EXPECT_TRUE(r.complete) << r.error;
+  // The progress never passes its total (the table copied again from the
+  // salvage adds its rows to it), only grows, and ends whole.
+  ASSERT_FALSE(progress.empty());
+  for (std::size_t i = 0; i < progress.size(); ++i) {
+    EXPECT_LE(progress[i].first, progress[i].second) << i;
+    if (i > 0) {
+      EXPECT_GE(progress[i].first, progress[i - 1].first) << i;
+    }
+  }
+  EXPECT_EQ(progress.back().first, progress.back().second);
   EXPECT_TRUE(r.Failed());
   const TableCopy* big = Find(r, "Big");
   ASSERT_NE(big, nullptr);
@@ -317,6 +331,8 @@ TEST_F(CopierTest, DamagedOldFileIsCopiedThroughASalvageAndTheLossCounted) {
   EXPECT_LE(big->rowsAdded + std::max<std::int64_t>(big->rowsNotRead, 0),
             kRows);
   EXPECT_EQ(CountRows(*target, "Big"), big->rowsAdded);
+  // A row weighs its two fields and one: the salvaged rows are in the total.
+  EXPECT_GE(progress.back().second, 3 * big->rowsAdded);
   EXPECT_EQ(Column(*target, "Small", 1), (std::vector<std::string>{"fine"}));
   EXPECT_FALSE(platform::FileExists(platform::PosixFileSystem(), dir_ / "DBF0_SV.mdb"));
   // The old file itself is not touched.

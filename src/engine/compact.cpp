@@ -8,12 +8,17 @@
 //      folder, which keeps the format and locale (they are catalog rows).
 //   3. The copy is verified: it opens as one of ours, with the same format
 //      and locale, and every table holds the source's number of rows.
+// Progress is counted in the pages of the source that the copy reads (the
+// source's page cache is emptied first, so that it reads each page in use
+// from the file), the bulk of the work; the check and the sync that follow
+// are short beside it.
 //   4. The copy is synced, renamed to the destination without replacing
 //      anything, and the folder is synced.
 // Any failure removes the temporary file; the source is never written. A
 // full disk is reported as such, naming the copy rather than the source.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <map>
 
@@ -74,6 +79,50 @@ void DeleteQuietly(platform::FileSystem& fs, const std::string& path) {
   }
 }
 
+PagesReadMeter::PagesReadMeter(sqlite3* db, platform::ProgressCounter& counter,
+                               std::int64_t base, std::int64_t unitsPerPage)
+    : counter_(counter), base_(base), unitsPerPage_(unitsPerPage) {
+  if (!counter.reporting()) return;
+  bytes_ = ReadCounter(db);
+  if (!bytes_) return;
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(db, "PRAGMA page_size", -1, &st, nullptr) ==
+          SQLITE_OK &&
+      sqlite3_step(st) == SQLITE_ROW && sqlite3_column_int64(st, 0) > 0)
+    pageSize_ = static_cast<std::uint64_t>(sqlite3_column_int64(st, 0));
+  sqlite3_finalize(st);
+  start_ = *bytes_;
+  db_ = db;
+  // A thousand steps of a statement are a few microseconds of its work.
+  sqlite3_progress_handler(db_, 1000, &PagesReadMeter::OnSteps, this);
+}
+
+PagesReadMeter::~PagesReadMeter() {
+  if (db_) sqlite3_progress_handler(db_, 0, nullptr, nullptr);
+}
+
+int PagesReadMeter::OnSteps(void* self) {
+  auto* m = static_cast<PagesReadMeter*>(self);
+  m->counter_.Set(m->base_ + m->unitsPerPage_ *
+                                 static_cast<std::int64_t>(
+                                     (*m->bytes_ - m->start_) / m->pageSize_));
+  return 0;  // go on
+}
+
+std::int64_t PagesInUse(sqlite3* db) {
+  auto number = [db](const char* pragma) -> std::int64_t {
+    sqlite3_stmt* st = nullptr;
+    std::int64_t n = 0;
+    if (sqlite3_prepare_v2(db, pragma, -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW)
+      n = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+    return n;
+  };
+  return std::max<std::int64_t>(
+      0, number("PRAGMA page_count") - number("PRAGMA freelist_count"));
+}
+
 }  // namespace detail
 
 namespace {
@@ -86,21 +135,24 @@ bool IsDiskFull(const glf::Error& e) {
 
 }  // namespace
 
-void DBEngine::CompactDatabase(const std::string& src, const std::string& dst) {
-  Compact(src, dst, nullptr);
+void DBEngine::CompactDatabase(const std::string& src, const std::string& dst,
+                               const platform::ProgressFn& progress) {
+  Compact(src, dst, nullptr, progress);
 }
 
 void DBEngine::CompactDatabase(const std::string& src, const std::string& dst,
-                               const platform::DatabaseLock& held) {
+                               const platform::DatabaseLock& held,
+                               const platform::ProgressFn& progress) {
   if (!held.HoldsExclusively(src))
     throw glf::Error(
         "The database '" + src + "' is not held exclusively by this process.",
         3356);
-  Compact(src, dst, &held);
+  Compact(src, dst, &held, progress);
 }
 
 void DBEngine::Compact(const std::string& src, const std::string& dst,
-                       const platform::DatabaseLock* held) {
+                       const platform::DatabaseLock* held,
+                       const platform::ProgressFn& progress) {
   using detail::Connection;
   platform::FileSystem& fs = fileSystem();
   const std::string srcFile = platform::ResolvePath(fs, src);
@@ -127,15 +179,20 @@ void DBEngine::Compact(const std::string& src, const std::string& dst,
   source.db = detail::OpenSqlite(srcFile, src, source.readOnly, fs);
   detail::ReadDatabaseRecord(source);
   const auto counts = detail::CountRows(source);
+  platform::ProgressCounter meter(progress);
+  meter.SetTotal(meter.reporting() ? detail::PagesInUse(source.db) : 0);
 
   const std::string temp = dstFile + ".compact-tmp";
   detail::DeleteQuietly(fs, temp);  // a leftover of an interrupted run
   try {
     {
+      if (meter.reporting()) sqlite3_db_release_memory(source.db);
+      detail::PagesReadMeter pages(source.db, meter, 0);
       detail::Stmt vac(source.db, "VACUUM INTO ?", src);
       detail::BindText(vac.get(), 1, temp);
       vac.Step();
     }
+    meter.Finish();
 
     Connection copy;
     copy.path = dst;

@@ -178,6 +178,21 @@ std::unique_ptr<Recordset> Database::OpenTable(const std::string& table,
   return detail::MakeRecordset(conn_, std::move(src));
 }
 
+std::int64_t Database::RowCount(const std::string& table) {
+  Connection& c = *conn_;
+  c.RefreshCatalog();
+  const detail::TableMeta* t = c.FindTableMeta(table);
+  if (!t)
+    throw glf::Error("Could not find the table '" + table +
+                         "' in the database '" + c.path + "'.",
+                     kErrNoSuchTableOrQuery);
+  detail::Stmt& count = c.Cached("SELECT count(*) FROM " + t->quoted);
+  count.Step();
+  const std::int64_t rows = sqlite3_column_int64(count.get(), 0);
+  count.Reset();
+  return rows;
+}
+
 std::int64_t Database::Execute(const std::string& sqlText,
                                const std::vector<Value>& params) {
   Connection& c = *conn_;

@@ -21,6 +21,7 @@
 
 #include "engine/value.h"
 #include "platform/error.h"
+#include "platform/progress.h"
 
 namespace glf::platform {
 class DatabaseLock;
@@ -175,7 +176,12 @@ class DBEngine {
   // through goes to the page-level SalvageDatabase (salvage.h). A file that
   // is not a database, or an SQLite file without our catalog, stays as it is
   // and the call raises "Unrecognized database format '<path>'.".
-  RepairReport RepairDatabase(const std::string& path);
+  // `progress`, when given, hears how far the work is: the pages of the
+  // file read by a repair that copies it, the pages of a salvage's passes
+  // (salvage.h); a healthy file's repair (a check and a reindex in place)
+  // reports nothing.
+  RepairReport RepairDatabase(const std::string& path,
+                              const platform::ProgressFn& progress = {});
 
   // SQLite's full integrity check of the database file at `path`, read
   // through the engine's file system while holding the database shared (so
@@ -189,7 +195,10 @@ class DBEngine {
   // synced before the call returns; on failure `src` is untouched and no
   // `dst` is left behind. A disk that fills raises "The disk is full: there
   // is no room for the compacted copy of '<src>'.".
-  void CompactDatabase(const std::string& src, const std::string& dst);
+  // `progress`, when given, hears how far the work is: the pages of `src`
+  // the copy reads, of those it holds in use.
+  void CompactDatabase(const std::string& src, const std::string& dst,
+                       const platform::ProgressFn& progress = {});
   // The same for a caller that already holds `src` exclusively (`held`, a
   // platform::DatabaseLock taken on `src` in Exclusive mode) and keeps holding
   // it after the call, so that no connection can write to `src` between the
@@ -197,7 +206,8 @@ class DBEngine {
   // database '<src>' is not held exclusively by this process." when `held`
   // is not that lock.
   void CompactDatabase(const std::string& src, const std::string& dst,
-                       const platform::DatabaseLock& held);
+                       const platform::DatabaseLock& held,
+                       const platform::ProgressFn& progress = {});
 
   // One transaction covering the writes to every database this engine has
   // open (and those opened before CommitTrans); nests. CommitTrans /
@@ -219,7 +229,8 @@ class DBEngine {
  private:
   // CompactDatabase's work; `held` is the caller's lock on `src`, or null.
   void Compact(const std::string& src, const std::string& dst,
-               const platform::DatabaseLock* held);
+               const platform::DatabaseLock* held,
+               const platform::ProgressFn& progress);
 
   std::unique_ptr<detail::EngineState> state_;
 };
@@ -254,6 +265,12 @@ class Database {
   // the table '<table>' ..." when there is no such table.
   std::unique_ptr<Recordset> OpenTable(
       const std::string& table, RecordsetType type = RecordsetType::Dynaset);
+  // The number of rows of the table named `table` (any case, system tables
+  // included), counted without reading them into record sets; the name is
+  // only ever an identifier. Raises as OpenTable when there is no such
+  // table, and the engine's damage text when the table cannot be read
+  // through.
+  std::int64_t RowCount(const std::string& table);
 
   // Keeps up to `kib` KiB of the file's pages in memory (never less than
   // the engine's own 8 MiB), until the database closes. A loader that adds

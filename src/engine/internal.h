@@ -40,6 +40,7 @@
 #include "platform/filesystem.h"
 #include "platform/lockfile.h"
 #include "platform/names.h"
+#include "platform/progress.h"
 
 namespace glf::engine::detail {
 
@@ -260,6 +261,35 @@ void DeleteQuietly(platform::FileSystem& fs, const std::string& path);
 // so, with the number of a file that cannot be opened.
 void RequireDatabaseFile(platform::FileSystem& fs, const std::string& file,
                          const std::string& shown);
+
+// While it lives, counts for `counter` the pages SQLite reads from the
+// main file of `db`, `unitsPerPage` units each after `base` (read with
+// SQLite's progress handler, every thousand steps of a statement on `db`):
+// the measure of a pass over a file, which reads each page the page cache
+// does not hold. Does nothing when the counter reports to nobody or the
+// file is not read through the engine's VFS.
+class PagesReadMeter {
+ public:
+  PagesReadMeter(sqlite3* db, platform::ProgressCounter& counter,
+                 std::int64_t base, std::int64_t unitsPerPage = 1);
+  ~PagesReadMeter();
+  PagesReadMeter(const PagesReadMeter&) = delete;
+  PagesReadMeter& operator=(const PagesReadMeter&) = delete;
+
+ private:
+  static int OnSteps(void* self);
+
+  sqlite3* db_ = nullptr;
+  platform::ProgressCounter& counter_;
+  const std::uint64_t* bytes_ = nullptr;
+  std::uint64_t start_ = 0;
+  std::uint64_t pageSize_ = 4096;
+  std::int64_t base_ = 0;
+  std::int64_t unitsPerPage_ = 1;
+};
+// The pages of the main file of `db` that hold data (the page count less
+// the free list), read from its header; 0 when it cannot tell.
+std::int64_t PagesInUse(sqlite3* db);
 
 // The name a database goes under while its rebuilt file takes its place.
 inline constexpr const char* kAsideSuffix = ".damaged-tmp";

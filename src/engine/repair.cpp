@@ -14,6 +14,9 @@
 //      unique index go to MSysSalvaged; the fresh file is checked, synced
 //      and swapped in (old aside, new in, old deleted). A table that cannot
 //      be read through sends the file to the salvage instead.
+// Progress: the copy of step 4 counts the pages it reads of the old file
+// (its page cache emptied first) against the pages it holds in use; the
+// salvage counts its own (salvage.h); step 3 reports nothing.
 #include <unistd.h>
 
 #include <map>
@@ -212,7 +215,8 @@ int ReadOnlyAuthorizer(void*, int action, const char* arg1, const char* arg2,
       const std::string pragma = arg1 ? arg1 : "";
       if (NamesEqual(pragma, "table_info")) return SQLITE_OK;
       for (const char* p : {"quick_check", "integrity_check", "schema_version",
-                            "page_size", "encoding"})
+                            "page_size", "encoding", "page_count",
+                            "freelist_count"})
         if (NamesEqual(pragma, p) && !arg2) return SQLITE_OK;
       return SQLITE_DENY;
     }
@@ -437,7 +441,8 @@ std::vector<std::string> DBEngine::CheckIntegrity(const std::string& path) {
   return problems;
 }
 
-RepairReport DBEngine::RepairDatabase(const std::string& path) {
+RepairReport DBEngine::RepairDatabase(const std::string& path,
+                                      const platform::ProgressFn& progress) {
   platform::FileSystem& fs = fileSystem();
   const std::string file = platform::ResolvePath(fs, path);
   FinishInterruptedSalvage(file, fs);
@@ -486,13 +491,21 @@ RepairReport DBEngine::RepairDatabase(const std::string& path) {
       // Readable with damage: copy into a fresh file and swap it in.
       const std::string temp = file + kRepairTmp;
       detail::DeleteQuietly(fs, temp);
+      platform::ProgressCounter meter(progress);
       try {
         Connection fresh;
         fresh.path = path;
         fresh.file = temp;
         fresh.db = detail::CreateSqlite(
             temp, fs, "Could not write the repaired copy of '" + path + "'");
-        CopyInto(c, fresh, report);
+        if (meter.reporting()) {
+          meter.SetTotal(detail::PagesInUse(c.db));
+          sqlite3_db_release_memory(c.db);
+        }
+        {
+          detail::PagesReadMeter pages(c.db, meter, 0);
+          CopyInto(c, fresh, report);
+        }
         if (!QuickCheckOk(fresh))
           throw glf::Error("The repaired copy of '" + path +
                            "' did not check out.");
@@ -500,6 +513,7 @@ RepairReport DBEngine::RepairDatabase(const std::string& path) {
         c.Close();
         report.DamagedCopy = detail::ReplaceWithRebuilt(fs, file, temp);
         report.Salvaged = true;
+        meter.Finish();
         return report;
       } catch (const Unreadable&) {
         detail::DeleteQuietly(fs, temp);
@@ -517,7 +531,7 @@ RepairReport DBEngine::RepairDatabase(const std::string& path) {
     }
   }
   // SQLite cannot read through the file: rebuild it from its pages.
-  return SalvageDatabase(file, fs);
+  return SalvageDatabase(file, fs, progress);
 }
 
 }  // namespace glf::engine

@@ -183,8 +183,17 @@ void Salvager::Walk(Table& t) {
   t.damagedLeaves = 0;
   t.holes = file_.WalkTable(
       t.root, &claimed_,
-      [&](std::uint32_t pg) { store_.Append(&t.leaves, pg); },
+      [&](std::uint32_t pg) {
+        store_.Append(&t.leaves, pg);
+        progress_.Add();
+      },
       &t.damagedLeaves);
+}
+
+std::int64_t Salvager::CopyWork() const {
+  std::int64_t leaves = 0;
+  for (const Table& t : tables_) leaves += t.leaves.size() + t.orphanLeaves.size();
+  return kCopyUnits * leaves;
 }
 
 void Salvager::WalkTables() {
@@ -475,11 +484,17 @@ RepairReport Salvager::Run() {
     report_.Notes.push_back("The page size in the file header was damaged; " +
                             std::to_string(file_.pageSize()) + " was used.");
   }
+  // The file is read; the new file will hold about as many pages as there
+  // are leaves to copy.
+  progress_.Set(ReadWork());
+  progress_.SetTotal(ReadWork() + CopyWork() + IndexWork() +
+                     CopyWork() / kCopyUnits);
   std::string tmp = path_ + kTmpSuffix;
   detail::DeleteQuietly(fs_, tmp);
   try {
     WriteNewFile(tmp);
     Swap(tmp);
+    progress_.Finish();
   } catch (...) {
     detail::DeleteQuietly(fs_, tmp);
     detail::DeleteQuietly(fs_, tmp + "-journal");
@@ -507,9 +522,10 @@ bool FinishInterruptedSalvage(const std::string& path,
 }
 
 RepairReport SalvageDatabase(const std::string& path,
-                             platform::FileSystem& fs) {
+                             platform::FileSystem& fs,
+                             const platform::ProgressFn& progress) {
   FinishInterruptedSalvage(path, fs);
-  salvage::Salvager s(path, fs);
+  salvage::Salvager s(path, fs, salvage::Budget(), progress);
   return s.Run();
 }
 

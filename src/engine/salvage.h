@@ -67,9 +67,16 @@ namespace glf::engine {
 // '<path>'."), holds nothing that can be recognised as a table, or the new
 // file cannot be written.
 // All file work goes through `fs`.
+//
+// Progress, when `progress` is given, is counted in pages, each weighed by
+// what its step costs (salvage_state.h): the pages of the file as it is
+// read through, its leaf pages as their rows are copied, the pages the
+// building of the new file's indexes reads, and the pages of the new file
+// as it is checked.
 RepairReport SalvageDatabase(
     const std::string& path,
-    platform::FileSystem& fs = platform::PosixFileSystem());
+    platform::FileSystem& fs = platform::PosixFileSystem(),
+    const platform::ProgressFn& progress = {});
 
 // Undoes a replacement that was interrupted between its two renames: when
 // `path` is missing and "<path>.damaged-tmp" exists, renames that back to

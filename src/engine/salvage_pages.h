@@ -26,6 +26,7 @@
 
 #include "platform/error.h"
 #include "platform/filesystem.h"
+#include "platform/progress.h"
 
 namespace glf::engine::salvage {
 
@@ -216,11 +217,19 @@ inline bool ParseDamagedLeaf(const Bytes& page, std::uint32_t pgno,
 }
 
 // The database file, opened read-only.
+// The salvage's estimate of its work before it knows which pages hold rows,
+// in units of progress per page of the file (salvage_state.h says what
+// each step counts).
+inline constexpr std::int64_t kSalvageUnitsPerPage = 16;
+
 class PageFile {
  public:
   // Opens `path` through `fs` and reads its header. Raises glf::Error when
   // the file cannot be opened or does not begin with the SQLite header text.
-  PageFile(const std::string& path, platform::FileSystem& fs);
+  // `progress`, when given, gets the salvage's first estimate of its work
+  // (kSalvageUnitsPerPage a page) and one unit for each page classified.
+  PageFile(const std::string& path, platform::FileSystem& fs,
+           platform::ProgressCounter* progress = nullptr);
   PageFile(const PageFile&) = delete;
   PageFile& operator=(const PageFile&) = delete;
 
@@ -294,7 +303,7 @@ class PageFile {
   void ReadAt(std::uint64_t offset, std::uint8_t* buf, std::size_t len) const;
   int ScorePageSize(std::uint32_t size, std::uint32_t reserved) const;
   void WalkFreeList();
-  void Classify();
+  void Classify(platform::ProgressCounter* progress);
   bool Special(std::uint32_t pgno) const;
   bool LooksLikePointerMap() const;
 
@@ -312,7 +321,8 @@ class PageFile {
 
 // ---- PageFile --------------------------------------------------------------
 
-inline PageFile::PageFile(const std::string& path, platform::FileSystem& fs) {
+inline PageFile::PageFile(const std::string& path, platform::FileSystem& fs,
+                          platform::ProgressCounter* progress) {
   try {
     file_ = fs.Open(path, platform::FileSystem::Mode::kRead);
     fileSize_ = file_->Size();
@@ -364,7 +374,8 @@ inline PageFile::PageFile(const std::string& path, platform::FileSystem& fs) {
   }
   free_.assign(pageCount_ + 1, false);
   WalkFreeList();
-  Classify();
+  if (progress) progress->SetTotal(kSalvageUnitsPerPage * pageCount_);
+  Classify(progress);
 }
 
 inline void PageFile::ReadAt(std::uint64_t offset, std::uint8_t* buf,
@@ -492,13 +503,14 @@ inline void PageFile::WalkFreeList() {
   }
 }
 
-inline void PageFile::Classify() {
+inline void PageFile::Classify(platform::ProgressCounter* progress) {
   Bytes buf;
   BTreePage bt;
   for (std::uint32_t pg = 1; pg <= pageCount_; ++pg) {
     if (ReadPage(pg, &buf) && ParseBTree(buf, pg, usable_, &bt)) {
       kind_[pg / 2] |= static_cast<std::uint8_t>(bt.type << (pg % 2 * 4));
     }
+    if (progress) progress->Add();
   }
 }
 

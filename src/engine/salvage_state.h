@@ -59,14 +59,32 @@ struct Budget {
 // The file a salvage writes beside the database before the swap.
 inline constexpr const char* kTmpSuffix = ".salvage-tmp";
 
+// Progress of a salvage, in units weighed by what each step costs (about
+// the time it takes to read a page through), so that the time left comes
+// out about right:
+//   reading   1 unit a page of the file as it is classified, then the
+//             walks of the tables: kReadUnits a page in all;
+//   copy      kCopyUnits a leaf page whose rows are copied;
+//   indexes   kIndexUnits a page the building of the indexes that are not
+//             unique reads of the new file (estimated before as the leaf
+//             pages of each such index's table);
+//   check     1 unit a page of the new file.
+// Until the reading is done, the work is estimated as kSalvageUnitsPerPage
+// units a page of the file (salvage_pages.h).
+inline constexpr std::int64_t kReadUnits = 2;
+inline constexpr std::int64_t kCopyUnits = 20;
+inline constexpr std::int64_t kIndexUnits = 3;
+
 class Salvager {
  public:
   Salvager(const std::string& path, platform::FileSystem& fs,
-           const Budget& budget = Budget())
+           const Budget& budget = Budget(),
+           const platform::ProgressFn& progress = {})
       : path_(path),
         fs_(fs),
         budget_(budget),
-        file_(path, fs),
+        progress_(progress),
+        file_(path, fs, &progress_),
         store_(path, budget.storeCacheKiB) {}
 
   RepairReport Run();
@@ -106,9 +124,16 @@ class Salvager {
     return nullptr;
   }
 
+  // The units of progress of the reading, the copy and the building of the
+  // indexes that are not unique (salvage_write.cpp), once the file is read.
+  std::int64_t ReadWork() const { return kReadUnits * file_.pageCount(); }
+  std::int64_t CopyWork() const;
+  std::int64_t IndexWork();
+
   std::string path_;
   platform::FileSystem& fs_;
   Budget budget_;
+  platform::ProgressCounter progress_;  // before file_, which reports to it
   PageFile file_;
   PageStore store_;  // page lists, outside the process's memory
   std::vector<Table> tables_;
@@ -117,6 +142,7 @@ class Salvager {
   std::vector<std::pair<std::string, std::uint32_t>> unreadable_;
   PageSet claimed_;  // pages a walk or the orphan assignment took
   RepairReport report_;
+  std::int64_t indexWork_ = -1;  // IndexWork, once worked out
 };
 
 }  // namespace glf::engine::salvage

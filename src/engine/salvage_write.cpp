@@ -144,6 +144,22 @@ void Salvager::CreateTables(Connection& out, std::vector<bool>* created) {
   }
 }
 
+// The leaf pages of the table of each index that is not unique, in units.
+std::int64_t Salvager::IndexWork() {
+  if (indexWork_ >= 0) return indexWork_;
+  indexWork_ = 0;
+  for (const Record& r : CatalogRows("MSysIndexes")) {
+    if (r.size() < 6 || r[0].type != SQLITE_TEXT ||
+        (r[4].type == SQLITE_INTEGER && r[4].i) ||
+        (r[5].type == SQLITE_INTEGER && r[5].i))
+      continue;
+    if (const Table* t = Find(r[0].s))
+      indexWork_ +=
+          kIndexUnits * (t->leaves.size() + t->orphanLeaves.size());
+  }
+  return indexWork_;
+}
+
 // The indexes the catalog lists for the user tables: the unique ones, or
 // the others.
 void Salvager::CreateIndexes(Connection& out, bool unique) {
@@ -273,6 +289,7 @@ void Salvager::CopyRows(Connection& out, Table& t,
       listed = IndexedRowids(out, t, present, count->Saved);
     }
     store_.ForEach(*list, [&](std::uint32_t pg) {
+      progress_.Add(kCopyUnits);
       bool damaged = false;
       file_.ForEachCell(
           pg,
@@ -474,9 +491,15 @@ void Salvager::WriteNewFile(const std::string& tmp) {
     CopyRows(out, tables_[i], &count);
     report_.Tables.push_back(count);
   }
+  progress_.Set(ReadWork() + CopyWork());
   // The other indexes are built with SQLite's sorter, whose memory is the
   // size of the main page cache.
-  CreateIndexes(out, false);
+  {
+    detail::PagesReadMeter meter(out.db, progress_, ReadWork() + CopyWork(),
+                                 kIndexUnits);
+    CreateIndexes(out, false);
+  }
+  progress_.Set(ReadWork() + CopyWork() + IndexWork());
   out.Exec(
       "DROP TABLE temp.glf_named; DROP TABLE temp.glf_index; DROP TABLE "
       "temp.glf_aside");
@@ -496,6 +519,10 @@ void Salvager::Verify(const std::string& tmp) {
     c.file = tmp;
     c.db = detail::OpenSqlite(tmp, path_, true, fs_);
     c.Exec("PRAGMA cache_size=-" + std::to_string(budget_.verifyCacheKiB));
+    // The check reads each page of the new file.
+    const std::int64_t base = ReadWork() + CopyWork() + IndexWork();
+    progress_.SetTotal(base + detail::PagesInUse(c.db));
+    detail::PagesReadMeter meter(c.db, progress_, base);
     detail::ReadDatabaseRecord(c);
     c.LoadCatalog();
     Stmt qc(c.db, "PRAGMA quick_check", path_);

@@ -38,6 +38,9 @@ struct VfsFile {
   // that the journal is found after a power loss.
   bool syncFolder;
   std::string* folder;  // owned
+  // Bytes read through this open: how far a pass over the file has come
+  // (ReadCounter).
+  std::uint64_t bytesRead;
 };
 
 VfsFile* Of(sqlite3_file* f) { return reinterpret_cast<VfsFile*>(f); }
@@ -68,6 +71,7 @@ int Read(sqlite3_file* f, void* buffer, int amount, sqlite3_int64 offset) {
     auto n = static_cast<std::size_t>(amount);
     std::size_t got =
         Of(f)->file->ReadAt(static_cast<std::uint64_t>(offset), buffer, n);
+    Of(f)->bytesRead += got;
     if (got == n) return SQLITE_OK;
     std::memset(static_cast<char*>(buffer) + got, 0, n - got);
     return SQLITE_IOERR_SHORT_READ;
@@ -289,6 +293,7 @@ int Open(sqlite3_vfs* vfs, const char* name, sqlite3_file* f, int flags,
       create && (flags & (SQLITE_OPEN_MAIN_JOURNAL | SQLITE_OPEN_SUPER_JOURNAL |
                           SQLITE_OPEN_WAL));
   v->folder = new std::string(FolderOf(name));
+  v->bytesRead = 0;
   f->pMethods = &kMethods;
   if (outFlags) *outFlags = opened;
   return SQLITE_OK;
@@ -380,6 +385,15 @@ const char* VfsName(FileSystem& fs) {
       throw glf::Error("The database engine could not be started.");
   }
   return slot->name.c_str();
+}
+
+const std::uint64_t* ReadCounter(sqlite3* db) {
+  sqlite3_file* f = nullptr;
+  if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &f) !=
+          SQLITE_OK ||
+      !f || f->pMethods != &kMethods)
+    return nullptr;
+  return &Of(f)->bytesRead;
 }
 
 bool ReadDatabaseStamp(sqlite3* db, DatabaseStamp* out) {

@@ -15,6 +15,7 @@
 #include <sqlite3.h>
 
 #include <array>
+#include <cstdint>
 
 #include "platform/filesystem.h"
 
@@ -24,6 +25,12 @@ namespace glf::engine::detail {
 // stays for the life of the process; `fs` must outlive every connection
 // opened with it.
 const char* VfsName(platform::FileSystem& fs);
+
+// The count of bytes SQLite has read so far from `db`'s main file, kept
+// while the connection is open (a pass over the file reads each page it
+// needs that the page cache does not hold); null when the file is not read
+// through the engine's VFS.
+const std::uint64_t* ReadCounter(sqlite3* db);
 
 // The state of a connection's main database file: the file's stamp and
 // the header's file change counter and schema cookie (bytes 24-27 and

@@ -43,6 +43,14 @@ ConversionDialog::ConversionDialog(convert::ConversionWindow& window,
   panel_->setGeometry(TwipRect(120, 120, window.state.Width - 240, 735));
   panel_->installEventFilter(this);
 
+  bar_ = new Panel3D(this);
+  bar_->setObjectName(QStringLiteral("panCopyProgress"));
+  bar_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  bar_->setLineWidth(1);
+  bar_->setFont(WindowFont(6.75, false));
+  bar_->setGeometry(TwipRect(120, 900, window.state.Width - 240, 165));
+  bar_->hide();
+
   go_ = new QPushButton(this);
   go_->setObjectName(QStringLiteral("cmdGo"));
   go_->setGeometry(TwipRect(840, 1080, 1335, 420));
@@ -81,6 +89,17 @@ void ConversionDialog::Render() {
   panel_->SetCaption(Q(s.status.Caption));
   // The window is shown by its modal loop; the core only ever hides it.
   if (!s.Visible && isVisible()) hide();
+}
+
+bool ConversionDialog::ShowProgress(const shell::Progress* progress) {
+  if (progress) {
+    bar_->SetCaption(Q(progress->Text()));
+    bar_->SetFlood(progress->Percent());
+  }
+  if (bar_->isHidden() == (progress != nullptr)) bar_->setVisible(progress);
+  // Drawn now: the work goes on without a turn of the event loop.
+  if (isVisible()) repaint();
+  return true;
 }
 
 void ConversionDialog::closeEvent(QCloseEvent* event) {

@@ -10,6 +10,8 @@
 // form change. Clicks go to the core's handlers: Go, Exit (usable during a
 // run, it ends the program), and a click on Pan32 (the archive question).
 // The close box closes the window without Go; during a run it does nothing.
+// Progress of long work (a copy of records, a Jet file read) is drawn by a
+// bar under the status panel, shown only while the work runs.
 #pragma once
 
 #include "convert/conversion_window.h"
@@ -30,6 +32,7 @@ class ConversionDialog : public ModalDialog {
   ConversionDialog(convert::ConversionWindow& window, QWidget* parent);
 
   void Render() override;
+  bool ShowProgress(const shell::Progress* progress) override;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -44,6 +47,7 @@ class ConversionDialog : public ModalDialog {
   convert::ConversionWindow& window_;
   convert::FrmMakeCopy32* window32_;  // null for frmMakeCopy16
   Panel3D* panel_ = nullptr;
+  Panel3D* bar_ = nullptr;  // the progress bar under the status panel
   QPushButton* go_ = nullptr;
   QPushButton* exit_ = nullptr;
 };

@@ -128,6 +128,7 @@ class ConversionDialogTest : public QObject {
   void ExitInTheMiddleOfACopyEndsTheProgram();
   void CloseBoxBeforeGoConvertsAndRecordsNothing();
   void StatusPanelClickAsksForTheArchives();
+  void ProgressBarUnderTheStatusPanelWhileTheWorkRuns();
 };
 
 void ConversionDialogTest::BothWindowsCentredOverTheMainWindowWithPictures() {
@@ -271,6 +272,60 @@ void ConversionDialogTest::StatusPanelClickAsksForTheArchives() {
   QVERIFY(h.Said("Do you want to convert all archive files to 32 bit?"));
   QVERIFY(window.ArchiveMode());
   QCOMPARE(panel->Caption(), QStringLiteral("Arc file 32 bit conversion"));
+}
+
+// Long work's progress while a conversion window is open goes to its bar,
+// under the status panel and above the buttons, shown only while the work
+// runs; the main window shows none of it.
+void ConversionDialogTest::ProgressBarUnderTheStatusPanelWhileTheWorkRuns() {
+  Harness h;
+  QVERIFY(h.Open());
+  h.form.List1_Select(h.Entry("Database to 32"));
+  bool checked = false;
+  QStringList failed;
+  WhenDialog(
+      [](ConversionDialog*) { return true; },
+      [&](ConversionDialog* d) {
+        auto* bar = d->findChild<Panel3D*>("panCopyProgress");
+        auto* panel = d->findChild<Panel3D*>("Pan32");
+        auto* go = d->findChild<QPushButton*>("cmdGo");
+        auto* mainBar = h.window->findChild<Panel3D*>("panProgress");
+        if (!bar || !panel || !go || !mainBar) {
+          d->close();
+          return;
+        }
+        const QRect panelBefore = panel->geometry();
+        const bool hiddenBefore = bar->isHidden();
+        shell::Progress p;
+        p.what = "Converting Gearloft";
+        p.done = 6230;
+        p.total = 10000;
+        p.secondsLeft = 95;
+        h.ui.ShowProgress(p);
+        auto expect = [&](bool ok, const char* what) {
+          if (!ok) failed << QString::fromUtf8(what);
+        };
+        expect(hiddenBefore, "hidden before the work");
+        expect(bar->isVisible(), "visible while the work runs");
+        expect(bar->Flood() == 62, "value");
+        expect(bar->Caption() == QStringLiteral("62%  1:35 left"), "caption");
+        expect(bar->geometry() == QRect(8, 60, panel->width(), 11),
+               "geometry");
+        expect(bar->geometry().top() > panel->geometry().bottom() &&
+                   bar->geometry().bottom() < go->geometry().top(),
+               "between the status panel and the buttons");
+        expect(d->rect().contains(bar->geometry()), "inside the window");
+        expect(panel->geometry() == panelBefore, "the status panel stays");
+        expect(mainBar->isHidden(), "no bar in the main window");
+        expect(d->grab().save(ShotPath("progress_conversion.png")), "picture");
+        h.ui.EndProgress();
+        expect(bar->isHidden(), "hidden after the work");
+        checked = true;
+        d->close();
+      });
+  h.form.cmdConvert_Click();
+  QVERIFY(checked);
+  QVERIFY2(failed.isEmpty(), qPrintable(failed.join(QStringLiteral(", "))));
 }
 
 }  // namespace glf::gui

@@ -258,6 +258,16 @@ void MainWindow::BuildAutoPanel() {
   Label8_[1]->setObjectName(QStringLiteral("Label8_1"));
   Label8_[1]->setGeometry(TwipRect(6780, 5505, 435, 195));
 
+  // The bar of long work in the automatic run: under the status list, as
+  // wide as it up to the version text, shown only while the work runs.
+  panAutoProgress_ = new Panel3D(panAuto_);
+  panAutoProgress_->setObjectName(QStringLiteral("panAutoProgress"));
+  panAutoProgress_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  panAutoProgress_->setLineWidth(1);
+  panAutoProgress_->setFont(WindowFont(6.75, false));
+  panAutoProgress_->setGeometry(TwipRect(240, 5520, 6480, 180));
+  panAutoProgress_->hide();
+
   for (QLabel* version : Label8_) {
     version->setFont(WindowFont(6.75, false));
     version->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -429,9 +439,7 @@ void MainWindow::RenderAll() {
   RenderButton(cmdCompact_, f.cmdCompact);
   RenderButton(Command1_, f.Command1);
 
-  panProgress_->SetCaption(Q(f.panProgress.Caption));
-  panProgress_->SetFlood(f.panProgress.FloodPercent);
-  SetVisible(panProgress_, f.panProgress.Visible);
+  RenderProgress();
   panMessage_->SetCaption(Q(f.panMessage.Caption));
   SetVisible(panMessage_, f.panMessage.Visible);
 
@@ -463,6 +471,40 @@ void MainWindow::RenderAll() {
     // The panel covers the other controls; the keyboard must not reach
     // them behind it either.
     if (!autoShown) lstAuto_->setFocus(Qt::OtherFocusReason);
+  }
+}
+
+void MainWindow::ShowProgress(const shell::Progress* progress) {
+  if (!progress && !progress_) return;
+  if (progress) {
+    progress_ = *progress;
+  } else {
+    progress_.reset();
+  }
+  RenderProgress();
+  // Drawn now: the work goes on without a turn of the event loop.
+  if (isVisible()) repaint();
+}
+
+void MainWindow::RenderProgress() {
+  const shell::MainFormState& f = form_.form;
+  const bool inAuto = progress_ && f.panAuto.Visible;
+  const bool inPanel = progress_ && !f.panAuto.Visible;
+  if (inAuto) {
+    panAutoProgress_->SetCaption(Q(progress_->what) + QStringLiteral("   ") +
+                                 Q(progress_->Text()));
+    panAutoProgress_->SetFlood(progress_->Percent());
+  }
+  SetVisible(panAutoProgress_, inAuto);
+  if (inPanel) {
+    panProgress_->SetCaption(Q(progress_->Text()));
+    panProgress_->SetFlood(progress_->Percent());
+    SetVisible(panProgress_, true);
+    panProgress_->raise();
+  } else {
+    panProgress_->SetCaption(Q(f.panProgress.Caption));
+    panProgress_->SetFlood(f.panProgress.FloodPercent);
+    SetVisible(panProgress_, f.panProgress.Visible);
   }
 }
 

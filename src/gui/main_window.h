@@ -7,6 +7,12 @@
 // Qt Ui calls it on every form change and the window calls it after every
 // core call it makes.
 //
+// Progress of long work (ShowProgress) is drawn over the form state while
+// the work runs: in the automatic run (panAuto shown) by the bar
+// panAutoProgress under the status list, otherwise by panProgress, which
+// then shows the work's share and time left instead of what the form state
+// says of it (the archive pass's fill), and goes back to that afterwards.
+//
 // Keys: the window sees every key of its controls before they do: Esc goes
 // to the core, F1 (any modifiers) is consumed and its release goes to the
 // core, TAB and Shift+TAB follow the window's focus order, the
@@ -20,6 +26,7 @@
 
 #include <QWidget>
 #include <map>
+#include <optional>
 
 #include "shell/main_form.h"
 
@@ -59,6 +66,10 @@ class MainWindow : public QWidget {
   // True once the first paint has queued the core's paint handler.
   bool FirstPaintQueued() const { return paintQueued_; }
 
+  // Draws the progress of long work at once (no turn of the event loop),
+  // or, with null, takes it away.
+  void ShowProgress(const shell::Progress* progress);
+
  protected:
   void paintEvent(QPaintEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
@@ -71,6 +82,9 @@ class MainWindow : public QWidget {
   void BuildAutoPanel();
   void Connect();
   void RenderAll();
+  // The progress panels: the work's progress while there is one, else
+  // what the form state says.
+  void RenderProgress();
 
   // Runs a call into the core. The core's handlers catch their own errors;
   // this also stops the unwinding of a program end (and anything else) from
@@ -109,6 +123,8 @@ class MainWindow : public QWidget {
   QLabel* Label6_ = nullptr;
   QPushButton* Command1_ = nullptr;
   QListWidget* lstAuto_ = nullptr;
+  Panel3D* panAutoProgress_ = nullptr;  // the automatic run's bar
+  std::optional<shell::Progress> progress_;
 
   std::map<shell::ControlId, QWidget*> widgets_;
   bool paintQueued_ = false;

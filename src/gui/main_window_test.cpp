@@ -130,6 +130,7 @@ class MainWindowTest : public QObject {
   void ModalWindowsNeverBlock();
   void F1OpensTheHelpBeforeAnyControl();
   void ClosingTheAutomaticRunEndsWithFailure();
+  void ProgressBarsWhileTheWorkRuns();
 };
 
 void MainWindowTest::CaptionsKeepOneAmpersand() {
@@ -724,6 +725,70 @@ void MainWindowTest::ClosingTheAutomaticRunEndsWithFailure() {
     }
     QVERIFY(h.ui.ended());
     QCOMPARE(h.ui.exitStatus(), 1);
+  }
+}
+
+// Long work's progress: in the window, panProgress shows it (over what the
+// form state says of the archive pass, which comes back after); in the
+// automatic run, a bar in panAuto under the status list. Each is shown only
+// while the work runs and moves no other control.
+void MainWindowTest::ProgressBarsWhileTheWorkRuns() {
+  shell::Progress p;
+  p.what = "Compacting W_Orders.MDB";
+  p.done = 45;
+  p.total = 100;
+  p.secondsLeft = 11.5;
+  {
+    Harness h("");
+    QVERIFY(h.Open());
+    auto* bar = h.Get<Panel3D>("panProgress");
+    QVERIFY(bar->isHidden());
+    const QRect convert = h.Get("cmdConvert")->geometry();
+    h.ui.ShowProgress(p);
+    QVERIFY(bar->isVisible());
+    QCOMPARE(bar->Flood(), 45);
+    QCOMPARE(bar->Caption(), QStringLiteral("45%  0:12 left"));
+    QCOMPARE(bar->geometry(), QRect(360, 280, 153, 25));
+    QVERIFY(!bar->geometry().intersects(convert));
+    QCOMPARE(h.Get("cmdConvert")->geometry(), convert);
+    QVERIFY(h.window->grab().save(ShotPath("progress_main.png")));
+    h.ui.EndProgress();
+    QVERIFY(bar->isHidden());
+    // The archive pass's fill is what the form state says, around the work.
+    h.form.form.panProgress.Visible = true;
+    h.form.form.panProgress.Caption = "Archive 2 of 4";
+    h.form.form.panProgress.FloodPercent = 50;
+    h.window->Render();
+    h.ui.ShowProgress(p);
+    QCOMPARE(bar->Flood(), 45);
+    h.ui.EndProgress();
+    QVERIFY(bar->isVisible());
+    QCOMPARE(bar->Flood(), 50);
+    QCOMPARE(bar->Caption(), QStringLiteral("Archive 2 of 4"));
+  }
+  {
+    Harness h("1111 x");
+    QVERIFY(h.Open());
+    auto* bar = h.Get<Panel3D>("panAutoProgress");
+    QVERIFY(bar);
+    QCOMPARE(bar->parentWidget()->objectName(), QStringLiteral("panAuto"));
+    QVERIFY(bar->isHidden());
+    const QRect list = h.Get("lstAuto")->geometry();
+    h.ui.ShowProgress(p);
+    QVERIFY(bar->isVisible());
+    QCOMPARE(bar->Flood(), 45);
+    QCOMPARE(bar->Caption(),
+             QStringLiteral("Compacting W_Orders.MDB   45%  0:12 left"));
+    QCOMPARE(bar->geometry(), QRect(16, 368, 432, 12));
+    QVERIFY(bar->geometry().top() > list.bottom());
+    QCOMPARE(bar->geometry().left(), list.left());
+    QVERIFY(!bar->geometry().intersects(h.Get("Label8_1")->geometry()));
+    QVERIFY(h.Get("panAuto")->rect().contains(bar->geometry()));
+    QCOMPARE(h.Get("lstAuto")->geometry(), list);
+    QVERIFY(h.Get("panProgress")->isHidden());  // under the panel anyway
+    QVERIFY(h.window->grab().save(ShotPath("progress_auto.png")));
+    h.ui.EndProgress();
+    QVERIFY(bar->isHidden());
   }
 }
 

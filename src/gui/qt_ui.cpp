@@ -224,6 +224,27 @@ void QtUi::SetFocus(shell::ControlId control) {
   if (window_) window_->FocusWidget(control);
 }
 
+void QtUi::ShowProgress(const shell::Progress& progress) {
+  bool drawn = false;
+  for (auto& [window, open] : open_) {
+    auto* dialog = dynamic_cast<ModalDialog*>(open.dialog.data());
+    if (dialog && dialog->isVisible() && !drawn) {
+      drawn = dialog->ShowProgress(&progress);
+    } else if (dialog) {
+      dialog->ShowProgress(nullptr);
+    }
+  }
+  if (window_) window_->ShowProgress(drawn ? nullptr : &progress);
+}
+
+void QtUi::EndProgress() {
+  for (auto& [window, open] : open_) {
+    if (auto* dialog = dynamic_cast<ModalDialog*>(open.dialog.data()))
+      dialog->ShowProgress(nullptr);
+  }
+  if (window_) window_->ShowProgress(nullptr);
+}
+
 void QtUi::FormChanged() {
   if (window_) window_->Render();
   for (auto& [window, open] : open_) {

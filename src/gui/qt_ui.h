@@ -3,6 +3,9 @@
 // of the program as the end of Qt's event loops.
 //
 // Form changes and core-driven focus moves go to the attached main window.
+// Progress goes to the bar of the modal window shown that draws one (a
+// conversion window), else to the main window (MainWindow::ShowProgress);
+// it is drawn at once, without a turn of the event loop.
 // For tests, SetAnswerer replaces the message boxes by a function that gets
 // each one and returns the answer (nothing blocks), and SetQuitOnEnd(false)
 // makes EndProgram only record the end.
@@ -28,6 +31,13 @@ class ModalDialog : public QDialog {
  public:
   using QDialog::QDialog;
   virtual void Render() = 0;
+  // Draws `progress` in the dialog's bar at once, or takes the bar away
+  // (null). Returns false when the dialog has no bar (then the main
+  // window shows it).
+  virtual bool ShowProgress(const shell::Progress* progress) {
+    (void)progress;
+    return false;
+  }
 };
 
 class QtUi : public shell::Ui {
@@ -80,6 +90,8 @@ class QtUi : public shell::Ui {
   void EndProgram(int status) override;
   void SetFocus(shell::ControlId control) override;
   void FormChanged() override;
+  void ShowProgress(const shell::Progress& progress) override;
+  void EndProgress() override;
 
  private:
   struct OpenWindow {

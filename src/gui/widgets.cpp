@@ -124,14 +124,21 @@ void Panel3D::paintEvent(QPaintEvent* event) {
   QFrame::paintEvent(event);
   QPainter painter(this);
   const QRect inner = contentsRect().adjusted(2, 1, -2, -1);
-  if (flood_ > 0) {
-    QRect bar = inner;
-    bar.setWidth(inner.width() * flood_ / 100);
-    painter.fillRect(bar, QColor(0, 0, 192));
-  }
+  QRect bar = inner;
+  bar.setWidth(inner.width() * flood_ / 100);
+  if (flood_ > 0) painter.fillRect(bar, QColor(0, 0, 192));
   if (!caption_.isEmpty()) {
+    // The caption reads across the bar's edge: white on the bar, the text
+    // colour beside it.
+    const int flags = Qt::AlignCenter | Qt::TextWordWrap;
+    painter.setClipRect(inner.adjusted(bar.width(), 0, 0, 0));
     painter.setPen(palette().color(QPalette::WindowText));
-    painter.drawText(inner, Qt::AlignCenter | Qt::TextWordWrap, caption_);
+    painter.drawText(inner, flags, caption_);
+    if (flood_ > 0) {
+      painter.setClipRect(bar);
+      painter.setPen(Qt::white);
+      painter.drawText(inner, flags, caption_);
+    }
   }
 }
 

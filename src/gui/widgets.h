@@ -51,8 +51,8 @@ class WrapButton : public QPushButton {
 };
 
 // A 3-D panel: a raised bevel, a centred word-wrapped caption, and (when
-// SetFlood is given a percentage above 0) a fill bar from the left. Reports
-// double clicks.
+// SetFlood is given a percentage above 0) a fill bar from the left, on which
+// the caption is drawn in white. Reports double clicks.
 class Panel3D : public QFrame {
   Q_OBJECT
  public:

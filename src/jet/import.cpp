@@ -20,6 +20,8 @@
 //      file is written in one transaction (each table nested in it); a
 //      failure of the engine itself removes the new file and raises.
 //   6. The new file is synced and renamed to the target.
+// Progress counts the rows read against the rows the definitions declare
+// (all definitions come before any rows).
 #include "jet/import.h"
 
 #include <map>
@@ -67,8 +69,13 @@ std::string Plural(std::int64_t n, const char* one, const char* many) {
 class ImportSink : public JetSink {
  public:
   ImportSink(engine::Database& db, engine::DBEngine& dbe, ImportReport& report,
-             const std::function<void(const std::string&)>& progress)
-      : db_(db), dbe_(dbe), report_(report), progress_(progress) {}
+             const ImportOptions& options, std::uint64_t fileSize)
+      : db_(db),
+        dbe_(dbe),
+        report_(report),
+        progress_(options.progress),
+        rows_(options.rows),
+        fileSize_(fileSize) {}
 
   void OnHello(const HelloInfo& hello) override {
     report_.catalogProblems = hello.catalogProblems;
@@ -145,6 +152,14 @@ class ImportSink : public JetSink {
   }
 
   void OnRowsBegin(std::uint32_t table) override {
+    if (!rowsCounted_) {
+      rowsCounted_ = true;
+      std::int64_t total = 0;
+      for (const Table& d : tables_)
+        if (d.haveDefinition && Trusted(d.info.declaredRows))
+          total += d.info.declaredRows;
+      rows_.SetTotal(total);
+    }
     Table& t = tables_[table];
     t.rowsBegun = true;
     if (progress_) progress_(t.report.name);
@@ -155,6 +170,7 @@ class ImportSink : public JetSink {
 
   void OnRow(std::uint32_t table, const std::vector<RowValue>& row) override {
     Table& t = tables_[table];
+    rows_.Add();
     if (++t.report.read % 500 == 0 && progress_) progress_(t.report.name);
     if (!t.rs) return;
     t.rs->AddNew();
@@ -236,7 +252,8 @@ class ImportSink : public JetSink {
   }
 
   // Fills the report once the reader is done.
-  void Finish(std::uint64_t fileSize) {
+  void Finish() {
+    rows_.Finish();  // the reader is done: the whole of the work
     std::string unopened;
     for (const Table& t : tables_)
       if (!t.haveDefinition)
@@ -263,10 +280,8 @@ class ImportSink : public JetSink {
       }
       if (!t.rowsEnded && !t.rowsBegun && !r.importedAs.empty())
         r.notes.push_back("its rows could not be read");
-      // A row needs a few bytes at least: a declared count beyond what the
-      // file could hold is itself damaged and cannot be trusted.
       std::int64_t declared = t.info.declaredRows;
-      bool trusted = static_cast<std::uint64_t>(declared) <= fileSize / 4;
+      bool trusted = Trusted(t.info.declaredRows);
       if (!trusted)
         r.notes.push_back("its definition's row count (" +
                           std::to_string(declared) + ") is damaged");
@@ -293,6 +308,12 @@ class ImportSink : public JetSink {
     std::map<std::string, std::int64_t> valueProblems;
     std::map<std::string, std::int64_t> lostValues;  // outside the rows
   };
+
+  // A row needs a few bytes at least: a declared count beyond what the
+  // file could hold is itself damaged and cannot be trusted.
+  bool Trusted(std::uint32_t declared) const {
+    return declared <= fileSize_ / 4;
+  }
 
   void Count(Table& t, const std::string& column, const std::string& problem,
              bool lost) {
@@ -350,6 +371,9 @@ class ImportSink : public JetSink {
   engine::DBEngine& dbe_;
   ImportReport& report_;
   const std::function<void(const std::string&)>& progress_;
+  platform::ProgressCounter rows_;
+  const std::uint64_t fileSize_;
+  bool rowsCounted_ = false;
   std::vector<Table> tables_;
   std::set<std::string> usedNames_;
 };
@@ -413,9 +437,10 @@ ImportReport ImportJetFile(const std::string& source, const std::string& dst,
     // One transaction over the whole file: the new file is synced to disk
     // once, at the end, instead of after every table and index.
     dbe.BeginTrans();
-    ImportSink sink(*db, dbe, report, options.progress);
+    ImportSink sink(*db, dbe, report, options,
+                    platform::FileSize(fs, src));
     ReadJetFile(src, options.read, sink);
-    sink.Finish(platform::FileSize(fs, src));
+    sink.Finish();
     dbe.CommitTrans();
     db->Close();
   } catch (...) {

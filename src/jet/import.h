@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "jet/reader.h"
+#include "platform/progress.h"
 
 namespace glf::jet {
 
@@ -54,6 +55,10 @@ struct ImportOptions {
   // Called before each table's rows and after every 500th row (a window
   // turns its message loop here); may raise to end the import.
   std::function<void(const std::string& table)> progress;
+  // How far the import is, in rows: those read of those the tables'
+  // definitions declare (a declared count the file could not hold is
+  // damaged and counts none).
+  platform::ProgressFn rows;
   // The file system every file step of the import goes through (the
   // machine's when null); must outlive the import.
   platform::FileSystem* fs = nullptr;

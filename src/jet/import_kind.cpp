@@ -34,10 +34,10 @@ void DeleteEveryRow(engine::DBEngine& dbe, engine::Database& db) {
 
 }  // namespace
 
-KindImportReport ImportJetFileAs(const std::string& src, const std::string& dst,
-                                 schema::Kind kind,
-                                 const std::string& templatePath,
-                                 const ImportOptions& options) {
+KindImportReport ImportJetFileAs(
+    const std::string& src, const std::string& dst, schema::Kind kind,
+    const std::string& templatePath, const ImportOptions& options,
+    const std::function<platform::ProgressFn()>& copyProgress) {
   platform::FileSystem& fs =
       options.fs ? *options.fs : platform::PosixFileSystem();
   NewFile made(fs, dst);
@@ -55,7 +55,9 @@ KindImportReport ImportJetFileAs(const std::string& src, const std::string& dst,
     auto source = dbe.OpenDatabase(scratch, engine::OpenMode::Shared, true);
     try {
       DeleteEveryRow(dbe, *target);
-      report.copy = convert::CopyAllTables(dbe, *source, *target);
+      convert::CopyHooks hooks;
+      if (copyProgress) hooks.progress = copyProgress();
+      report.copy = convert::CopyAllTables(dbe, *source, *target, hooks);
     } catch (...) {
       source->Close();
       target->Close();

@@ -29,9 +29,11 @@ struct KindImportReport {
 // private name beside `dst` (new_file.h) and only the finished file appears
 // as `dst`; on a failure that raises nothing is left. Raises glf::Error as
 // ImportJetFile does, and when the template cannot be copied or emptied.
-KindImportReport ImportJetFileAs(const std::string& src, const std::string& dst,
-                                 schema::Kind kind,
-                                 const std::string& templatePath = "",
-                                 const ImportOptions& options = {});
+// The import reports its progress through `options.rows`; the copy through
+// the callback `copyProgress` gives when it starts (when given).
+KindImportReport ImportJetFileAs(
+    const std::string& src, const std::string& dst, schema::Kind kind,
+    const std::string& templatePath = "", const ImportOptions& options = {},
+    const std::function<platform::ProgressFn()>& copyProgress = {});
 
 }  // namespace glf::jet

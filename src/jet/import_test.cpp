@@ -164,11 +164,32 @@ TEST(JetImport, TheSampleFileImportsWithEveryTableAndRow) {
   const std::string src = dir / "nwind.mdb", dst = dir / "nwind-new.mdb";
   const std::string original = ReadAll(GLF_NWIND);
   WriteAll(src, original);
-  ImportReport report = ImportJetFile(src, dst);
+  ImportOptions options;
+  std::vector<std::pair<std::int64_t, std::int64_t>> progress;
+  options.rows = [&](std::int64_t done, std::int64_t total) {
+    progress.emplace_back(done, total);
+  };
+  ImportReport report = ImportJetFile(src, dst, options);
   EXPECT_EQ(ReadAll(src), original) << "the source was changed";
   EXPECT_TRUE(report.Complete()) << FormatImportReport(report);
   EXPECT_EQ(report.format, 32);
   EXPECT_EQ(report.queriesRead, 22);
+  // Progress: the rows read of the rows the definitions declare, growing
+  // to the whole.
+  std::int64_t rows = 0;
+  for (const TableReport& t : report.tables) rows += t.read;
+  ASSERT_FALSE(progress.empty());
+  EXPECT_EQ(progress.back(), std::make_pair(rows, rows));
+  bool middle = false;
+  for (std::size_t i = 0; i < progress.size(); ++i) {
+    if (i > 0) {
+      EXPECT_GE(progress[i].first, progress[i - 1].first);
+    }
+    middle = middle || (progress[i].second == rows &&
+                        progress[i].first > rows / 10 &&
+                        progress[i].first < rows * 9 / 10);
+  }
+  EXPECT_TRUE(middle);
 
   engine::DBEngine dbe;
   auto db = dbe.OpenDatabase(dst);

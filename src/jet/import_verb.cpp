@@ -7,13 +7,16 @@
 #include "jet/import.h"
 #include "jet/import_kind.h"
 #include "platform/files.h"
+#include "tools/verb_progress.h"
 #include "tools/verbs.h"
 
 namespace glf::jet {
 namespace {
 
-int ImportJet(const std::vector<std::string>& args, std::ostream& out,
+int ImportJet(const std::vector<std::string>& given, std::ostream& out,
               std::ostream& err) {
+  std::vector<std::string> args = given;
+  tools::VerbProgress progress(args, err);
   if (args.size() < 2 || args.size() % 2 != 0)
     throw tools::UsageError("bad arguments");
   ImportOptions options;
@@ -32,6 +35,7 @@ int ImportJet(const std::vector<std::string>& args, std::ostream& out,
       throw tools::UsageError("unknown option " + args[i]);
     }
   }
+  options.rows = progress.Start("Importing " + args[0]);
   if (kindName.empty()) {
     if (!templatePath.empty())
       throw tools::UsageError("--template goes with --kind");
@@ -53,8 +57,11 @@ int ImportJet(const std::vector<std::string>& args, std::ostream& out,
         "w_orders");
   if (options.format == 16)
     throw tools::UsageError("--kind makes a 32-bit file");
-  KindImportReport report =
-      ImportJetFileAs(args[0], args[1], kind, templatePath, options);
+  KindImportReport report = ImportJetFileAs(
+      args[0], args[1], kind, templatePath, options, [&] {
+        return progress.Start("Copying " + args[0] + " into the " + kindName +
+                              " structure");
+      });
   out << "format\t32\n" << FormatImportReport(report.import);
   const std::string label = platform::FileNameOf(args[0]);
   for (const std::string& line : report.copy.InformationLines(label))
@@ -73,7 +80,7 @@ int ImportJet(const std::vector<std::string>& args, std::ostream& out,
 const tools::VerbRegistration kImportJet{
     "import-jet",
     "SRC DST [--format 16|32] [--kind gearloft|mgmtdata|shopdata|w_orders "
-    "[--template FILE]]",
+    "[--template FILE]] [--progress]",
     ImportJet};
 
 }  // namespace

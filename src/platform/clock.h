@@ -46,13 +46,20 @@ class SystemClock : public Clock {
 };
 
 // A clock that stands still until told to move. Now() is `now` advanced by
-// the monotonic time that has passed.
+// the monotonic time that has passed. With AdvanceOnEachRead, each reading
+// of the monotonic time also moves it on (work that only reads the clock,
+// such as long work's progress, then takes time).
 class FakeClock : public Clock {
  public:
   explicit FakeClock(LocalDateTime start = {2026, 12, 11, 19, 30, 15});
   LocalDateTime Now() override;
-  double MonotonicSeconds() override { return seconds_; }
+  double MonotonicSeconds() override {
+    const double now = seconds_;
+    seconds_ += stepPerRead_;
+    return now;
+  }
   void Advance(double seconds) { seconds_ += seconds; }
+  void AdvanceOnEachRead(double seconds) { stepPerRead_ = seconds; }
   void Set(LocalDateTime t);
   // The UTC offset ZonedNow() gives with Now() (0 unless set).
   ZonedDateTime ZonedNow() override { return {Now(), utcOffsetMinutes}; }
@@ -62,6 +69,7 @@ class FakeClock : public Clock {
   LocalDateTime start_;
   double seconds_ = 0;
   double startSeconds_ = 0;
+  double stepPerRead_ = 0;
 };
 
 class Random {

@@ -28,6 +28,7 @@
 #include "repair/repair_commands.h"
 #include "repair/swap_notes.h"
 #include "shell/guard.h"
+#include "shell/progress.h"
 
 namespace glf::repair {
 
@@ -239,7 +240,10 @@ void RepairCommands::CompactTarget(Target target) {
   c.failed |= !Try(
       [&] {
         c.dbLock = DatabaseLock(Fs(), c.path, DatabaseLock::Mode::Exclusive);
-        f.engine().CompactDatabase(c.path, c.temp, c.dbLock);
+        shell::ProgressReporter progress(
+            f.ui(), f.clock(), "Compacting " + platform::FileNameOf(c.path));
+        f.engine().CompactDatabase(c.path, c.temp, c.dbLock,
+                                   progress.Callback());
       },
       &c.error);
   if (c.failed) {

@@ -23,6 +23,7 @@
 #include "repair/repair_commands.h"
 #include "repair/salvage_report.h"
 #include "shell/guard.h"
+#include "shell/progress.h"
 
 namespace glf::repair {
 
@@ -179,7 +180,15 @@ void RepairCommands::RepairFile(const std::string& tag, const std::string& path,
   std::string error;
   // A damaged file may be readable only once repaired: settled after too.
   if (corrections.SettleLedger) corrections.SettleLedger(path);
-  if (!Try([&] { report = form_.engine().RepairDatabase(path); }, &error)) {
+  const bool repaired = Try(
+      [&] {
+        shell::ProgressReporter progress(
+            form_.ui(), form_.clock(),
+            "Repairing " + platform::FileNameOf(path));
+        report = form_.engine().RepairDatabase(path, progress.Callback());
+      },
+      &error);
+  if (!repaired) {
     Failed(error, false);
   }
   if (corrections.SettleLedger) corrections.SettleLedger(path);

@@ -191,6 +191,29 @@ TEST_F(RepairTest, SalvagedDatabaseSaysWhatWasSavedAndLost) {
       << ui.messages[0].text;
 }
 
+// Long work shows how far it is: the salvage of a damaged database and the
+// compaction after it each report their progress (once they have run a
+// second, with the time left) and end it.
+TEST_F(RepairTest, LongRepairAndCompactionShowTheirProgress) {
+  StartShop();
+  AddCustomers(Path("gearloft.mdb"), 3000);
+  CorruptTableLeaf(Path("gearloft.mdb"));
+  ui.AllowUnexpected(true);
+  clock.AdvanceOnEachRead(0.2);  // the work takes time as it reports
+  Repair(ControlId::optGearloft);
+  clock.AdvanceOnEachRead(0);
+  std::vector<std::string> works;
+  for (const shell::Progress& p : ui.progress) {
+    if (works.empty() || works.back() != p.what) works.push_back(p.what);
+    EXPECT_GT(p.total, 0) << p.what;
+    EXPECT_LE(p.done, p.total) << p.what;
+  }
+  EXPECT_EQ(works, (std::vector<std::string>{"Repairing gearloft.mdb",
+                                             "Compacting Gearloft.MDB"}));
+  EXPECT_EQ(ui.progressEnds, 2);
+  EXPECT_EQ(ui.messages.back().text, "Compacting complete.");
+}
+
 TEST_F(RepairTest, ArchivePassRepairsAndCompactsEveryArchive) {
   StartShop();
   const char* archives[] = {"one.arc", "TWO.ARC", "three.Arc"};

@@ -59,11 +59,15 @@ class TestUi : public Ui {
   void EndProgram(int status) override;
   void SetFocus(ControlId control) override { focusCalls.push_back(control); }
   void FormChanged() override { ++formChanges; }
+  void ShowProgress(const Progress& p) override { progress.push_back(p); }
+  void EndProgress() override { ++progressEnds; }
 
   // What happened, for the test to check.
   std::vector<Message> messages;
   std::vector<std::string> modalCaptions;  // windows shown, in order
   std::vector<ControlId> focusCalls;
+  std::vector<Progress> progress;  // every progress shown, in order
+  int progressEnds = 0;
   int beeps = 0;
   int doEvents = 0;
   int formChanges = 0;

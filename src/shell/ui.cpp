@@ -1,6 +1,17 @@
 #include "shell/ui.h"
 
+#include "platform/progress.h"
+
 namespace glf::shell {
+
+int Progress::Percent() const {
+  return platform::ProgressPercent(done, total);
+}
+
+std::string Progress::Text() const {
+  return std::to_string(Percent()) + "%  " +
+         platform::TimeLeftText(secondsLeft);
+}
 
 const char* IconName(MsgIcon icon) {
   switch (icon) {

@@ -8,8 +8,12 @@
 //  * no call raises an exception into the core;
 //  * MessageBox is modal: it returns the button pressed. While it is open the
 //    front end may run window events (as a real modal box does).
+//  * ShowProgress and EndProgress come from inside engine work: they only
+//    draw, and never run a handler of the core (no turn of the message
+//    loop).
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace glf::shell {
@@ -81,6 +85,21 @@ class ModalWindow {
   }
 };
 
+// How far a long piece of work is, as the Ui shows it: what it is
+// ("Compacting Gearloft.MDB"), `done` of `total` units (pages or rows; a
+// total of 0 is not known yet), and the time left in seconds (negative:
+// not known yet).
+struct Progress {
+  std::string what;
+  std::int64_t done = 0;
+  std::int64_t total = 0;
+  double secondsLeft = -1;
+  // Whole percent done, 0 to 100.
+  int Percent() const;
+  // "45%  0:12 left": what a bar shows.
+  std::string Text() const;
+};
+
 class Ui {
  public:
   virtual ~Ui() = default;
@@ -123,6 +142,16 @@ class Ui {
   // The main window's form state changed (captions, visibility, lists): the
   // front end repaints what it shows of it. Cheap; called often.
   virtual void FormChanged() = 0;
+
+  // Shows how far long work is (shell/progress.h paces the calls: none
+  // before the work has run a second, then at most one a second), until
+  // EndProgress: the window draws a bar where the work is shown (the
+  // window of a conversion, else the automatic panel when it is shown, else
+  // the main window's progress panel), the console prints a "progress:"
+  // line. Draws at once, without turning the message loop.
+  virtual void ShowProgress(const Progress& progress) = 0;
+  // The work whose progress was shown has ended: the bar goes.
+  virtual void EndProgress() = 0;
 };
 
 }  // namespace glf::shell

@@ -13,6 +13,7 @@
 #include "platform/files.h"
 #include "platform/lockfile.h"
 #include "tools/verbs.h"
+#include "tools/verb_progress.h"
 
 namespace glf::tools {
 namespace {
@@ -195,11 +196,14 @@ int Check(const std::vector<std::string>& args, std::ostream& out,
   return 1;
 }
 
-int Repair(const std::vector<std::string>& args, std::ostream& out,
-           std::ostream&) {
+int Repair(const std::vector<std::string>& given, std::ostream& out,
+           std::ostream& err) {
+  std::vector<std::string> args = given;
+  VerbProgress progress(args, err);
   RequireArgs(args, 1, 1);
   DBEngine dbe;
-  engine::RepairReport report = dbe.RepairDatabase(args[0]);
+  engine::RepairReport report =
+      dbe.RepairDatabase(args[0], progress.Start("Repairing " + args[0]));
   if (!report.Salvaged) {
     out << "ok\n";
   } else {
@@ -216,11 +220,14 @@ int Repair(const std::vector<std::string>& args, std::ostream& out,
   return 0;
 }
 
-int Compact(const std::vector<std::string>& args, std::ostream&,
-            std::ostream&) {
+int Compact(const std::vector<std::string>& given, std::ostream&,
+            std::ostream& err) {
+  std::vector<std::string> args = given;
+  VerbProgress progress(args, err);
   RequireArgs(args, 2, 2);
   DBEngine dbe;
-  dbe.CompactDatabase(args[0], args[1]);
+  dbe.CompactDatabase(args[0], args[1],
+                      progress.Start("Compacting " + args[0]));
   return 0;
 }
 
@@ -232,8 +239,8 @@ const VerbRegistration kVerbs[] = {
     {"define", "PATH TABLE FIELD:TYPE[:SIZE][:Z] ...", Define},
     {"index", "PATH TABLE NAME FIELDLIST [primary]", Index},
     {"check", "PATH", Check},
-    {"repair", "PATH", Repair},
-    {"compact", "SRC DST", Compact},
+    {"repair", "PATH [--progress]", Repair},
+    {"compact", "SRC DST [--progress]", Compact},
 };
 
 }  // namespace
