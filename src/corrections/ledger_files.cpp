@@ -291,14 +291,27 @@ SettleReport LedgerFiles::Settle(engine::DBEngine& engine,
   };
   const std::string onlyPath = only.empty() ? "" : PathInFolder("", only);
   if (!only.empty()) databases.push_back(onlyPath);
+  std::set<std::string> elsewhere;  // databases not in the folder, by name
   for (const Group& g : groups) {
     if (!g.complete || g.settled) continue;
-    const std::string path = PathInFolder(folder_, g.database);
     if (!only.empty()) continue;
+    // The journal lies in a shared folder, so a name read from it is opened
+    // only when it is a bare name of that folder. A group of a database
+    // elsewhere (a repair of a file in another folder) waits for the next
+    // repair of that file, which names it itself.
+    if (!platform::IsBareName(g.database)) {
+      ++report.pending;
+      elsewhere.insert(g.database);
+      continue;
+    }
+    const std::string path = PathInFolder(folder_, g.database);
     if (std::none_of(databases.begin(), databases.end(),
                      [&](const std::string& d) { return same(d, path); }))
       databases.push_back(path);
   }
+  for (const std::string& name : elsewhere)
+    report.notes.push_back("the change groups of " + name +
+                           " stay pending until that database's next repair");
   std::vector<std::pair<std::string, const char*>> settled;
   for (const std::string& path : databases) {
     std::vector<Group*> mine;

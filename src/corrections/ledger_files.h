@@ -77,8 +77,10 @@ class LedgerFiles {
   void Append(const std::string& lines);
 
   // Settles the journal's open groups through `engine`: those of each
-  // database it can hold exclusively at once and open; with `only` (a
-  // path) those of that database alone. A database it settles loses its
+  // database of the folder (named in the journal by a bare name) it can
+  // hold exclusively at once and open; with `only` (a path the caller
+  // chose) those of that database alone, wherever it is. A database
+  // elsewhere is never opened on the journal's word alone. A database it settles loses its
   // marks (they are only needed until then). Lines the ledger already
   // holds (a run stopped after its move, before the entry was settled)
   // are not written twice.

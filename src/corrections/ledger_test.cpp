@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <algorithm>
 #include <set>
 #include <thread>
@@ -408,6 +409,33 @@ TEST_F(LedgerTest, SettlingMovesCommittedGroupsAndDropsTheOthers) {
   EXPECT_TRUE(engine.OpenDatabase(Path("x.mdb"))->LedgerGroups().empty());
   EXPECT_EQ(files.Settle(engine).moved, 0);
   EXPECT_EQ(files.ReadLines().size(), 2u);
+}
+
+// The journal lies in the shared folder: a group naming a database outside
+// it is never opened on the journal's word (its marks stay, its lines wait);
+// the next repair of that file, which names the file itself, settles it.
+TEST_F(LedgerTest, SettlingOpensOnlyDatabasesOfTheFolderOnTheJournalsWord) {
+  ASSERT_EQ(::mkdir(Path("elsewhere").c_str(), 0700), 0);
+  ASSERT_EQ(::rename(Path("x.mdb").c_str(), Path("elsewhere/x.mdb").c_str()),
+            0);
+  const std::string line =
+      "2026-12-11 19:30:15+00:00\tr\t1\tupdate\telsewhere/x.mdb\tCust"
+      "\tId=7\tName\tText(20)\t\\N\tA\t\t";
+  LedgerFiles files(PosixFileSystem(), dir.Path());
+  files.Journal("r:1", "elsewhere/x.mdb", line + "\r\n");
+  {
+    engine::DBEngine engine;
+    engine.OpenDatabase(Path("elsewhere/x.mdb"))->MarkLedgerGroup("r:1");
+  }
+  engine::DBEngine engine;
+  const SettleReport report = files.Settle(engine);
+  EXPECT_EQ(report.pending, 1);
+  EXPECT_EQ(report.moved, 0);
+  EXPECT_TRUE(files.ReadLines().empty());
+  EXPECT_EQ(engine.OpenDatabase(Path("elsewhere/x.mdb"))->LedgerGroups(),
+            std::vector<std::string>{"r:1"});
+  EXPECT_EQ(files.Settle(engine, Path("elsewhere/x.mdb")).moved, 1);
+  EXPECT_EQ(files.ReadLines(), std::vector<std::string>{line});
 }
 
 // A run stopped between a group's commit and its move leaves the group in

@@ -53,6 +53,9 @@ class PreviewUi : public shell::Ui {
   void EndProgram(int) override {}
   void SetFocus(shell::ControlId) override {}
   void FormChanged() override {}
+  // The preview prints only what the repair would write: no progress lines.
+  void ShowProgress(const shell::Progress&) override {}
+  void EndProgress() override {}
 
   std::vector<std::string> messages;
 };
