@@ -45,8 +45,6 @@ class Prng {
   double Real() { return static_cast<double>(Next() >> 11) * 0x1.0p-53; }
   // True with probability p.
   bool Chance(double p) { return Real() < p; }
-  // An amount in cents from lo to hi (dollars), as dollars.
-  double Money(int lo, int hi) { return Between(lo * 100, hi * 100) / 100.0; }
 
   template <typename T>
   const T& Pick(std::span<const T> items) {
