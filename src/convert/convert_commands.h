@@ -12,7 +12,7 @@
 #include <functional>
 #include <string>
 
-#include "format/structure_updates.h"
+#include "convert/structure_updates.h"
 #include "shell/main_form.h"
 
 namespace glf::convert {
@@ -60,7 +60,7 @@ class ConvertCommands {
 
   shell::MainForm& form;
   // The structure-update commands, whose conversion this launcher runs.
-  format::StructureUpdates updates;
+  StructureUpdates updates;
 
  private:
   bool lastFailed_ = false;

@@ -1,8 +1,8 @@
-#include "format/structure_updates.h"
+#include "convert/structure_updates.h"
 
 #include "shell/guard.h"
 
-namespace glf::format {
+namespace glf::convert {
 
 using shell::MsgAnswer;
 using shell::MsgButtons;
@@ -66,4 +66,4 @@ void StructureUpdates::Update(shell::Button& button, const char* question,
   launch_(after);
 }
 
-}  // namespace glf::format
+}  // namespace glf::convert

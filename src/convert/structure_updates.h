@@ -21,7 +21,7 @@
 
 #include "shell/main_form.h"
 
-namespace glf::format {
+namespace glf::convert {
 
 class StructureUpdates {
  public:
@@ -47,4 +47,4 @@ class StructureUpdates {
   Launcher launch_;
 };
 
-}  // namespace glf::format
+}  // namespace glf::convert
