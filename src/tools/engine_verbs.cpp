@@ -12,14 +12,16 @@
 #include "platform/error.h"
 #include "platform/files.h"
 #include "platform/lockfile.h"
-#include "tools/verbs.h"
+#include "tools/verb_list.h"
 #include "tools/verb_progress.h"
+#include "tools/verbs.h"
 
 namespace glf::tools {
-namespace {
 
 using engine::DBEngine;
 using engine::FieldType;
+
+namespace {
 
 int ParseNumber(const std::string& text, const std::string& what) {
   char* end = nullptr;
@@ -30,7 +32,10 @@ int ParseNumber(const std::string& text, const std::string& what) {
   return static_cast<int>(n);
 }
 
-int Create(const std::vector<std::string>& args, std::ostream&, std::ostream&) {
+}  // namespace
+
+int CreateVerb(const std::vector<std::string>& args, std::ostream&,
+               std::ostream&) {
   if (args.size() != 1 && args.size() != 3) throw UsageError("bad arguments");
   int option = engine::kFormatOption32;
   if (args.size() == 3) {
@@ -46,8 +51,8 @@ int Create(const std::vector<std::string>& args, std::ostream&, std::ostream&) {
   return 0;
 }
 
-int Describe(const std::vector<std::string>& args, std::ostream& out,
-             std::ostream&) {
+int DescribeVerb(const std::vector<std::string>& args, std::ostream& out,
+                 std::ostream&) {
   RequireArgs(args, 1, 1);
   DBEngine dbe;
   auto db = dbe.OpenDatabase(args[0], engine::OpenMode::Shared, true);
@@ -73,8 +78,8 @@ int Describe(const std::vector<std::string>& args, std::ostream& out,
   return 0;
 }
 
-int Query(const std::vector<std::string>& args, std::ostream& out,
-          std::ostream&) {
+int QueryVerb(const std::vector<std::string>& args, std::ostream& out,
+              std::ostream&) {
   RequireArgs(args, 2, 2);
   DBEngine dbe;
   auto db = dbe.OpenDatabase(args[0], engine::OpenMode::Shared, true);
@@ -94,8 +99,8 @@ int Query(const std::vector<std::string>& args, std::ostream& out,
   return 0;
 }
 
-int Exec(const std::vector<std::string>& args, std::ostream& out,
-         std::ostream&) {
+int ExecVerb(const std::vector<std::string>& args, std::ostream& out,
+             std::ostream&) {
   RequireArgs(args, 2, 2);
   DBEngine dbe;
   auto db = dbe.OpenDatabase(args[0]);
@@ -104,6 +109,8 @@ int Exec(const std::vector<std::string>& args, std::ostream& out,
   out << rows << '\n';
   return 0;
 }
+
+namespace {
 
 // "NAME:TYPE[:SIZE][:Z]" into a field definition.
 engine::FieldDef ParseFieldSpec(const std::string& spec) {
@@ -141,7 +148,10 @@ engine::FieldDef ParseFieldSpec(const std::string& spec) {
   return f;
 }
 
-int Define(const std::vector<std::string>& args, std::ostream&, std::ostream&) {
+}  // namespace
+
+int DefineVerb(const std::vector<std::string>& args, std::ostream&,
+               std::ostream&) {
   if (args.size() < 3) throw UsageError("a table needs at least one field");
   engine::TableDef table;
   table.Name = args[1];
@@ -155,7 +165,8 @@ int Define(const std::vector<std::string>& args, std::ostream&, std::ostream&) {
   return 0;
 }
 
-int Index(const std::vector<std::string>& args, std::ostream&, std::ostream&) {
+int IndexVerb(const std::vector<std::string>& args, std::ostream&,
+              std::ostream&) {
   RequireArgs(args, 4, 5);
   engine::IndexDef index;
   index.Name = args[2];
@@ -173,8 +184,8 @@ int Index(const std::vector<std::string>& args, std::ostream&, std::ostream&) {
   return 0;
 }
 
-int Check(const std::vector<std::string>& args, std::ostream& out,
-          std::ostream& err) {
+int CheckVerb(const std::vector<std::string>& args, std::ostream& out,
+              std::ostream& err) {
   RequireArgs(args, 1, 1);
   {
     // Opening proves the catalog; the engine closes the file again before
@@ -196,8 +207,8 @@ int Check(const std::vector<std::string>& args, std::ostream& out,
   return 1;
 }
 
-int Repair(const std::vector<std::string>& given, std::ostream& out,
-           std::ostream& err) {
+int RepairVerb(const std::vector<std::string>& given, std::ostream& out,
+               std::ostream& err) {
   std::vector<std::string> args = given;
   VerbProgress progress(args, err);
   RequireArgs(args, 1, 1);
@@ -220,8 +231,8 @@ int Repair(const std::vector<std::string>& given, std::ostream& out,
   return 0;
 }
 
-int Compact(const std::vector<std::string>& given, std::ostream&,
-            std::ostream& err) {
+int CompactVerb(const std::vector<std::string>& given, std::ostream&,
+                std::ostream& err) {
   std::vector<std::string> args = given;
   VerbProgress progress(args, err);
   RequireArgs(args, 2, 2);
@@ -231,17 +242,4 @@ int Compact(const std::vector<std::string>& given, std::ostream&,
   return 0;
 }
 
-const VerbRegistration kVerbs[] = {
-    {"create", "PATH [--format 16|32]", Create},
-    {"describe", "PATH", Describe},
-    {"query", "PATH SQL", Query},
-    {"exec", "PATH SQL", Exec},
-    {"define", "PATH TABLE FIELD:TYPE[:SIZE][:Z] ...", Define},
-    {"index", "PATH TABLE NAME FIELDLIST [primary]", Index},
-    {"check", "PATH", Check},
-    {"repair", "PATH [--progress]", Repair},
-    {"compact", "SRC DST [--progress]", Compact},
-};
-
-}  // namespace
 }  // namespace glf::tools

@@ -2,13 +2,13 @@
 // (schema/schema_commands.h) with their arguments read from the command
 // line.
 #include "schema/schema_commands.h"
+#include "tools/verb_list.h"
 #include "tools/verbs.h"
 
 namespace glf::tools {
-namespace {
 
-int Build(const std::vector<std::string>& args, std::ostream& out,
-          std::ostream& err) {
+int BuildVerb(const std::vector<std::string>& args, std::ostream& out,
+              std::ostream& err) {
   if (args.size() != 2) throw UsageError("KIND and PATH are needed");
   schema::Kind kind;
   if (!schema::ParseKind(args[0], &kind))
@@ -16,8 +16,8 @@ int Build(const std::vector<std::string>& args, std::ostream& out,
   return schema::BuildCommand(kind, args[1], out, err);
 }
 
-int Templates(const std::vector<std::string>& args, std::ostream& out,
-              std::ostream&) {
+int TemplatesVerb(const std::vector<std::string>& args, std::ostream& out,
+                  std::ostream&) {
   std::vector<std::string> words;
   bool force = false;
   for (const std::string& a : args) {
@@ -31,10 +31,4 @@ int Templates(const std::vector<std::string>& args, std::ostream& out,
   return schema::TemplatesCommand(words[0], force, out);
 }
 
-const VerbRegistration kBuild("build",
-                              "gearloft|mgmtdata|shopdata|w_orders PATH",
-                              Build);
-const VerbRegistration kTemplates("templates", "DIR [--force]", Templates);
-
-}  // namespace
 }  // namespace glf::tools

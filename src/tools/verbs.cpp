@@ -1,6 +1,6 @@
 #include "tools/verbs.h"
 
-#include <map>
+#include <algorithm>
 #include <ostream>
 
 #include "engine/value_text.h"
@@ -10,11 +10,6 @@ namespace glf::tools {
 
 namespace {
 
-std::map<std::string, Verb>& Registry() {
-  static std::map<std::string, Verb> verbs;
-  return verbs;
-}
-
 void PrintUsage(std::ostream& os) {
   os << "usage: glfdb VERB ARGUMENTS...\n";
   for (const Verb& v : Verbs())
@@ -23,16 +18,7 @@ void PrintUsage(std::ostream& os) {
 
 }  // namespace
 
-void RegisterVerb(const std::string& name, const std::string& usage,
-                  VerbFunction run) {
-  Registry()[name] = Verb{name, usage, std::move(run)};
-}
-
-std::vector<Verb> Verbs() {
-  std::vector<Verb> verbs;
-  for (const auto& [name, verb] : Registry()) verbs.push_back(verb);
-  return verbs;
-}
+std::vector<Verb> Verbs() { return VerbTable(); }
 
 void RequireArgs(const std::vector<std::string>& args, std::size_t min,
                  std::size_t max) {
@@ -50,13 +36,15 @@ int RunTool(const std::vector<std::string>& args, std::ostream& out,
     PrintUsage(out);
     return 0;
   }
-  auto found = Registry().find(args[0]);
-  if (found == Registry().end()) {
+  const std::vector<Verb>& verbs = VerbTable();
+  auto found = std::find_if(verbs.begin(), verbs.end(),
+                            [&](const Verb& v) { return v.name == args[0]; });
+  if (found == verbs.end()) {
     err << "glfdb: unknown verb '" << args[0] << "'\n";
     PrintUsage(err);
     return 2;
   }
-  const Verb& verb = found->second;
+  const Verb& verb = *found;
   try {
     return verb.run(std::vector<std::string>(args.begin() + 1, args.end()), out,
                     err);

@@ -1,8 +1,7 @@
-// The verbs of the engine's command-line tool `glfdb`. Each verb registers
-// itself with a name, a usage line and a function; main() dispatches on the
-// first argument. A verb file anywhere in the tree joins the tool by holding
-// a static VerbRegistration and being listed in the GLFDB_VERB_SOURCES global
-// CMake property (its libraries in GLFDB_VERB_LIBS); see CMakeLists.txt.
+// The verbs of the engine's command-line tool `glfdb`: one table
+// (verb_table.cpp) names each verb with its usage line and function (each in
+// a file of this folder, declared in verb_list.h); main() dispatches on the
+// first argument.
 //
 // Exit codes: 0 success, 1 failure (the glf::Error's description on
 // stderr), 2 usage error (the usage on stderr).
@@ -36,19 +35,9 @@ struct Verb {
   VerbFunction run;
 };
 
-// Adds a verb; a second verb of the same name replaces the first.
-void RegisterVerb(const std::string& name, const std::string& usage,
-                  VerbFunction run);
-// The registered verbs, sorted by name.
+// Every verb, sorted by name: the table of verb_table.cpp.
+const std::vector<Verb>& VerbTable();
 std::vector<Verb> Verbs();
-
-// Registers a verb during static initialisation.
-struct VerbRegistration {
-  VerbRegistration(const std::string& name, const std::string& usage,
-                   VerbFunction run) {
-    RegisterVerb(name, usage, std::move(run));
-  }
-};
 
 // Runs the tool on a full argument list (args[0] is the verb) and returns the
 // exit code. "help" (or "--help") lists the verbs on `out`.

@@ -4,13 +4,13 @@
 
 #include "platform/clock.h"
 #include "tools/sample/sample.h"
+#include "tools/verb_list.h"
 #include "tools/verbs.h"
 
 namespace glf::tools {
-namespace {
 
-int Sample(const std::vector<std::string>& args, std::ostream& out,
-           std::ostream& /*err*/) {
+int SampleVerb(const std::vector<std::string>& args, std::ostream& out,
+               std::ostream& /*err*/) {
   const platform::LocalDateTime now = platform::SystemClock().Now();
   const int today = static_cast<int>(
       platform::ToDateSerial({now.year, now.month, now.day, 0, 0, 0}));
@@ -25,7 +25,4 @@ int Sample(const std::vector<std::string>& args, std::ostream& out,
   return 0;
 }
 
-const VerbRegistration kSampleVerb("sample", sample::kSampleUsage, Sample);
-
-}  // namespace
 }  // namespace glf::tools

@@ -12,22 +12,22 @@
 #include "help/location_code.h"
 #include "help/settings_table.h"
 #include "platform/error.h"
+#include "tools/verb_list.h"
 #include "tools/verbs.h"
 
-namespace glf::help {
-namespace {
+namespace glf::tools {
 
-int Registry(const std::vector<std::string>& args, std::ostream& out,
-             std::ostream& err) {
+int RegistryVerb(const std::vector<std::string>& args, std::ostream& out,
+                 std::ostream& err) {
   if (args.empty() || (args[0] != "get" && args[0] != "put"))
-    throw tools::UsageError("registry needs get or put");
+    throw UsageError("registry needs get or put");
   const bool put = args[0] == "put";
-  tools::RequireArgs(args, put ? 4 : 3, put ? 4 : 3);
+  RequireArgs(args, put ? 4 : 3, put ? 4 : 3);
 
-  const LocationCode code = GetLocationCode("");
+  const help::LocationCode code = help::GetLocationCode("");
   for (const std::string& refusal : code.refusals) err << refusal << '\n';
   engine::DBEngine engine;
-  const SettingsTable table(engine, args[1], code.code);
+  const help::SettingsTable table(engine, args[1], code.code);
   std::string error;
   if (put) {
     if (!table.PutRegistryData(args[2], args[3], &error))
@@ -36,13 +36,8 @@ int Registry(const std::vector<std::string>& args, std::ostream& out,
   }
   const std::string value = table.GetRegistryData(args[2], &error);
   if (!error.empty()) throw glf::Error(error);
-  out << tools::EscapeText(value) << '\n';
+  out << EscapeText(value) << '\n';
   return 0;
 }
 
-const tools::VerbRegistration kRegistry("registry",
-                                        "get DB NAME | put DB NAME VALUE",
-                                        Registry);
-
-}  // namespace
-}  // namespace glf::help
+}  // namespace glf::tools

@@ -11,17 +11,17 @@
 #include "platform/clock.h"
 #include "platform/error.h"
 #include "platform/files.h"
+#include "tools/verb_list.h"
 #include "tools/verbs.h"
 
-namespace glf::corrections {
-namespace {
+namespace glf::tools {
 
 int LedgerVerb(const std::vector<std::string>& args, std::ostream& out,
                std::ostream&) {
   if (args.size() < 2 || (args[0] != "show" && args[0] != "undo"))
-    throw tools::UsageError("ledger needs show or undo and a folder");
+    throw UsageError("ledger needs show or undo and a folder");
   const bool undo = args[0] == "undo";
-  UndoRequest request;
+  corrections::UndoRequest request;
   request.folder = args[1];
   if (request.folder.back() != '/') request.folder += '/';
   if (request.folder.front() != '/')
@@ -30,7 +30,7 @@ int LedgerVerb(const std::vector<std::string>& args, std::ostream& out,
     const std::string& a = args[i];
     auto value = [&](std::string* into) {
       if (i + 1 >= args.size() || args[i + 1].empty())
-        throw tools::UsageError(a + " needs a value");
+        throw UsageError(a + " needs a value");
       *into = args[++i];
     };
     if (a == "--run") {
@@ -46,29 +46,21 @@ int LedgerVerb(const std::vector<std::string>& args, std::ostream& out,
     } else if (undo && a == "--force") {
       request.force = true;
     } else {
-      throw tools::UsageError("unknown option " + a);
+      throw UsageError("unknown option " + a);
     }
   }
   if (!request.run.empty() && !request.since.empty())
-    throw tools::UsageError("--run and --since exclude each other");
+    throw UsageError("--run and --since exclude each other");
   if (undo && request.run.empty() && request.since.empty())
-    throw tools::UsageError("undo needs --run RUN or --since TIME");
+    throw UsageError("undo needs --run RUN or --since TIME");
   if (!platform::FolderExists(platform::PosixFileSystem(), request.folder))
     throw glf::Error("Path not found: '" + args[1] + "'.");
   if (!undo) {
-    ShowLedger(request, out);
+    corrections::ShowLedger(request, out);
     return 0;
   }
   platform::SystemClock clock;
-  return RunUndo(request, clock, out);
+  return corrections::RunUndo(request, clock, out);
 }
 
-const tools::VerbRegistration kLedger{
-    "ledger",
-    "show DIR [--run RUN | --since TIME] [--database NAME] [--table T] | "
-    "undo DIR (--run RUN | --since TIME) [--database NAME] [--table T] "
-    "[--dry-run] [--force]",
-    LedgerVerb};
-
-}  // namespace
-}  // namespace glf::corrections
+}  // namespace glf::tools

@@ -12,11 +12,11 @@
 #include "jet/import.h"
 #include "schema/schema.h"
 
-namespace glf::jet {
+namespace glf::convert {
 
 struct KindImportReport {
-  ImportReport import;       // genuine file -> scratch file
-  convert::CopyReport copy;  // scratch file -> the template's structure
+  jet::ImportReport import;  // genuine file -> scratch file
+  CopyReport copy;           // scratch file -> the template's structure
   // Every row of the genuine file reached the new file (values the new
   // structure cannot hold are information, as in a conversion).
   bool Complete() const { return import.Complete() && !copy.Failed(); }
@@ -33,7 +33,8 @@ struct KindImportReport {
 // the callback `copyProgress` gives when it starts (when given).
 KindImportReport ImportJetFileAs(
     const std::string& src, const std::string& dst, schema::Kind kind,
-    const std::string& templatePath = "", const ImportOptions& options = {},
+    const std::string& templatePath = "",
+    const jet::ImportOptions& options = {},
     const std::function<platform::ProgressFn()>& copyProgress = {});
 
-}  // namespace glf::jet
+}  // namespace glf::convert

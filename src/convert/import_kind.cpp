@@ -6,7 +6,7 @@
 //   3. the record copier from the scratch file into the new file;
 //   4. the new file put in place as `dst`, the private folder with the
 //      scratch file removed.
-#include "jet/import_kind.h"
+#include "convert/import_kind.h"
 
 #include "engine/engine.h"
 #include "jet/new_file.h"
@@ -14,7 +14,7 @@
 #include "platform/files.h"
 #include "schema/templates.h"
 
-namespace glf::jet {
+namespace glf::convert {
 namespace {
 
 void DeleteEveryRow(engine::DBEngine& dbe, engine::Database& db) {
@@ -36,14 +36,14 @@ void DeleteEveryRow(engine::DBEngine& dbe, engine::Database& db) {
 
 KindImportReport ImportJetFileAs(
     const std::string& src, const std::string& dst, schema::Kind kind,
-    const std::string& templatePath, const ImportOptions& options,
+    const std::string& templatePath, const jet::ImportOptions& options,
     const std::function<platform::ProgressFn()>& copyProgress) {
   platform::FileSystem& fs =
       options.fs ? *options.fs : platform::PosixFileSystem();
-  NewFile made(fs, dst);
+  jet::NewFile made(fs, dst);
   const std::string scratch = made.Beside("import.mdb");
   KindImportReport report;
-  report.import = ImportJetFile(src, scratch, options);
+  report.import = jet::ImportJetFile(src, scratch, options);
   {
     engine::DBEngine dbe(fs);
     if (templatePath.empty()) {
@@ -70,4 +70,4 @@ KindImportReport ImportJetFileAs(
   return report;
 }
 
-}  // namespace glf::jet
+}  // namespace glf::convert

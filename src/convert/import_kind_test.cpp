@@ -2,7 +2,7 @@
 // genuine file of the product's four kinds exists, so the template here is
 // made in the test and shares some tables and fields with the sample file
 // (and has a narrower field, a field and a table of its own, sample rows).
-#include "jet/import_kind.h"
+#include "convert/import_kind.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 #include "platform/files.h"
 #include "platform/test_folder.h"
 
-namespace glf::jet {
+namespace glf::convert {
 namespace {
 
 using engine::FieldDef;
@@ -79,7 +79,7 @@ TEST(JetImportKind, RowsGoIntoTheTemplatesStructureWithTheCopiersReport) {
   TestFolder dir;
   MakeTemplate(dir / "ShopData.db");
   // What the sample holds, from a plain import.
-  ImportJetFile(GLF_NWIND, dir / "plain.mdb");
+  jet::ImportJetFile(GLF_NWIND, dir / "plain.mdb");
   engine::DBEngine dbe;
   auto plain = dbe.OpenDatabase(dir / "plain.mdb");
   auto longNames = [](engine::Recordset& rs) {
@@ -124,13 +124,13 @@ TEST(JetImportKind, RowsGoIntoTheTemplatesStructureWithTheCopiersReport) {
 TEST(JetImportKind, TheVerbPrintsBothReportsAndLeavesNoScratchFile) {
   TestFolder dir;
   MakeTemplate(dir / "ShopData.db");
-  ChildProcess p(GLFDB_PATH,
-                 {"import-jet", GLF_NWIND, dir / "new.mdb", "--kind",
-                  "shopdata", "--template", dir / "ShopData.db"},
-                 {"LC_ALL=C"});
+  jet::ChildProcess p(GLFDB_PATH,
+                      {"import-jet", GLF_NWIND, dir / "new.mdb", "--kind",
+                       "shopdata", "--template", dir / "ShopData.db"},
+                      {"LC_ALL=C"});
   std::string out;
   while (p.Read(&out, std::chrono::seconds(120)) ==
-         ChildProcess::ReadResult::kData) {
+         jet::ChildProcess::ReadResult::kData) {
   }
   EXPECT_EQ(p.Wait(), "");
   EXPECT_NE(out.find("Customers\tread\t91\twritten\t91\tlost\t0"),
@@ -141,12 +141,12 @@ TEST(JetImportKind, TheVerbPrintsBothReportsAndLeavesNoScratchFile) {
   EXPECT_EQ(Entries(dir.Path()),
             (std::vector<std::string>{"ShopData.db", "new.mdb"}));
   // The destination is never replaced.
-  ChildProcess again(GLFDB_PATH,
-                     {"import-jet", GLF_NWIND, dir / "new.mdb", "--kind",
-                      "shopdata", "--template", dir / "ShopData.db"},
-                     {"LC_ALL=C"});
+  jet::ChildProcess again(GLFDB_PATH,
+                          {"import-jet", GLF_NWIND, dir / "new.mdb", "--kind",
+                           "shopdata", "--template", dir / "ShopData.db"},
+                          {"LC_ALL=C"});
   EXPECT_EQ(again.Wait(), "it ended with exit status 1");
 }
 
 }  // namespace
-}  // namespace glf::jet
+}  // namespace glf::convert

@@ -4,43 +4,43 @@
 // the record copier, whose lines follow.
 #include <ostream>
 
+#include "convert/import_kind.h"
 #include "jet/import.h"
-#include "jet/import_kind.h"
 #include "platform/files.h"
+#include "tools/verb_list.h"
 #include "tools/verb_progress.h"
 #include "tools/verbs.h"
 
-namespace glf::jet {
-namespace {
+namespace glf::tools {
 
-int ImportJet(const std::vector<std::string>& given, std::ostream& out,
-              std::ostream& err) {
+int ImportJetVerb(const std::vector<std::string>& given, std::ostream& out,
+                  std::ostream& err) {
   std::vector<std::string> args = given;
-  tools::VerbProgress progress(args, err);
+  VerbProgress progress(args, err);
   if (args.size() < 2 || args.size() % 2 != 0)
-    throw tools::UsageError("bad arguments");
-  ImportOptions options;
+    throw UsageError("bad arguments");
+  jet::ImportOptions options;
   std::string kindName, templatePath;
   for (std::size_t i = 2; i < args.size(); i += 2) {
     const std::string& value = args[i + 1];
     if (args[i] == "--format") {
       if (value != "16" && value != "32")
-        throw tools::UsageError("the format is 16 or 32");
+        throw UsageError("the format is 16 or 32");
       options.format = value == "16" ? 16 : 32;
     } else if (args[i] == "--kind") {
       kindName = value;
     } else if (args[i] == "--template") {
       templatePath = value;
     } else {
-      throw tools::UsageError("unknown option " + args[i]);
+      throw UsageError("unknown option " + args[i]);
     }
   }
   options.rows = progress.Start("Importing " + args[0]);
   if (kindName.empty()) {
-    if (!templatePath.empty())
-      throw tools::UsageError("--template goes with --kind");
-    ImportReport report = ImportJetFile(args[0], args[1], options);
-    out << "format\t" << report.format << '\n' << FormatImportReport(report);
+    if (!templatePath.empty()) throw UsageError("--template goes with --kind");
+    jet::ImportReport report = jet::ImportJetFile(args[0], args[1], options);
+    out << "format\t" << report.format << '\n'
+        << jet::FormatImportReport(report);
     if (report.Complete()) return 0;
     if (!report.catalogProblems.empty())
       err << "The file's catalog could not be read whole (see the catalog "
@@ -52,17 +52,16 @@ int ImportJet(const std::vector<std::string>& given, std::ostream& out,
   }
   schema::Kind kind;
   if (!schema::ParseKind(kindName, &kind))
-    throw tools::UsageError(
+    throw UsageError(
         "the kind is gearloft, mgmtdata, shopdata or "
         "w_orders");
-  if (options.format == 16)
-    throw tools::UsageError("--kind makes a 32-bit file");
-  KindImportReport report = ImportJetFileAs(
+  if (options.format == 16) throw UsageError("--kind makes a 32-bit file");
+  convert::KindImportReport report = convert::ImportJetFileAs(
       args[0], args[1], kind, templatePath, options, [&] {
         return progress.Start("Copying " + args[0] + " into the " + kindName +
                               " structure");
       });
-  out << "format\t32\n" << FormatImportReport(report.import);
+  out << "format\t32\n" << jet::FormatImportReport(report.import);
   const std::string label = platform::FileNameOf(args[0]);
   for (const std::string& line : report.copy.InformationLines(label))
     out << "copy\t" << line << '\n';
@@ -77,11 +76,4 @@ int ImportJet(const std::vector<std::string>& given, std::ostream& out,
   return 1;
 }
 
-const tools::VerbRegistration kImportJet{
-    "import-jet",
-    "SRC DST [--format 16|32] [--kind gearloft|mgmtdata|shopdata|w_orders "
-    "[--template FILE]] [--progress]",
-    ImportJet};
-
-}  // namespace
-}  // namespace glf::jet
+}  // namespace glf::tools
