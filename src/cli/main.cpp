@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "app/commands.h"
 #include "cli/console_ui.h"
 #include "cli/options.h"
 #include "convert/convert_commands.h"
@@ -26,7 +27,6 @@
 #include "platform/clock.h"
 #include "platform/error.h"
 #include "platform/files.h"
-#include "shell/install_commands.h"
 #include "shell/main_form.h"
 
 namespace {
@@ -148,7 +148,7 @@ int Run(const glf::cli::Options& options) {
   MainForm form(ui, clock);
   form.noPause = options.noPause;
   ui.Attach(&form.form);
-  glf::shell::InstallCommands(form);
+  glf::app::InstallCommands(form);
 
   form.Form_Load(options.commandLine, executableFolder);
   if (form.Ended()) return form.ExitStatus();

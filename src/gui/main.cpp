@@ -13,11 +13,11 @@
 #include <exception>
 #include <string>
 
+#include "app/commands.h"
 #include "gui/conversion_dialog.h"
 #include "gui/main_window.h"
 #include "gui/qt_ui.h"
 #include "platform/clock.h"
-#include "shell/install_commands.h"
 #include "shell/main_form.h"
 
 namespace {
@@ -34,7 +34,7 @@ int Run(QApplication& app) {
   glf::gui::QtUi ui;
   MainForm form(ui, clock);
   glf::gui::MainWindow window(form, ui);
-  glf::shell::InstallCommands(form);
+  glf::app::InstallCommands(form);
   ui.SetDialogFactory(glf::gui::ConversionDialogs(form));
 
   form.Form_Load(commandLine);

@@ -57,7 +57,7 @@ struct CommandOutcome {
   }
 };
 
-// Commands that the areas above the shell fill in (shell/install_commands.h
+// Commands that the areas above the shell fill in (app/commands.h
 // installs them all). A button whose hook is empty reports it as an error;
 // the shell's own tests set only the hooks they use.
 //
