@@ -2,18 +2,11 @@
 
 #include <cctype>
 
+#include "platform/names.h"
+
 namespace glf::cli {
 
-namespace {
-
-std::string Lower(std::string s) {
-  for (char& c : s) {
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  }
-  return s;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 const char* UsageText() {
   return "usage: glfdbm-cli [--data DIR] [--yes | --no] [--no-pause] "
@@ -141,7 +134,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options,
 }
 
 shell::ControlId OptionForName(const std::string& name) {
-  const std::string lower = Lower(name);
+  const std::string lower = platform::AsciiLower(name);
   if (lower == "gearloft.mdb") return shell::ControlId::optGearloft;
   if (lower == "mgmtdata.mdb") return shell::ControlId::optMgmtData;
   if (lower == "shopdata.mdb") return shell::ControlId::optShopData;

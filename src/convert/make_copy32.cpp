@@ -15,6 +15,7 @@
 
 #include "convert/convert_commands.h"
 #include "platform/files.h"
+#include "platform/names.h"
 #include "schema/schema.h"
 #include "shell/guard.h"
 
@@ -93,15 +94,14 @@ void FrmMakeCopy32::FileAccessError(const std::string&) {
 void FrmMakeCopy32::CopyTemplate(schema::Kind kind,
                                  const std::string& workPath) {
   shell::MainForm& f = form();
-  platform::CopyFile(f.fs(), f.DataPath(schema::TemplateFileName(kind)), workPath);
+  platform::CopyFile(f.fs(), f.DataPath(schema::TemplateFileName(kind)),
+                     workPath);
   auto db = f.engine().OpenDatabase(workPath);
   std::vector<std::string> names;
   try {
     for (const auto& t : db->ListTables()) {
       if (t.TableType != engine::kTableTypeTable) continue;
-      std::string prefix = t.Name.substr(0, 4);
-      for (char& c : prefix)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      const std::string prefix = platform::AsciiLower(t.Name.substr(0, 4));
       if (prefix != "msys") names.push_back(t.Name);
     }
   } catch (...) {

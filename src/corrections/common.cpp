@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/names.h"
+
 namespace glf::corrections::detail {
 
 OpenDb::~OpenDb() {
@@ -31,11 +33,7 @@ std::string Trim(const std::string& s) {
 }
 
 bool EqualsNoCase(const std::string& a, const std::string& b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
+  return platform::NamesEqual(a, b);
 }
 
 std::size_t CharCount(const std::string& s) {

@@ -43,7 +43,8 @@ std::string FieldList(std::vector<std::string> fields,
 // `s` without the blanks at both ends.
 std::string Trim(const std::string& s);
 
-// ASCII case folding, the way table and field names compare.
+// Names of tables and fields compared the way the engine compares them
+// (platform::NamesEqual: without regard to case, non-ASCII letters too).
 bool EqualsNoCase(const std::string& a, const std::string& b);
 
 // The number of characters of a UTF-8 text.

@@ -24,6 +24,7 @@
 #include "platform/error.h"
 #include "platform/files.h"
 #include "platform/lockfile.h"
+#include "platform/names.h"
 
 namespace glf::corrections {
 
@@ -55,9 +56,7 @@ std::vector<std::string> TextLines(const std::string& text) {
 long PartNumber(const std::string& name) {
   const std::string head = "repair-changes.", tail = ".log";
   if (name.size() <= head.size() + tail.size()) return -1;
-  std::string lower = name;
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](unsigned char c) { return std::tolower(c); });
+  const std::string lower = platform::AsciiLower(name);
   if (lower.compare(0, head.size(), head) != 0 ||
       lower.compare(lower.size() - tail.size(), tail.size(), tail) != 0)
     return -1;

@@ -25,6 +25,7 @@
 #include "platform/error.h"
 #include "platform/files.h"
 #include "platform/lockfile.h"
+#include "platform/names.h"
 #include "repair/install.h"
 #include "shell/main_form.h"
 
@@ -67,12 +68,6 @@ bool Routine(const std::string& message) {
   return false;
 }
 
-std::string Lower(std::string s) {
-  for (char& c : s)
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
 std::string MakePrivateFolder(platform::FileSystem& fs) {
   const char* tmp = std::getenv("TMPDIR");
   std::string base = tmp && *tmp ? tmp : "/tmp";
@@ -107,7 +102,7 @@ void RemoveTree(platform::FileSystem& fs, const std::string& folder) {
 int DamagedCopies(platform::FileSystem& fs, const std::string& folder) {
   int n = 0;
   for (const std::string& name : platform::FindFiles(fs, folder, "*.D??")) {
-    const std::string ext = Lower(name.substr(name.size() - 3));
+    const std::string ext = platform::AsciiLower(name.substr(name.size() - 3));
     n += ext == "dmg" || (std::isdigit(static_cast<unsigned char>(ext[1])) &&
                           std::isdigit(static_cast<unsigned char>(ext[2])));
   }
@@ -146,7 +141,8 @@ int RunPreview(const PreviewRequest& request, platform::Clock& clock,
       if (!platform::FileExists(fs, from)) continue;
       try {
         CopyIn(fs, from, priv + info.file);
-        shopFile[Lower(info.file)] = platform::ResolvePath(fs, from);
+        shopFile[platform::AsciiLower(info.file)] =
+            platform::ResolvePath(fs, from);
       } catch (const glf::Error& e) {
         out << "failed\t" << info.file << "\t" << e.Description() << "\n";
         status = 1;
@@ -159,7 +155,7 @@ int RunPreview(const PreviewRequest& request, platform::Clock& clock,
         targets.push_back({info.file, info.option, info.file});
       }
     } else {
-      const std::string lower = Lower(request.name);
+      const std::string lower = platform::AsciiLower(request.name);
       bool known = false;
       for (const shell::DatabaseInfo& info : shell::Databases()) {
         if (lower != info.file) continue;
@@ -171,7 +167,7 @@ int RunPreview(const PreviewRequest& request, platform::Clock& clock,
              platform::FindFiles(fs, request.workingFolder, "*.arc")) {
           try {
             CopyIn(fs, request.workingFolder + arc, priv + arc);
-            shopFile[Lower(arc)] = request.workingFolder + arc;
+            shopFile[platform::AsciiLower(arc)] = request.workingFolder + arc;
           } catch (const glf::Error& e) {
             out << "failed\t" << arc << "\t" << e.Description() << "\n";
             status = 1;
@@ -185,7 +181,8 @@ int RunPreview(const PreviewRequest& request, platform::Clock& clock,
         const std::string copy = platform::FileNameOf(request.name);
         try {
           CopyIn(fs, from, priv + copy);
-          shopFile[Lower(copy)] = platform::ResolvePath(fs, from);
+          shopFile[platform::AsciiLower(copy)] =
+              platform::ResolvePath(fs, from);
           targets.push_back({request.name, shell::ControlId::optOther, copy});
         } catch (const glf::Error& e) {
           out << "failed\t" << request.name << "\t" << e.Description() << "\n";
@@ -204,7 +201,7 @@ int RunPreview(const PreviewRequest& request, platform::Clock& clock,
       Install(form);
       for (const Target& t : targets) {
         if (t.option != shell::ControlId::optOther &&
-            !shopFile.count(Lower(t.privateName))) {
+            !shopFile.count(platform::AsciiLower(t.privateName))) {
           out << "failed\t" << t.label << "\tthe database is missing\n";
           status = 1;
           continue;
@@ -230,7 +227,7 @@ int RunPreview(const PreviewRequest& request, platform::Clock& clock,
     for (const std::string& text : LedgerFiles(fs, priv).ReadLines()) {
       LedgerLine l;
       if (!ParseLedgerLine(text, &l)) continue;
-      const auto shop = shopFile.find(Lower(l.database));
+      const auto shop = shopFile.find(platform::AsciiLower(l.database));
       if (shop != shopFile.end())
         l.database = RelativeToFolder(request.workingFolder, shop->second);
       out << "ledger\t" << FormatLedgerLine(l) << "\n";

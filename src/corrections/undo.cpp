@@ -30,6 +30,7 @@
 #include "platform/error.h"
 #include "platform/files.h"
 #include "platform/lockfile.h"
+#include "platform/names.h"
 #include "shell/database_set.h"
 
 namespace glf::corrections {
@@ -37,12 +38,6 @@ namespace glf::corrections {
 namespace {
 
 using undo::Save;
-
-std::string Fold(std::string s) {
-  for (char& c : s)
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
 
 struct Entries {
   std::vector<LedgerLine> lines;
@@ -80,9 +75,10 @@ Entries Read(LedgerFiles& files) {
   std::map<std::string, int> undoing;  // "<save>\n<field>" -> live undos
   for (std::size_t i = e.lines.size(); i-- > 0;) {
     const LedgerLine& l = e.lines[i];
-    e.undone[i] = undoing.count(e.saves[i] + "\n" + Fold(l.field)) > 0;
+    e.undone[i] =
+        undoing.count(e.saves[i] + "\n" + platform::AsciiLower(l.field)) > 0;
     if (!l.undoes.empty() && !e.undone[i])
-      ++undoing[l.undoes + "\n" + Fold(l.field)];
+      ++undoing[l.undoes + "\n" + platform::AsciiLower(l.field)];
   }
   return e;
 }
@@ -94,10 +90,14 @@ bool Selected(const UndoRequest& r, const LedgerLine& l, bool haveSince,
     std::int64_t at = 0;
     if (!LedgerTimeToUtc(l.time, &at) || at < since) return false;
   }
-  if (!r.database.empty() && Fold(l.database) != Fold(r.database) &&
-      Fold(platform::FileNameOf(l.database)) != Fold(r.database))
+  if (!r.database.empty() &&
+      platform::AsciiLower(l.database) != platform::AsciiLower(r.database) &&
+      platform::AsciiLower(platform::FileNameOf(l.database)) !=
+          platform::AsciiLower(r.database))
     return false;
-  if (!r.table.empty() && Fold(l.table) != Fold(r.table)) return false;
+  if (!r.table.empty() &&
+      platform::AsciiLower(l.table) != platform::AsciiLower(r.table))
+    return false;
   return true;
 }
 
@@ -142,7 +142,7 @@ class Undoer {
     for (const Save& s : saves) {
       const std::string path = PathInFolder(r_.folder, s.lines[0].database);
       auto it = std::find_if(byDb.begin(), byDb.end(), [&](const auto& d) {
-        return Fold(d.first) == Fold(path);
+        return platform::AsciiLower(d.first) == platform::AsciiLower(path);
       });
       if (it == byDb.end()) {
         byDb.push_back({path, {}});

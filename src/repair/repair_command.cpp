@@ -20,6 +20,7 @@
 
 #include "platform/files.h"
 #include "platform/lockfile.h"
+#include "platform/names.h"
 #include "repair/repair_commands.h"
 #include "repair/salvage_report.h"
 #include "shell/guard.h"
@@ -39,13 +40,6 @@ std::string Trim(const std::string& s) {
   const auto begin = s.find_first_not_of(' ');
   if (begin == std::string::npos) return "";
   return s.substr(begin, s.find_last_not_of(' ') - begin + 1);
-}
-
-std::string Lower(std::string s) {
-  for (char& c : s) {
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  }
-  return s;
 }
 
 // Enables cmdClose when the command leaves, however it leaves.
@@ -86,7 +80,8 @@ bool RepairCommands::DatabaseInUse(Db db) {
   engine::DataControl& control = form_.DataControlOf(db);
   Try([&] { control.Close(); });
   control.DatabaseName.clear();
-  return platform::IsDatabaseInUse(form_.fs(), form_.DataPath(shell::InfoOf(db).file));
+  return platform::IsDatabaseInUse(form_.fs(),
+                                   form_.DataPath(shell::InfoOf(db).file));
 }
 
 void RepairCommands::cmdRepair_Click() {
@@ -112,7 +107,7 @@ void RepairCommands::cmdRepair_Click() {
       return;
     }
     ui.SetWaitPointer(true);
-    if (Lower(form_.form.txtOther.Text) == "*.arc") {
+    if (platform::AsciiLower(form_.form.txtOther.Text) == "*.arc") {
       ArchivePass();
       return;
     }
@@ -212,10 +207,10 @@ bool RepairCommands::LeftAloneForCaseTwins(const std::string& path,
                                            bool other) {
   const std::string name = platform::FileNameOf(path);
   const auto dot = name.rfind('.');
-  const std::string base = dot == std::string::npos ? name : name.substr(0, dot);
+  const std::string base =
+      dot == std::string::npos ? name : name.substr(0, dot);
   std::vector<std::string> patterns = {name + "*", base + ".???",
-                                       std::string(kTempName) + "*",
-                                       kSwapNote};
+                                       std::string(kTempName) + "*", kSwapNote};
   if (other) patterns.push_back("Other.???");
   const auto [a, b] =
       platform::FindCaseTwins(form_.fs(), platform::FolderOf(path), patterns);

@@ -9,6 +9,7 @@
 #include <cctype>
 #include <stdexcept>
 
+#include "platform/names.h"
 #include "schema/schema_data.h"
 
 namespace glf::schema {
@@ -186,9 +187,7 @@ const char* KindName(Kind kind) {
 }
 
 bool ParseKind(const std::string& text, Kind* kind) {
-  std::string lower = text;
-  for (char& c : lower)
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string lower = platform::AsciiLower(text);
   for (Kind k : kAllKinds) {
     if (lower == KindName(k)) {
       *kind = k;

@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "platform/names.h"
+
 namespace glf::schema {
 
 namespace {
@@ -48,10 +50,7 @@ const std::vector<QuerySet>& QuerySets() {
 }  // namespace
 
 const std::vector<StandardQuery>& StandardQueriesOf(const std::string& kind) {
-  std::string upper = kind;
-  for (char& c : upper) {
-    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  }
+  const std::string upper = platform::AsciiUpper(kind);
   for (const QuerySet& set : QuerySets()) {
     if (upper == set.kind) return set.queries;
   }

@@ -9,18 +9,12 @@
 
 #include "format/data_format.h"
 #include "platform/files.h"
+#include "platform/names.h"
 #include "shell/guard.h"
 
 namespace glf::shell {
 
 namespace {
-
-std::string Upper(std::string s) {
-  for (char& c : s) {
-    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  }
-  return s;
-}
 
 constexpr int kAutoPanelWidth = 7575;
 // The longest wait between two turns of the message loop in a pause.
@@ -114,7 +108,8 @@ bool MainForm::IsPrivateLabel() const {
 }
 
 bool MainForm::HasSwitch(const std::string& sw) const {
-  return Upper(run.CommandLine).find(Upper(sw)) != std::string::npos;
+  return platform::AsciiUpper(run.CommandLine).find(platform::AsciiUpper(sw)) !=
+         std::string::npos;
 }
 
 void MainForm::ShowAutoPanel() {

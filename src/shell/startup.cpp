@@ -21,6 +21,7 @@
 #include "format/data_format.h"
 #include "jet/file_kind.h"
 #include "platform/files.h"
+#include "platform/names.h"
 #include "platform/process.h"
 #include "shell/guard.h"
 #include "shell/main_form.h"
@@ -38,11 +39,7 @@ std::string WithSlash(std::string folder) {
 }
 
 bool ContainsTest(const std::string& commandLine) {
-  std::string upper = commandLine;
-  for (char& c : upper) {
-    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  }
-  return upper.find("TEST") != std::string::npos;
+  return platform::AsciiUpper(commandLine).find("TEST") != std::string::npos;
 }
 
 // The format code's value as a 16-bit integer, rounding half to even; 0 when
@@ -114,13 +111,14 @@ void MainForm::LoadSteps(const std::string& commandLine,
 
   run.DataVersion = 0;
   Try([&] {
-    run.DataVersion = format::ReadDataVersion(fs(), run.DataFolder, run.ShortName);
+    run.DataVersion =
+        format::ReadDataVersion(fs(), run.DataFolder, run.ShortName);
   });
 
   std::int16_t code = 0;
   Try([&] {
-    code = ToInteger16(format::DataBaseVersionFromConversionRoutine(fs(), 
-        run.DataFolder, run.FormatCode));
+    code = ToInteger16(format::DataBaseVersionFromConversionRoutine(
+        fs(), run.DataFolder, run.FormatCode));
   });
 
   Try([&] {

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "platform/error.h"
+#include "platform/names.h"
 #include "tools/sample/damage.h"
 #include "tools/sample/gen.h"
 #include "tools/sample/vocab.h"
@@ -343,7 +344,7 @@ class Damager {
       const engine::TableDef def = db->GetTableDef(fields[f].table);
       const engine::FieldDef* fd = nullptr;
       for (const auto& x : def.Fields)
-        if (EqualNoCase(x.Name, fields[f].field)) fd = &x;
+        if (platform::NamesEqual(x.Name, fields[f].field)) fd = &x;
       if (!fd) continue;
       const bool zeroLength =
           (fd->Type == FieldType::Text && fd->AllowZeroLength) ||
@@ -369,14 +370,6 @@ class Damager {
     }
     batch.Commit();
     db->Close();
-  }
-
-  static bool EqualNoCase(const std::string& a, const std::string& b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-             return std::tolower(static_cast<unsigned char>(x)) ==
-                    std::tolower(static_cast<unsigned char>(y));
-           });
   }
 
   engine::DBEngine& engine_;

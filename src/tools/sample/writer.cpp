@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "platform/error.h"
+#include "platform/names.h"
 #include "schema/null_field_sets.h"
 
 namespace glf::sample {
@@ -20,13 +21,6 @@ using engine::FieldType;
 using engine::Value;
 
 constexpr std::int64_t kCacheKib = 384 * 1024;
-
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
 
 Value CleanValue(const schema::Field& f) {
   switch (f.Type) {
@@ -58,7 +52,7 @@ TableRows::TableRows(DbWriter& owner, const schema::Table& table)
     : owner_(owner), table_(table) {
   for (std::size_t i = 0; i < table.Fields.size(); ++i) {
     const schema::Field& f = table.Fields[i];
-    index_[Lower(f.Name)] = static_cast<int>(i);
+    index_[platform::AsciiLower(f.Name)] = static_cast<int>(i);
     clean_.push_back(CleanValue(f));
   }
   if (owner.mode_ == WriteMode::kEngine) {
@@ -91,7 +85,7 @@ TableRows::~TableRows() {
 void TableRows::Reset() { row_ = clean_; }
 
 void TableRows::Set(std::string_view field, Value value) {
-  auto it = index_.find(Lower(field));
+  auto it = index_.find(platform::AsciiLower(field));
   if (it == index_.end())
     throw std::logic_error("sample generator: no field " + std::string(field) +
                            " in " + table_.Name);
