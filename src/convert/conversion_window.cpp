@@ -8,9 +8,9 @@
 
 #include "convert/convert_commands.h"
 #include "engine/datacontrol.h"
-#include "engine/errors.h"
 #include "format/data_format.h"
 #include "platform/error.h"
+#include "platform/error_numbers.h"
 #include "platform/files.h"
 #include "repair/install.h"
 #include "shell/guard.h"
@@ -23,12 +23,6 @@ using shell::MsgIcon;
 using shell::Try;
 
 namespace {
-
-// The engine's errors for a database another connection holds: its lock
-// file is locked ("... is in use by another user.", "... is opened
-// exclusively by another user.") or SQLite found it locked.
-constexpr int kErrInUse = 3045;
-constexpr int kErrExclusive = 3356;
 
 // How the open of a converted file after its repair ended.
 enum class Opened { Yes, InUse, No };
@@ -48,9 +42,12 @@ Opened TestOpen(engine::DBEngine& engine, const std::string& path,
     db->Close();
     return Opened::Yes;
   } catch (const glf::Error& e) {
-    const int code = e.Code();
-    return code == kErrInUse || code == kErrExclusive ||
-                   code == engine::kErrLocked
+    // The engine's errors for a database another connection holds: its
+    // lock file is locked ("... is in use by another user.", "... is opened
+    // exclusively by another user.") or SQLite found it locked.
+    const int code = e.EngineCode();
+    return code == kErrInUse || code == kErrOpenedExclusively ||
+                   code == kErrLocked
                ? Opened::InUse
                : Opened::No;
   } catch (const std::exception&) {

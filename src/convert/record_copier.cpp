@@ -31,8 +31,8 @@ using engine::Value;
 // (the disk is full, the file cannot be written, or it is damaged): the copy
 // stops there instead of counting every following row as refused.
 bool WriteFailure(int code) {
-  return code == 3035 || code == 3043 || code == 3027 || code == 3260 ||
-         code == 3049;
+  return code == kErrDiskFull || code == kErrDiskIo || code == kErrReadOnly ||
+         code == kErrLocked || code == kErrDamaged;
 }
 
 std::string Lower(std::string s) {
@@ -218,7 +218,7 @@ void Copier::CopyRows(Database& source, const std::string& from,
       ++tc.rowsAdded;
     } catch (const glf::Error& e) {
       out->CancelUpdate();
-      if (WriteFailure(e.Code())) {
+      if (WriteFailure(e.EngineCode())) {
         --tc.rowsRead;  // this row and the rest are not taken
         stopped = true;
         stopError = e.Description();

@@ -35,7 +35,8 @@ namespace {
 
 // The lock's errors of a holder in the way (worth waiting for).
 bool IsBusy(const glf::Error& e) {
-  return e.Code() == 3045 || e.Code() == 3356 || e.Code() == EAGAIN;
+  return e.EngineCode() == kErrInUse ||
+         e.EngineCode() == kErrOpenedExclusively || e.SystemCode() == EAGAIN;
 }
 
 std::vector<std::string> TextLines(const std::string& text) {
@@ -84,8 +85,7 @@ class LedgerFiles::Lock {
       } catch (const glf::Error& e) {
         if (!IsBusy(e) || std::chrono::steady_clock::now() >= until)
           throw glf::Error(
-              "The change ledger cannot be locked: " + e.Description(),
-              e.Code());
+              "The change ledger cannot be locked: " + e.Description(), e);
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

@@ -31,8 +31,6 @@ using engine::Value;
 
 namespace {
 
-// The engine's error number for a value a unique index already holds.
-constexpr int kDuplicateKey = 3022;
 // Draws of one record's identifier before the pass gives up.
 constexpr int kMaxDraws = 100;
 
@@ -181,7 +179,8 @@ void Corrections::FixNullField(const std::string& database,
               changes.Update(rs, {{name, old}});
               break;
             } catch (const glf::Error& e) {
-              if (e.Code() != kDuplicateKey || draw == kMaxDraws) throw;
+              if (e.EngineCode() != kErrDuplicateKey || draw == kMaxDraws)
+                throw;
             }
           }
           continue;

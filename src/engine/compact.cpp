@@ -130,7 +130,8 @@ namespace {
 // True for the failures of a disk that filled up (SQLite's "full", or the
 // errno of a write, sync or rename that ran out of room).
 bool IsDiskFull(const glf::Error& e) {
-  return e.Code() == 3035 || e.Code() == ENOSPC || e.Code() == EDQUOT;
+  return e.EngineCode() == kErrDiskFull || e.SystemCode() == ENOSPC ||
+         e.SystemCode() == EDQUOT;
 }
 
 }  // namespace
@@ -146,7 +147,7 @@ void DBEngine::CompactDatabase(const std::string& src, const std::string& dst,
   if (!held.HoldsExclusively(src))
     throw glf::Error(
         "The database '" + src + "' is not held exclusively by this process.",
-        3356);
+        kErrOpenedExclusively);
   Compact(src, dst, &held, progress);
 }
 
@@ -216,7 +217,7 @@ void DBEngine::Compact(const std::string& src, const std::string& dst,
           "The disk is full: there is no room for the compacted "
           "copy of '" +
               src + "'.",
-          3035);
+          kErrDiskFull);
     throw;
   } catch (...) {
     detail::DeleteQuietly(fs, temp);

@@ -33,7 +33,7 @@ void ThrowSqlite(sqlite3* db, int rc, const std::string& path) {
     const auto r =
         std::from_chars(msg.data() + 4, msg.data() + msg.size(), code);
     if (r.ec == std::errc() && *r.ptr == ':')
-      throw glf::Error(std::string(r.ptr + 1), code);
+      throw glf::Error(std::string(r.ptr + 1), static_cast<ErrorNumber>(code));
   }
   switch (rc & 0xff) {
     case SQLITE_CONSTRAINT:
@@ -101,7 +101,7 @@ void ThrowSqlite(sqlite3* db, int rc, const std::string& path) {
                        kErrOutOfMemory);
     default:
       throw glf::Error(msg + " ('" + path + "').",
-                       kErrSqliteBase + (rc & 0xff));
+                       static_cast<ErrorNumber>(kErrSqliteBase + (rc & 0xff)));
   }
 }
 
@@ -336,8 +336,9 @@ sqlite3* CreateSqlite(const std::string& file, platform::FileSystem& fs,
   if (rc != SQLITE_OK) {
     std::string msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
     sqlite3_close_v2(db);
-    throw glf::Error(failure + " (" + msg + ").",
-                     code ? code : kErrSqliteBase + (rc & 0xff));
+    throw glf::Error(
+        failure + " (" + msg + ").",
+        static_cast<ErrorNumber>(code ? code : kErrSqliteBase + (rc & 0xff)));
   }
   sqlite3_extended_result_codes(db, 1);
   return db;

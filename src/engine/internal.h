@@ -33,10 +33,10 @@
 
 #include "engine/catalog_tables.h"
 #include "engine/engine.h"
-#include "engine/errors.h"
 #include "engine/identifiers.h"
 #include "engine/jetsql.h"
 #include "engine/vfs.h"
+#include "platform/error_numbers.h"
 #include "platform/filesystem.h"
 #include "platform/lockfile.h"
 #include "platform/names.h"

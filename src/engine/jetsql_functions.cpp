@@ -18,15 +18,15 @@
 #include <limits>
 #include <string>
 
-#include "engine/errors.h"
 #include "engine/jetsql.h"
+#include "platform/error_numbers.h"
 
 namespace glf::engine::sql {
 namespace {
 
 constexpr long long kMaxCount = std::numeric_limits<long long>::max();
 
-void Fail(sqlite3_context* ctx, int code, const char* text) {
+void Fail(sqlite3_context* ctx, ErrorNumber code, const char* text) {
   const std::string msg = "glf:" + std::to_string(code) + ":" + text;
   sqlite3_result_error(ctx, msg.c_str(), -1);
 }

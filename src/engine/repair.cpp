@@ -113,7 +113,8 @@ void detail::CheckCatalog(Connection& c, RepairReport& report) {
       try {
         detail::CreateSqliteIndex(c, t.name, t.fields, x);
       } catch (const glf::Error& e) {
-        if (e.Code() != kErrNoField) throw;  // names a field the table lacks
+        // Only an index that names a field the table lacks is passed over.
+        if (e.EngineCode() != kErrNoField) throw;
         report.Notes.push_back("The index '" + x.Name + "' of the table '" +
                                t.name + "' was not built: " + e.Description());
         continue;
@@ -198,7 +199,7 @@ void CountTables(Connection& c, RepairReport& report) {
 // Thrown when the old file cannot be read through.
 struct Unreadable {};
 
-bool IsDamage(const glf::Error& e) { return e.Code() == kErrDamaged; }
+bool IsDamage(const glf::Error& e) { return e.EngineCode() == kErrDamaged; }
 
 // ---- A damaged file's schema is read, never trusted -------------------------
 
@@ -466,8 +467,8 @@ RepairReport DBEngine::RepairDatabase(const std::string& path,
       detail::ReadDatabaseRecord(c);
       c.LoadCatalog();
     } catch (const glf::Error& e) {
-      if (e.Code() == kErrNotOurFormat) throw;
-      if (e.Code() != kErrNotADatabase && !IsDamage(e)) throw;
+      if (e.EngineCode() == kErrNotOurFormat) throw;
+      if (e.EngineCode() != kErrNotADatabase && !IsDamage(e)) throw;
       salvage = true;
     }
     if (!salvage && QuickCheckOk(c)) {
@@ -482,7 +483,7 @@ RepairReport DBEngine::RepairDatabase(const std::string& path,
         return report;
       } catch (const glf::Error& e) {
         sqlite3_exec(c.db, "ROLLBACK", nullptr, nullptr, nullptr);
-        if (!IsDamage(e) && e.Code() != kErrDuplicateKey) throw;
+        if (!IsDamage(e) && e.EngineCode() != kErrDuplicateKey) throw;
         report = RepairReport();
         Guard(c.db, true);
       }

@@ -63,10 +63,11 @@ std::string KeepDamagedOriginal(platform::FileSystem& fs,
     try {
       fs.Link(file, name);
     } catch (const glf::Error& e) {
-      if (e.Code() == EEXIST) continue;
+      if (e.SystemCode() == EEXIST) continue;
       // No links on this file system (or none across it): a copy.
-      if (e.Code() != EPERM && e.Code() != EXDEV && e.Code() != ENOTSUP &&
-          e.Code() != EMLINK && e.Code() != ENOSYS)
+      if (e.SystemCode() != EPERM && e.SystemCode() != EXDEV &&
+          e.SystemCode() != ENOTSUP && e.SystemCode() != EMLINK &&
+          e.SystemCode() != ENOSYS)
         throw;
       CopyThrough(fs, file, name);
     }

@@ -327,8 +327,8 @@ inline PageFile::PageFile(const std::string& path, platform::FileSystem& fs,
     file_ = fs.Open(path, platform::FileSystem::Mode::kRead);
     fileSize_ = file_->Size();
   } catch (const Error& e) {
-    throw Error(e.Code() == ENOENT ? "Could not find file '" + path + "'."
-                                   : e.Description());
+    throw Error(e.SystemCode() == ENOENT ? "Could not find file '" + path + "'."
+                                         : e.Description());
   }
   if (fileSize_ >= 100) ReadAt(0, header_, 100);
   if (fileSize_ < 512 || std::memcmp(header_, "SQLite format 3", 16) != 0)

@@ -17,7 +17,7 @@ PageStore::PageStore(const std::string& path, int cacheKiB) : path_(path) {
     db_ = nullptr;
     throw glf::Error(
         "Could not open the salvage's temporary store for '" + path_ + "'.",
-        3000 + (rc & 0xff));
+        static_cast<ErrorNumber>(kErrSqliteBase + (rc & 0xff)));
   }
   sqlite3_extended_result_codes(db_, 1);
   Exec(("PRAGMA cache_size=-" + std::to_string(cacheKiB) +

@@ -42,7 +42,8 @@ FieldType TypeOf(const Column& c) { return c.type.value_or(FieldType::Memo); }
 bool RefusedByContent(const glf::Error& e) {
   // ThrowSqlite's number for a refused statement, or an index on a field
   // the table lacks.
-  return e.Code() == kErrSqliteBase + SQLITE_ERROR || e.Code() == kErrNoField;
+  return e.EngineCode() == kErrSqliteBase + SQLITE_ERROR ||
+         e.EngineCode() == kErrNoField;
 }
 
 // Binds a recovered value as it was stored (a text in the file's encoding);

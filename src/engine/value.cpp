@@ -11,9 +11,9 @@
 #include <cstdio>
 #include <limits>
 
-#include "engine/errors.h"
 #include "platform/clock.h"
 #include "platform/error.h"
+#include "platform/error_numbers.h"
 #include "platform/names.h"
 
 namespace glf::engine {
@@ -684,7 +684,7 @@ Value CoerceToField(const Value& v, FieldType t, int size, bool allowZeroLength,
         try {
           i = v.AsInt();
         } catch (const glf::Error& e) {
-          if (e.Code() == kErrOverflow)
+          if (e.EngineCode() == kErrOverflow)
             throw outOfRange(std::to_string(lo) + " to " + std::to_string(hi));
           throw;
         }
@@ -697,7 +697,8 @@ Value CoerceToField(const Value& v, FieldType t, int size, bool allowZeroLength,
         try {
           units = v.AsCurrencyUnits();
         } catch (const glf::Error& e) {
-          if (e.Code() == kErrOverflow) throw outOfRange("currency amounts");
+          if (e.EngineCode() == kErrOverflow)
+            throw outOfRange("currency amounts");
           throw;
         }
         return Value::CurrencyUnits(units);
@@ -737,7 +738,8 @@ Value CoerceToField(const Value& v, FieldType t, int size, bool allowZeroLength,
         throw mismatch();
     }
   } catch (const glf::Error& e) {
-    if (e.Code() == kErrTypeMismatch || e.Code() == kErrInvalidUseOfNull)
+    if (e.EngineCode() == kErrTypeMismatch ||
+        e.EngineCode() == kErrInvalidUseOfNull)
       throw mismatch();
     throw;
   }

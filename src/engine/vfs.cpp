@@ -48,7 +48,7 @@ VfsFile* Of(sqlite3_file* f) { return reinterpret_cast<VfsFile*>(f); }
 sqlite3_vfs* Default() { return sqlite3_vfs_find(nullptr); }
 
 bool DiskFull(const glf::Error& e) {
-  return e.Code() == ENOSPC || e.Code() == EDQUOT;
+  return e.SystemCode() == ENOSPC || e.SystemCode() == EDQUOT;
 }
 
 std::string FolderOf(const char* path) {
@@ -274,8 +274,8 @@ int Open(sqlite3_vfs* vfs, const char* name, sqlite3_file* f, int flags,
   } catch (const glf::Error& e) {
     // A file this process may not write opens for reading, as SQLite's own
     // VFS does it.
-    bool denied = e.Code() == EACCES || e.Code() == EPERM ||
-                  e.Code() == EROFS || e.Code() == EISDIR;
+    bool denied = e.SystemCode() == EACCES || e.SystemCode() == EPERM ||
+                  e.SystemCode() == EROFS || e.SystemCode() == EISDIR;
     if (mode != FileSystem::Mode::kReadWrite || !denied) return SQLITE_CANTOPEN;
     try {
       file = fs->Open(name, FileSystem::Mode::kRead, 0644,

@@ -90,7 +90,7 @@ float ReadDataVersion(platform::FileSystem& fs, const std::string& dataFolder,
                       const std::string& shortName) {
   const std::string path = dataFolder + shortName + ".ini";
   if (!platform::FileExists(fs, path)) {
-    throw glf::Error("File not found: '" + path + "'.", 53);
+    throw glf::Error("File not found: '" + path + "'.", kErrNoSuchFile);
   }
   std::string name, value;
   for (const std::string& line : SplitLines(platform::ReadTextFile(fs, path))) {

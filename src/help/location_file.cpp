@@ -93,7 +93,7 @@ std::string ReadIniValue(platform::FileSystem& fs, const std::string& path,
     in = fs.Open(file, platform::FileSystem::Mode::kRead, 0644,
                  platform::Links::Refuse);
   } catch (const glf::Error& e) {
-    Unreadable(path, e.Code() > 0 ? e.Code() : EIO);
+    Unreadable(path, e.SystemCode() > 0 ? e.SystemCode() : EIO);
   }
 
   LineMatcher matcher(path, key);
@@ -104,7 +104,7 @@ std::string ReadIniValue(platform::FileSystem& fs, const std::string& path,
     try {
       got = in->ReadAt(offset, block, sizeof block);
     } catch (const glf::Error& e) {
-      Unreadable(path, e.Code() > 0 ? e.Code() : EIO);
+      Unreadable(path, e.SystemCode() > 0 ? e.SystemCode() : EIO);
     }
     offset += got;
     if (got == 0) break;

@@ -382,7 +382,7 @@ void CheckSource(platform::FileSystem& fs, const std::string& src) {
   FileIdentity id = IdentifyFile(fs, src);
   switch (id.kind) {
     case FileKind::kMissing:
-      throw glf::Error("Could not find file '" + src + "'.", 3024);
+      throw glf::Error("Could not find file '" + src + "'.", kErrFileNotFound);
     case FileKind::kNotRegular:
       throw glf::Error("'" + src +
                        "' is not a regular file (a link, a folder, a pipe or "

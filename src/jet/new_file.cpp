@@ -91,7 +91,8 @@ NewFile::NewFile(FileSystem& fs, const std::string& target) : fs_(fs) {
     throw glf::Error("The file '" + target +
                      "' is a symbolic link, which is never followed.");
   if (info.exists())
-    throw glf::Error("Database '" + target + "' already exists.", 3204);
+    throw glf::Error("Database '" + target + "' already exists.",
+                     kErrDatabaseExists);
   const std::string host = platform::HostTag();
   const std::string parent = FolderOrDot(target_);
   const std::string name = platform::FileNameOf(target_);

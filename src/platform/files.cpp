@@ -55,7 +55,7 @@ std::string ErrnoDescription(int err, const std::string& path) {
 }
 
 void ThrowErrno(int err, const std::string& path) {
-  throw Error(ErrnoDescription(err, path), err);
+  throw Error::System(ErrnoDescription(err, path), err);
 }
 
 }  // namespace internal
@@ -83,7 +83,7 @@ void RequireFile(FileSystem& fs, const std::string& resolved,
 void HoldWhileChanging(FileSystem& fs, const std::string& path,
                        const std::string& given, DatabaseLock& guard) {
   if (!LockIfFree(fs, path, guard)) {
-    throw Error("The file '" + given + "' is in use.", EBUSY);
+    throw Error::System("The file '" + given + "' is in use.", EBUSY);
   }
 }
 
@@ -94,8 +94,8 @@ void WriteAll(File& file, const std::string& text) {
 
 // Rethrows a seam error about a resolved path with the caller's name in it.
 [[noreturn]] void Rethrow(const Error& e, const std::string& given) {
-  if (e.Code() <= 0) throw e;
-  ThrowErrno(e.Code(), given);
+  if (e.SystemCode() <= 0) throw e;
+  ThrowErrno(e.SystemCode(), given);
 }
 
 }  // namespace
@@ -182,7 +182,8 @@ namespace {
 void RequireHeld(const std::string& path,
                  const DatabaseLock& held) {
   if (!held.HoldsExclusively(path)) {
-    throw Error("The file '" + path + "' is not held by this process.", EPERM);
+    throw Error::System("The file '" + path + "' is not held by this process.",
+                        EPERM);
   }
 }
 
@@ -217,7 +218,7 @@ void Rename(FileSystem& fs, const std::string& from, const std::string& to,
   try {
     fs.Rename(source, target);
   } catch (const Error& e) {
-    Rethrow(e, e.Code() == EEXIST ? to : from);
+    Rethrow(e, e.SystemCode() == EEXIST ? to : from);
   }
   guard.Release();
   const std::string fromFolder = FolderForSync(source);
@@ -389,7 +390,7 @@ std::vector<std::string> FindFiles(FileSystem& fs, const std::string& folder,
   try {
     entries = fs.List(dirPath);
   } catch (const Error& e) {
-    if (e.Code() == ENOENT || e.Code() == ENOTDIR) return names;
+    if (e.SystemCode() == ENOENT || e.SystemCode() == ENOTDIR) return names;
     Rethrow(e, folder);
   }
   for (const FolderEntry& e : entries) {
@@ -519,10 +520,10 @@ void WriteTextFile(FileSystem& fs, const std::string& path,
       file = fs.Open(temp, FileSystem::Mode::kCreateNew, permissions,
                      Links::Refuse);
     } catch (const Error& e) {
-      if (e.Code() == EEXIST) continue;
+      if (e.SystemCode() == EEXIST) continue;
       // A folder that takes no new name (its file can still be written):
       // the file is rewritten in place.
-      if (e.Code() == EACCES || e.Code() == EPERM) {
+      if (e.SystemCode() == EACCES || e.SystemCode() == EPERM) {
         RewriteInPlace(fs, resolved, path, text, links);
         return;
       }
@@ -627,7 +628,7 @@ void SetCurrentFolder(const std::string& folder) {
   if (resolved.empty() || ::chdir(resolved.c_str()) != 0) {
     int err = resolved.empty() ? ENOENT : errno;
     if (err == ENOENT || err == ENOTDIR) {
-      throw Error("Path not found: '" + folder + "'.", err);
+      throw Error::System("Path not found: '" + folder + "'.", err);
     }
     ThrowErrno(err, folder);
   }

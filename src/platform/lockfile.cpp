@@ -31,9 +31,6 @@ using internal::ThrowErrno;
 
 namespace {
 
-// Engine error numbers for the two conflicts.
-constexpr int kCodeInUse = 3045;
-constexpr int kCodeExclusive = 3356;
 constexpr int kAttempts = 50;
 constexpr int kConflictRetries = 5;
 
@@ -52,24 +49,25 @@ bool SameFile(FileSystem& fs, File& file, const std::string& path) {
 void Pause() { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
 
 Error ReadOnlyError(const std::string& db) {
-  return Error("Cannot lock '" + db + "': the folder is read-only.", EROFS);
+  return Error::System("Cannot lock '" + db + "': the folder is read-only.",
+                       EROFS);
 }
 
 Error LinkError(const std::string& db, const std::string& lockPath) {
-  return Error("Cannot lock '" + db + "': its lock file '" +
-                   FileNameOf(lockPath) +
-                   "' is a symbolic link, which is never followed.",
-               ELOOP);
+  return Error::System("Cannot lock '" + db + "': its lock file '" +
+                           FileNameOf(lockPath) +
+                           "' is a symbolic link, which is never followed.",
+                       ELOOP);
 }
 
 Error ConflictError(const std::string& db, Lock held) {
   if (held == Lock::kExclusive) {
     return Error(
         "The database '" + db + "' is opened exclusively by another user.",
-        kCodeExclusive);
+        kErrOpenedExclusively);
   }
   return Error("The database '" + db + "' is in use by another user.",
-               kCodeInUse);
+               kErrInUse);
 }
 
 // Opens the lock file; null when it does not exist (kReadWrite / kRead).
@@ -80,8 +78,9 @@ std::unique_ptr<File> OpenLockFile(FileSystem& fs, const std::string& lockPath,
   try {
     return fs.Open(lockPath, mode, 0666, Links::Refuse);
   } catch (const Error& e) {
-    if (e.Code() == ELOOP) throw LinkError(db, lockPath);
-    if (e.Code() == ENOENT && mode != FileSystem::Mode::kCreate) return nullptr;
+    if (e.SystemCode() == ELOOP) throw LinkError(db, lockPath);
+    if (e.SystemCode() == ENOENT && mode != FileSystem::Mode::kCreate)
+      return nullptr;
     throw;
   }
 }
@@ -119,15 +118,15 @@ DatabaseLock::DatabaseLock(FileSystem& fs, const std::string& databasePath,
     try {
       file = OpenLockFile(fs, lockPath, databasePath, FileSystem::Mode::kCreate);
     } catch (const Error& e) {
-      if (e.Code() == ELOOP) throw;
-      if (!IsReadOnly(e.Code())) ThrowErrno(e.Code(), databasePath);
+      if (e.SystemCode() == ELOOP) throw;
+      if (!IsReadOnly(e.SystemCode())) ThrowErrno(e.SystemCode(), databasePath);
       // Read-only folder (or lock file): see the rule in lockfile.h.
       if (mode == Mode::Exclusive) throw ReadOnlyError(databasePath);
       try {
         file = OpenLockFile(fs, lockPath, databasePath, FileSystem::Mode::kRead);
       } catch (const Error& e2) {
-        if (e2.Code() == ELOOP) throw;
-        ThrowErrno(e2.Code(), databasePath);
+        if (e2.SystemCode() == ELOOP) throw;
+        ThrowErrno(e2.SystemCode(), databasePath);
       }
       if (!file) return;  // Shared, holding nothing.
     }
@@ -135,7 +134,7 @@ DatabaseLock::DatabaseLock(FileSystem& fs, const std::string& databasePath,
     try {
       locked = file->LockRange(0, 1, type);
     } catch (const Error& e) {
-      ThrowErrno(e.Code(), databasePath);
+      ThrowErrno(e.SystemCode(), databasePath);
     }
     if (!locked) {
       Lock held = Lock::kNone;
@@ -156,7 +155,7 @@ DatabaseLock::DatabaseLock(FileSystem& fs, const std::string& databasePath,
     lockPath_ = lockPath;
     return;
   }
-  throw Error("Cannot lock '" + databasePath + "'.", EAGAIN);
+  throw Error::System("Cannot lock '" + databasePath + "'.", EAGAIN);
 }
 
 DatabaseLock::~DatabaseLock() { Release(); }
@@ -204,14 +203,14 @@ bool LockIfFree(FileSystem& fs, const std::string& databasePath,
       file = OpenLockFile(fs, lockPath, databasePath,
                           FileSystem::Mode::kReadWrite);
     } catch (const Error& e) {
-      if (e.Code() == ELOOP) throw;
+      if (e.SystemCode() == ELOOP) throw;
       // A lock file we may not write: we can only look.
       try {
         auto look = OpenLockFile(fs, lockPath, databasePath,
                                  FileSystem::Mode::kRead);
         return !look || look->HeldElsewhere(0, 1) == Lock::kNone;
       } catch (const Error& e2) {
-        if (e2.Code() == ELOOP) throw;
+        if (e2.SystemCode() == ELOOP) throw;
         return false;
       }
     }

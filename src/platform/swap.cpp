@@ -103,7 +103,7 @@ SwapOutcome Swap(FileSystem& fs, const SwapPlan& plan) {
     } catch (const Error& e) {
       out.error = e.Description();
       // A partly written note goes; a link planted under its name stays.
-      if (e.Code() != ELOOP) Attempt([&] { DeleteFile(fs, note); });
+      if (e.SystemCode() != ELOOP) Attempt([&] { DeleteFile(fs, note); });
       return out;
     }
   }

@@ -53,10 +53,6 @@ constexpr TargetInfo kTargets[] = {
     {nullptr, "Other.BAK"},
 };
 
-// The engine's error numbers of a lock held by someone else.
-constexpr int kCodeInUse = 3045;
-constexpr int kCodeExclusive = 3356;
-
 std::string Lower(std::string s) {
   for (char& c : s) {
     c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -158,8 +154,9 @@ RepairCommands::TempLock RepairCommands::LockTempFile(const std::string& folder,
       return TempLock::Held;
     } catch (const glf::Error& e) {
       *error = e.Description();
-      const bool busy = e.Code() == kCodeInUse || e.Code() == kCodeExclusive ||
-                        e.Code() == EAGAIN;
+      const bool busy = e.EngineCode() == kErrInUse ||
+                        e.EngineCode() == kErrOpenedExclusively ||
+                        e.SystemCode() == EAGAIN;
       if (!busy) return TempLock::Failed;
     }
     if (!wait || f.clock().MonotonicSeconds() - start >= tempLockWaitSeconds) {

@@ -3,7 +3,7 @@
 #include <ostream>
 
 #include "engine/engine.h"
-#include "engine/errors.h"
+#include "platform/error_numbers.h"
 #include "platform/files.h"
 #include "schema/builder.h"
 #include "schema/templates.h"
@@ -39,7 +39,7 @@ int TemplatesCommand(const std::string& folderName, bool force,
         throw glf::Error("Database '" + path +
                              "' already exists; --force replaces the "
                              "templates.",
-                         engine::kErrDatabaseExists);
+                         kErrDatabaseExists);
       }
     }
   }
