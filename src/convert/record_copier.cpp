@@ -19,6 +19,7 @@
 
 #include "platform/error.h"
 #include "platform/files.h"
+#include "platform/names.h"
 
 namespace glf::convert {
 namespace {
@@ -35,18 +36,12 @@ bool WriteFailure(int code) {
          code == kErrLocked || code == kErrDamaged;
 }
 
-std::string Lower(std::string s) {
-  for (char& c : s)
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
 bool SameName(const std::string& a, const std::string& b) {
-  return Lower(a) == Lower(b);
+  return platform::AsciiLower(a) == platform::AsciiLower(b);
 }
 
 bool IsSystemName(const std::string& name) {
-  return Lower(name.substr(0, 4)) == "msys";
+  return platform::AsciiLower(name.substr(0, 4)) == "msys";
 }
 
 // "~~~5" (any number of "~" then one other character): the padded form of a

@@ -3,6 +3,7 @@
 #include "engine/value.h"
 #include "platform/error.h"
 #include "platform/files.h"
+#include "platform/names.h"
 
 namespace glf::format {
 
@@ -10,17 +11,11 @@ namespace {
 
 const char* const kVersionFile = "Version.dat";
 
-std::string Upper(std::string s) {
-  for (char& c : s)
-    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
 // Splits "name=value" at the first '='; false for a line without one.
 bool SplitKey(const std::string& line, std::string* name, std::string* value) {
   const std::size_t eq = line.find('=');
   if (eq == std::string::npos) return false;
-  *name = Upper(line.substr(0, eq));
+  *name = platform::AsciiUpper(line.substr(0, eq));
   *value = line.substr(eq + 1);
   return true;
 }

@@ -34,17 +34,12 @@
 #include "jet/new_file.h"
 #include "platform/error.h"
 #include "platform/files.h"
+#include "platform/names.h"
 
 namespace glf::jet {
 namespace {
 
 using engine::FieldDef;
-
-std::string Lower(std::string s) {
-  for (char& c : s)
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
 
 std::string Trimmed(const std::string& s) {
   std::size_t b = s.find_first_not_of(' ');
@@ -55,7 +50,7 @@ std::string Trimmed(const std::string& s) {
 // A name the engine would read as a statement or refuse as its own.
 bool NeedsNewTableName(const std::string& name) {
   if (name.empty() || Trimmed(name) != name) return true;
-  std::string l = Lower(name);
+  std::string l = platform::AsciiLower(name);
   if (l.rfind("msys", 0) == 0 || l.rfind("sqlite_", 0) == 0) return true;
   return l.rfind("select", 0) == 0 &&
          (l.size() == 6 ||
@@ -111,13 +106,13 @@ class ImportSink : public JetSink {
       }
       std::string name =
           Trimmed(f.Name).empty() ? "Field" + std::to_string(i + 1) : f.Name;
-      for (int k = 2; seen.count(Lower(name)); ++k)
+      for (int k = 2; seen.count(platform::AsciiLower(name)); ++k)
         name = f.Name + "_" + std::to_string(k);
       if (name != f.Name)
         t.report.notes.push_back("field '" + f.Name + "' imported as '" + name +
                                  "'");
       f.Name = name;
-      seen.insert(Lower(name));
+      seen.insert(platform::AsciiLower(name));
       t.fieldOf.push_back(static_cast<int>(def.Fields.Count()));
       def.Fields.Append(f);
     }
@@ -125,7 +120,7 @@ class ImportSink : public JetSink {
       db_.AppendTableDef(def);
       t.report.importedAs = def.Name;
       t.fields.assign(def.Fields.begin(), def.Fields.end());
-      usedNames_.insert(Lower(def.Name));
+      usedNames_.insert(platform::AsciiLower(def.Name));
     } catch (const glf::Error& e) {
       t.report.notes.push_back("the table could not be created: " +
                                e.Description());
@@ -323,7 +318,7 @@ class ImportSink : public JetSink {
 
   std::string UniqueTableName(const std::string& base) {
     std::string name = base;
-    for (int k = 2; usedNames_.count(Lower(name)); ++k)
+    for (int k = 2; usedNames_.count(platform::AsciiLower(name)); ++k)
       name = base + " " + std::to_string(k);
     return name;
   }
