@@ -229,14 +229,14 @@ void NullPasses(const std::string& folder) {
       wrapped(t, fl, st);
       counting += Ms(before);
     };
-    f.form.run.NullFixCount = 0;
+    c.run().NullFixCount = 0;
     last = Clock::now();
     const double ms = TimeMs(s.run);
     c.onPass = wrapped;
     std::printf(
         "%-14s %-28s %10s %7lld %7s %9.1f  (the set, counting left out)\n",
         s.database, "every pass", "",
-        static_cast<long long>(f.form.run.NullFixCount), "", ms - counting);
+        static_cast<long long>(c.run().NullFixCount), "", ms - counting);
   }
 }
 

@@ -20,7 +20,7 @@
 
 #include "platform/clock.h"
 #include "platform/files.h"
-#include "repair/install.h"
+#include "repair/hooks.h"
 #include "shell/main_form.h"
 #include "silent_ui.h"
 #include "tools/sample/sample.h"
@@ -77,7 +77,8 @@ int main(int argc, char** argv) {
     form.run.DataFolder = shop;
     form.run.WorkingFolder = shop;
     form.ShowAutoPanel();
-    glf::repair::Install(form);
+    glf::repair::RepairCommands commands(form);
+    glf::repair::Wire(form.hooks, commands);
     form.SelectOption(glf::shell::ControlId::optGearloft);
     start = std::chrono::steady_clock::now();
     form.cmdRepair_Click();

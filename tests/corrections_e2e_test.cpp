@@ -14,12 +14,13 @@
 #include <set>
 #include <sstream>
 
-#include "corrections/install.h"
+#include "app/commands.h"
+#include "corrections/hooks.h"
 #include "corrections/ledger.h"
 #include "corrections/test_support.h"
 #include "engine/engine.h"
 #include "platform/files.h"
-#include "repair/install.h"
+#include "repair/hooks.h"
 #include "repair/test_support.h"
 #include "run_program.h"
 #include "shell/test_ui.h"
@@ -309,8 +310,7 @@ TEST(CorrectionsEndToEnd, WindowRepairOfADamagedShop) {
   platform::FakeClock clock(platform::SystemClock().Now());
   shell::TestUi ui(&clock);
   shell::MainForm form(ui, clock);
-  Install(form);
-  repair::Install(form);
+  app::Commands commands(form);
   form.Form_Load("", shop.Path());
   form.Form_Paint();
   auto repairAll = [&] {

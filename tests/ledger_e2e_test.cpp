@@ -17,7 +17,8 @@
 #include <sstream>
 #include <thread>
 
-#include "corrections/install.h"
+#include "app/commands.h"
+#include "corrections/hooks.h"
 #include "corrections/ledger_files.h"
 #include "corrections/ledger_format.h"
 #include "corrections/preview.h"
@@ -25,7 +26,7 @@
 #include "engine/value_text.h"
 #include "platform/files.h"
 #include "platform/test_folder.h"
-#include "repair/install.h"
+#include "repair/hooks.h"
 #include "run_program.h"
 #include "shell/test_ui.h"
 #include "shop_support.h"
@@ -104,8 +105,9 @@ void RepairInProcess(const std::string& shop, bool corrections,
   shell::TestUi ui(&clock);
   ui.AllowUnexpected(true);
   shell::MainForm form(ui, clock, random);
-  if (corrections) Install(form);
-  repair::Install(form);
+  repair::RepairCommands commands(form);
+  if (corrections) Wire(form, commands.corrections);
+  repair::Wire(form.hooks, commands);
   form.Form_Load("", shop);
   form.Form_Paint();
   for (shell::ControlId option :
@@ -236,8 +238,7 @@ TEST(LedgerEndToEnd, PreviewPrintsWhatTheRepairWritesAndChangesNothing) {
     ui.AllowUnexpected(true);
     platform::SystemRandom twinRandom(9);
     shell::MainForm form(ui, twinClock, &twinRandom);
-    Install(form);
-    repair::Install(form);
+    app::Commands commands(form);
     form.Form_Load("", twin.Path());
     for (shell::ControlId option :
          {shell::ControlId::optGearloft, shell::ControlId::optMgmtData,

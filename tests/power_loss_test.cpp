@@ -16,6 +16,7 @@
 #include "format/data_format.h"
 #include "platform/fault_filesystem.h"
 #include "platform/files.h"
+#include "repair/hooks.h"
 #include "repair/test_support.h"
 
 namespace glf::e2e {
@@ -108,7 +109,8 @@ TEST_F(PowerLoss, EveryStepOfTheSwapAndOfTheTextFiles) {
          shell::TestUi ui(&clock);
          ui.AllowUnexpected(true);
          shell::MainForm f(ui, clock, nullptr, fs);
-         repair::RepairCommands& commands = repair::CommandsOf(f);
+         repair::RepairCommands commands(f);
+         repair::Wire(f.hooks, commands);
          f.Form_Load("", dir.Path());
          f.Option_Click(shell::ControlId::optGearloft);
          commands.Compact();

@@ -1,28 +1,37 @@
-// The composition of the utility: every area that provides commands fills
-// the main window's hooks. It sits above the shell and the areas, so the
-// shell depends on nothing above it; the two front ends (window and
-// console) call it once after making the form.
-//
-// An area that fills hooks provides "<area>/install.h" with
-// void <area>::Install(shell::MainForm&).
+// The composition of the utility: one Commands object owns the command
+// objects of every area that serves the main window and wires the window's
+// hooks to them. It sits above the shell and the areas, so the shell depends
+// on nothing above it. Each front end (window, console, the end-to-end
+// tests) makes one after the form and before Form_Load, and keeps it as
+// long as the form runs.
 #pragma once
 
+#include "convert/convert_commands.h"
+#include "help/help_launcher.h"
+#include "repair/repair_commands.h"
 #include "shell/main_form.h"
-
-#include "convert/install.h"
-#include "corrections/install.h"
-#include "help/install.h"
-#include "repair/install.h"
 
 namespace glf::app {
 
-// Fills every hook of the main window. The corrections install into the
-// repair area's hooks, so they come before it.
-inline void InstallCommands(shell::MainForm& form) {
-  glf::corrections::Install(form);
-  glf::repair::Install(form);
-  glf::convert::Install(form);
-  glf::help::Install(form);
-}
+class Commands {
+ public:
+  // Makes the areas' objects for `form` and wires its hooks (commands.cpp
+  // shows every connection in one place). `form` must outlive this object.
+  explicit Commands(shell::MainForm& form);
+  // Empties the form's hooks: they call into this object.
+  ~Commands();
+  Commands(const Commands&) = delete;
+  Commands& operator=(const Commands&) = delete;
+
+  // In the order they are made; the conversion drives the repair commands
+  // (and through them the corrections, which fill the repair's correction
+  // hooks).
+  repair::RepairCommands repair;
+  convert::ConvertCommands convert;
+  help::HelpLauncher help;
+
+ private:
+  shell::MainForm& form_;
+};
 
 }  // namespace glf::app

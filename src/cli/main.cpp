@@ -59,8 +59,8 @@ void ReportLostErrorLog(const MainForm& form) {
 // answered like every other; with "archives" its status panel is clicked
 // first; "jet" is the entry "Database from Jet". Returns the exit status: 1
 // when the run ended with its failure line or the program was aborted.
-int RunConversion(MainForm& form, const glf::cli::Options& options) {
-  glf::convert::ConvertCommands& commands = glf::convert::CommandsOf(form);
+int RunConversion(MainForm& form, glf::convert::ConvertCommands& commands,
+                  const glf::cli::Options& options) {
   if (!options.convert.empty()) {
     const std::string entry = options.convert == "16" ? glf::convert::kTo16
                               : options.convert == "jet"
@@ -148,7 +148,7 @@ int Run(const glf::cli::Options& options) {
   MainForm form(ui, clock);
   form.noPause = options.noPause;
   ui.Attach(&form.form);
-  glf::app::InstallCommands(form);
+  glf::app::Commands commands(form);
 
   form.Form_Load(options.commandLine, executableFolder);
   if (form.Ended()) return form.ExitStatus();
@@ -181,7 +181,7 @@ int Run(const glf::cli::Options& options) {
   }
 
   if (!options.convert.empty() || !options.update.empty()) {
-    const int status = RunConversion(form, options);
+    const int status = RunConversion(form, commands.convert, options);
     ui.FlushStatus();
     ReportLostErrorLog(form);
     return status;

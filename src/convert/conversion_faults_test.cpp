@@ -14,7 +14,7 @@
 #include "convert/database_swap.h"
 #include "convert/make_copy32.h"
 #include "convert/test_support.h"
-#include "corrections/install.h"
+#include "corrections/hooks.h"
 #include "platform/files.h"
 
 namespace glf::convert::testing {
@@ -87,7 +87,7 @@ TEST_F(ConvertTest, FailedRepairEndsTheRunWithTheFailureLine) {
   StartUtility();
   // The first compaction loses its compacted copy before the swap.
   bool once = false;
-  repair::CommandsOf(form).onSwapStep = [&](repair::SwapStep step) {
+  repairCommands().onSwapStep = [&](repair::SwapStep step) {
     if (step == repair::SwapStep::Compacted && !once) {
       once = true;
       // Behind the back of the compaction, which holds the file's lock.
@@ -142,7 +142,7 @@ TEST_F(ConvertTest, StartAfterAKillInsideARepairSwapFindsEveryDatabase) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     StartUtility();
-    repair::CommandsOf(form).onSwapStep = [](repair::SwapStep step) {
+    repairCommands().onSwapStep = [](repair::SwapStep step) {
       if (step == repair::SwapStep::MovedAside) ::_exit(0);  // the kill
     };
     ui.AllowUnexpected(true);
@@ -176,8 +176,7 @@ TEST_F(ConvertTest, MissingOrDamagedTemplateAborts) {
     } else {
       platform::WriteTextFile(platform::PosixFileSystem(), h.dir / "ShopData.db", "not a database");
     }
-    corrections::Install(h.form);
-    Install(h.form);
+    WiredCommands wired(h.form);
     h.form.noPause = true;
     h.Start("");
     h.form.List1_Select(2);
@@ -263,8 +262,6 @@ TEST_F(ConvertTest, ArchivesAreFoundConvertedAndRepairedInTheDataFolder) {
   const std::string shop = dir / "shop/";
   MakeSample(shop, false, false, 8);
   platform::RenameFile(platform::PosixFileSystem(), shop + "Arch2020.arc", shop + " Old Orders.ARC");
-  corrections::Install(form);
-  Install(form);
   form.noPause = true;
   form.Form_Load("", shop);
   form.Form_Paint();
@@ -329,26 +326,24 @@ TEST_F(ConvertTest, AFileHeldAfterItsRepairIsReportedInUse) {
     SCOPED_TRACE(c.file);
     shell::testing::MainFormHarness h;
     MakeSample(h.dir.Path(), false, false, 8);
-    corrections::Install(h.form);
-    Install(h.form);
+    WiredCommands wired(h.form);
     h.form.noPause = true;
     h.Start("");
     auto& hook =
-        repair::CommandsOf(h.form)
-            .corrections.AfterCompaction[static_cast<std::size_t>(c.target)];
+        wired.repair.corrections.AfterCompaction[static_cast<std::size_t>(c.target)];
     std::unique_ptr<repair::testing::Holder> holder;
-    hook = [&, corrections = hook] {
-      if (corrections) corrections();
+    hook = [&, corrections = hook](repair::RepairRun& run) {
+      if (corrections) corrections(run);
       // For archives: once the corrections of this archive are done.
       const bool ours =
           c.target != repair::Target::Other ||
-          h.form.run.OtherDbName.find(c.file) != std::string::npos;
+          run.OtherDbName.find(c.file) != std::string::npos;
       if (ours && !holder) {
         holder = std::make_unique<repair::testing::Holder>(
             h.dir / c.file, platform::DatabaseLock::Mode::Exclusive);
       }
     };
-    CommandsOf(h.form).unattended.archives = c.archives;
+    wired.convert.unattended.archives = c.archives;
     h.form.List1_Select(2);
     h.ui.Expect(
         "Please make a backup before converting the data.  This is required "
@@ -378,7 +373,7 @@ TEST_F(ConvertTest, AFileHeldAfterItsRepairIsReportedInUse) {
     h.form.cmdConvert_Click();
     h.ui.Verify();
     EXPECT_TRUE(holder);
-    EXPECT_TRUE(CommandsOf(h.form).LastConversionFailed());
+    EXPECT_TRUE(wired.convert.LastConversionFailed());
     const auto log = repair::testing::LogTexts(h.dir / "repair.log");
     const auto first = std::find(log.begin(), log.end(), c.lines[0]);
     ASSERT_NE(first, log.end()) << c.lines[0];
@@ -448,7 +443,7 @@ TEST_F(ConvertTest, StructureUpdateOfSixteenBitDataAsksForTheConversion) {
   EXPECT_TRUE(form.form.List1.Enabled);
   EXPECT_TRUE(form.form.cmdConvert.Visible);
   EXPECT_EQ(verified, 0);
-  EXPECT_TRUE(form.run.UpdateTitle.empty());
+  EXPECT_TRUE(commands().updates.title.empty());
 }
 
 TEST_F(ConvertTest, StructureUpdatesOfThirtyTwoBitData) {
@@ -480,7 +475,7 @@ TEST_F(ConvertTest, StructureUpdatesOfThirtyTwoBitData) {
   EXPECT_EQ(ui.modalCaptions.back(),
             "Update database structure for 7-digit mileage");
   EXPECT_FALSE(form.form.cmdMileage.Visible);
-  EXPECT_TRUE(form.run.UpdateTitle.empty());  // for the next conversion
+  EXPECT_TRUE(commands().updates.title.empty());  // for the next conversion
   EXPECT_TRUE(HasTable(Path("gearloft.mdb"), "Ver"));
   EXPECT_TRUE(HasTable(Path("w_orders.mdb"), "Ver"));
   EXPECT_EQ(Read("shopdata.mdb"), shopdata);

@@ -112,12 +112,12 @@ TEST_F(ConvertTest, DatabaseFromJetTestsEachArchiveAfterItsRepair) {
   ShareTablesWithTheSample(Path("W_Orders.db"));
   StartUtility();
   auto& hook =
-      repair::CommandsOf(form)
+      repairCommands()
           .corrections
           .AfterCompaction[static_cast<std::size_t>(repair::Target::Other)];
   std::unique_ptr<repair::testing::Holder> holder;
-  hook = [&, corrections = hook] {
-    if (corrections) corrections();
+  hook = [&, corrections = hook](repair::RepairRun& run) {
+    if (corrections) corrections(run);
     holder = std::make_unique<repair::testing::Holder>(
         Path("OLD.ARC"), platform::DatabaseLock::Mode::Exclusive);
   };

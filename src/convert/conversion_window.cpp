@@ -12,7 +12,7 @@
 #include "platform/error.h"
 #include "platform/error_numbers.h"
 #include "platform/files.h"
-#include "repair/install.h"
+#include "repair/repair_commands.h"
 #include "shell/guard.h"
 #include "shell/progress.h"
 
@@ -454,7 +454,7 @@ bool ConversionWindow::Repair(const RepairItem& item) {
       f.txtOther_Change(item.other);
   });
   f.cmdRepair_Click();
-  return !repair::CommandsOf(f).LastRepairFailed();
+  return !commands_.repair.LastRepairFailed();
 }
 
 void ConversionWindow::AskForBackup(const std::string& question) {
@@ -530,7 +530,7 @@ void ConversionWindow::RepairConverted(
   // Each converted database must open and yield its test table, as the
   // automatic run tests them; one that does not is opened once more to
   // tell a database another program holds from one that fails.
-  const std::string status = repair::CommandsOf(f).TestDatabases();
+  const std::string status = commands_.repair.TestDatabases();
   for (const ConvertedDatabase* d : handled) {
     if (status.at(static_cast<std::size_t>(d->n - 1)) == '0') continue;
     const bool inUse =

@@ -197,6 +197,10 @@ class ConversionWindow : public shell::ModalWindow {
   void RefuseRun(const std::string& reason);
 
   ConvertCommands& commands_;
+  // The user tables of the file being built, in their order: the 16-bit
+  // builder's tables whose definition had begun, or the 32-bit template's
+  // tables; the copier copies these.
+  std::vector<std::string> tableNames_;
   // The data folder's conversion lock, held while Go runs.
   platform::DatabaseLock namesLock_;
   // The database of the item being converted, held exclusively from before

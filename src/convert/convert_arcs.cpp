@@ -53,7 +53,7 @@ void FrmMakeCopy32::ConvertArcs() {
 
   conversionFailed_ = false;
   onError = [this](const std::string& e) { FileAccessError(e); };
-  f.run.TableNames.clear();
+  tableNames_.clear();
   ui.SetWaitPointer(true);
   ShowStatus("");
 

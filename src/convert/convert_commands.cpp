@@ -20,7 +20,7 @@
 #include "convert/make_copy32.h"
 #include "convert/make_copy_jet.h"
 #include "format/data_format.h"
-#include "repair/install.h"
+#include "repair/hooks.h"
 #include "shell/guard.h"
 
 namespace glf::convert {
@@ -30,8 +30,11 @@ using shell::MsgButtons;
 using shell::MsgIcon;
 using shell::Try;
 
-ConvertCommands::ConvertCommands(shell::MainForm& f)
-    : form(f), updates(f, [this](const std::function<void()>& afterConversion) {
+ConvertCommands::ConvertCommands(shell::MainForm& f,
+                                 repair::RepairCommands& repairCommands)
+    : form(f),
+      repair(repairCommands),
+      updates(f, [this](const std::function<void()>& afterConversion) {
         Launch(afterConversion);
       }) {}
 
@@ -70,7 +73,7 @@ void ConvertCommands::Launch(const std::function<void()>& afterConversion) {
   Try([&] { f.ui().ShowModal(*window); });
   // A structure update ends with its conversion: a later conversion in the
   // same run handles every database again.
-  f.run.UpdateTitle.clear();
+  updates.title.clear();
 
   if (window->GoPressed()) {
     const std::string code = window->RecordedCode();

@@ -4,15 +4,16 @@
 // a killed run left half done, and what the front ends without a user ask
 // of the conversion windows.
 //
-// One ConvertCommands object serves one MainForm (convert::Install creates
-// it and fills the form's hooks). Everything runs on the user-interface
-// thread.
+// One ConvertCommands object serves one MainForm (its owner wires the form's
+// hooks to it with convert::Wire) and drives that form's repair commands.
+// Everything runs on the user-interface thread.
 #pragma once
 
 #include <functional>
 #include <string>
 
 #include "convert/structure_updates.h"
+#include "repair/repair_commands.h"
 #include "shell/main_form.h"
 
 namespace glf::convert {
@@ -26,11 +27,11 @@ inline constexpr const char* kIs32 = "Database is 32";
 
 class ConvertCommands {
  public:
-  explicit ConvertCommands(shell::MainForm& form);
+  ConvertCommands(shell::MainForm& form, repair::RepairCommands& repair);
 
   // cmdConvert: the launcher. Does nothing at list position 0. Closes the
   // four Data controls, shows frmMakeCopy32 (positions 2 and 3) or
-  // frmMakeCopy16 (position 1) modally, empties UpdateTitle once a
+  // frmMakeCopy16 (position 1) modally, empties the update's title once a
   // structure update's conversion has ended, records the data format when
   // Go converted databases (the list's choice when every database has the
   // new format, else one digit per database; nothing after an archive run
@@ -59,6 +60,9 @@ class ConvertCommands {
   Unattended unattended;
 
   shell::MainForm& form;
+  // The repair commands of the form: the conversion repairs and tests what
+  // it converted through them.
+  repair::RepairCommands& repair;
   // The structure-update commands, whose conversion this launcher runs.
   StructureUpdates updates;
 

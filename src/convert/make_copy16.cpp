@@ -40,7 +40,7 @@ bool FrmMakeCopy16::CopyRecords(const std::string& source,
   CopyRun run;
   run.source = source;
   run.target = target;
-  run.tables = ListedTables(form().run.TableNames, 1);
+  run.tables = tableNames_;
   run.statusFormat = " table to 16 bit ... ";
   return ConversionWindow::CopyRecords(run, label);
 }
@@ -58,7 +58,7 @@ void FrmMakeCopy16::Go() {
   };
 
   for (const ConvertedDatabase& d : ConversionOrder()) {
-    f.run.TableNames.clear();
+    tableNames_.clear();
     ui.SetWaitPointer(true);
     ShowStatus(std::string("Converting ") + d.name + " to 16 bit ... ");
     ConversionItem item;
@@ -68,7 +68,7 @@ void FrmMakeCopy16::Go() {
     item.work = WorkFile(d.n, 16);
     item.digit = d.n - 1;
     item.build = [&] {
-      schema::BuildContext ctx{f.engine(), f.run.DataFolder, f.run.TableNames,
+      schema::BuildContext ctx{f.engine(), f.run.DataFolder, tableNames_,
                                [&](const std::string& text) {
                                  ui.MessageBox(text, MsgIcon::None,
                                                MsgButtons::OK,

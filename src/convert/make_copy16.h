@@ -3,8 +3,8 @@
 // schema builder creates empty, then repairs and compacts each of them
 // through the main window's repair command.
 //
-// Per database: the builder makes the work file and lists its tables in
-// TableNames from position 1, the 16-bit copier copies every record (a file
+// Per database: the builder makes the work file and lists the tables it
+// began, the 16-bit copier copies every record (a file
 // it cannot open is logged, not an abort), the old file moves to its
 // time-stamped name and the work file takes its name. Then "DBF*.*" is
 // cleaned up, cmdMileage hidden, the automatic panel shown, each database
@@ -28,7 +28,7 @@ class FrmMakeCopy16 : public ConversionWindow {
   void Load() override;
   char TargetDigit() const override { return '0'; }
 
-  // The 16-bit copier: copies the tables TableNames lists from position 1.
+  // The 16-bit copier: copies the tables the builder listed.
   // Returns false when the files could not be opened or the copy did not
   // complete.
   bool CopyRecords(const std::string& source, const std::string& target,

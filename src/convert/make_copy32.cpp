@@ -35,18 +35,17 @@ constexpr const char* kUpdatePrefix = "Update database structure";
 FrmMakeCopy32::FrmMakeCopy32(ConvertCommands& commands)
     : ConversionWindow(commands, "Convert to 32 bit database") {
   // A structure update's title is the caption from the start.
-  if (!commands.form.run.UpdateTitle.empty())
-    state.Caption = commands.form.run.UpdateTitle;
+  if (!commands.updates.title.empty()) state.Caption = commands.updates.title;
 }
 
 bool FrmMakeCopy32::StructureUpdate() const {
-  return commands_.form.run.UpdateTitle.substr(0, 25) == kUpdatePrefix;
+  return commands_.updates.title.substr(0, 25) == kUpdatePrefix;
 }
 
 void FrmMakeCopy32::Load() {
   shell::MainForm& f = form();
   shell::Ui& ui = f.ui();
-  if (!f.run.UpdateTitle.empty()) state.Caption = f.run.UpdateTitle;
+  if (!commands_.updates.title.empty()) state.Caption = commands_.updates.title;
   CenterForm();
   AskForBackup("Did you make a backup of your data?");
   ui.MessageBox("Click GO on the next window to start the conversion utility.",
@@ -108,8 +107,7 @@ void FrmMakeCopy32::CopyTemplate(schema::Kind kind,
     db->Close();
     throw;
   }
-  f.run.TableNames = names;
-  f.run.TableNames.emplace_back();
+  tableNames_ = names;
   db->Close();
 }
 
@@ -120,7 +118,7 @@ void FrmMakeCopy32::ClearNewDatabaseOfSampleData(const std::string& target) {
   // row.
   f.engine().BeginTrans();
   try {
-    for (const std::string& table : ListedTables(f.run.TableNames, 0)) {
+    for (const std::string& table : tableNames_) {
       auto rs = db->OpenTable(table);
       while (!rs->Eof()) {
         rs->Delete();
@@ -143,7 +141,7 @@ bool FrmMakeCopy32::CopyRecords(const std::string& source,
   CopyRun run;
   run.source = source;
   run.target = target;
-  run.tables = ListedTables(form().run.TableNames, 0);
+  run.tables = tableNames_;
   run.statusFormat = " table to 32 bit ... ";
   run.abortOnOpen = true;
   run.prepare = [&] { ClearNewDatabaseOfSampleData(target); };
@@ -155,7 +153,7 @@ bool FrmMakeCopy32::ConvertDatabase(int n, const std::string& sourcePath) {
   const ConvertedDatabase& d =
       ConversionOrder().at(static_cast<std::size_t>(n - 1));
   f.ui().SetWaitPointer(true);
-  f.run.TableNames.clear();
+  tableNames_.clear();
   ShowStatus(std::string("Converting ") + d.name + " to 32 bit ... ");
   ConversionItem item;
   item.label = d.file;

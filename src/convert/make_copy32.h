@@ -24,7 +24,7 @@ class FrmMakeCopy32 : public ConversionWindow {
  public:
   explicit FrmMakeCopy32(ConvertCommands& commands);
 
-  // The load handler: UpdateTitle as the caption, CenterForm, the backup
+  // The load handler: the update's title as the caption, CenterForm, the backup
   // warning and question (No ends the program), the Go hint.
   void Load() override;
   // Clicks the status panel first when archives are asked for, then Go.
@@ -35,7 +35,7 @@ class FrmMakeCopy32 : public ConversionWindow {
   // files; Yes switches the window into archive mode.
   void Pan32_Click();
   bool ArchiveMode() const { return archiveMode_; }
-  // True when UpdateTitle names a structure update: databases 1 and 4 only.
+  // True when the update's title names a structure update: databases 1 and 4 only.
   bool StructureUpdate() const;
 
   // The first step of a database conversion: the format code emptied, the
@@ -52,10 +52,10 @@ class FrmMakeCopy32 : public ConversionWindow {
 
   // The template module's routine: copies the template of `kind` to
   // `workPath` (replacing a file of that name) and lists its tables other
-  // than "MSys*" in TableNames from position 0, one empty entry after them.
+  // than "MSys*" in tableNames_.
   // Raises glf::Error.
   void CopyTemplate(schema::Kind kind, const std::string& workPath);
-  // Deletes the rows of every table TableNames lists (from position 0) in
+  // Deletes the rows of every table tableNames_ lists in
   // the database at `target`, one by one. Raises glf::Error.
   void ClearNewDatabaseOfSampleData(const std::string& target);
   // The 32-bit copier: opens both files (an error ends the program with the

@@ -366,19 +366,6 @@ void CountSetAside(Database& source, CopyReport& report) {
 
 }  // namespace
 
-std::vector<std::string> ListedTables(const std::vector<std::string>& names,
-                                      std::size_t first) {
-  std::vector<std::string> listed;
-  for (std::size_t k = first; k < names.size(); ++k) {
-    if (names[k].empty()) {
-      if (k > 0) break;
-      continue;
-    }
-    listed.push_back(names[k]);
-  }
-  return listed;
-}
-
 CopyReport CopyTables(engine::DBEngine& engine, Database& source,
                       Database& target, const std::vector<std::string>& tables,
                       const CopyHooks& hooks) {

@@ -136,9 +136,4 @@ CopyReport CopyAllTables(engine::DBEngine& engine, engine::Database& source,
 // ends in a full stop of its own reads "(... is in use by another user)."
 std::string InParentheses(const std::string& text);
 
-// The listed tables of a TableNames list: from position `first` up to the
-// first empty entry after position 0, or the end of the list.
-std::vector<std::string> ListedTables(const std::vector<std::string>& names,
-                                      std::size_t first);
-
 }  // namespace glf::convert

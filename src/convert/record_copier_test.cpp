@@ -477,15 +477,5 @@ TEST_F(CopierTest, RowsLostOnAPageDestroyedWholeGetNoFigure) {
   }
 }
 
-TEST(ListedTables, WalkEndsAtTheFirstEmptyEntryAfterPositionZero) {
-  EXPECT_EQ(ListedTables({"A", "B", "", "C"}, 0),
-            (std::vector<std::string>{"A", "B"}));
-  EXPECT_EQ(ListedTables({"", "A", "B"}, 1),
-            (std::vector<std::string>{"A", "B"}));
-  EXPECT_EQ(ListedTables({"", "A", "B"}, 0),
-            (std::vector<std::string>{"A", "B"}));
-  EXPECT_TRUE(ListedTables({"", ""}, 1).empty());
-}
-
 }  // namespace
 }  // namespace glf::convert

@@ -52,7 +52,7 @@ void StructureUpdates::Update(shell::Button& button, const char* question,
                     shell::kDefaultTitle) != MsgAnswer::Yes) {
     return;
   }
-  form_.run.UpdateTitle = title;
+  this->title = title;
   button.Visible = false;
   ui.FormChanged();
   std::function<void()> after;

@@ -4,13 +4,13 @@
 //
 // An update rebuilds the customer and work-orders databases from the shipped
 // 32-bit templates, which carry the newer structure, through the 32-bit
-// conversion in its structure-update mode (UpdateTitle names the update).
+// conversion in its structure-update mode (its title names the update).
 //   * Data not recorded as 32-bit (the list's text is not "Database is
 //     32"): the button hides, "Database to 32" is selected in the enabled
 //     list (cmdConvert shows), a beep, and the message asking to convert to
 //     32-bit; the ordinary conversion then brings the newer structure.
 //   * Data recorded as 32-bit (position 2): after Yes to the update's
-//     question, UpdateTitle is set, the button hides and the conversion
+//     question, the title is set, the button hides and the conversion
 //     launcher runs. For cmdSource, VerifySourceField runs once that
 //     conversion has finished, before the launcher's closing question.
 //   * No: nothing happens.
@@ -38,6 +38,11 @@ class StructureUpdates {
   // Normalises every customer's marketing source (filled by the
   // corrections); an error it raises goes to the error log.
   std::function<void()> VerifySourceField;
+
+  // The title of the structure update under way ("" none): the caption of
+  // its conversion window, which then converts only the databases the
+  // update changes. The launcher empties it when the conversion has ended.
+  std::string title;
 
  private:
   void Update(shell::Button& button, const char* question, const char* title,

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
-#include "corrections/install.h"
+#include "corrections/hooks.h"
+#include "repair/hooks.h"
 #include "engine/engine.h"
 #include "platform/files.h"
 #include "tools/sample/sample.h"
@@ -34,10 +35,16 @@ void ConvertTest::MakeShop(bool format32, bool oldStructure, int customers,
   MakeSample(dir.Path(), format32, oldStructure, customers, damage);
 }
 
+WiredCommands::WiredCommands(shell::MainForm& f)
+    : form(f), repair(f), convert(f, repair) {
+  corrections::Wire(f, repair.corrections);
+  repair::Wire(f.hooks, repair);
+  Wire(f.hooks, convert);
+}
+
+WiredCommands::~WiredCommands() { form.hooks = shell::MainFormHooks(); }
+
 void ConvertTest::StartUtility() {
-  // As the front ends install them: the corrections run in every repair.
-  corrections::Install(form);
-  Install(form);
   form.noPause = true;
   Start("");
 }

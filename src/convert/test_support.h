@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "convert/install.h"
+#include "convert/hooks.h"
 #include "repair/test_support.h"
 #include "shell/test_fixture.h"
 
@@ -29,6 +29,20 @@ extern const char* const kFiles[4];
 void MakeSample(const std::string& folder, bool format32, bool oldStructure,
                 int customers, const std::vector<std::string>& damage = {});
 
+// The conversion area and the repair area it drives, with the corrections
+// in every repair, wired into `form`'s hooks as the front ends wire them;
+// the hooks are emptied again when this goes.
+struct WiredCommands {
+  explicit WiredCommands(shell::MainForm& form);
+  ~WiredCommands();
+  WiredCommands(const WiredCommands&) = delete;
+  WiredCommands& operator=(const WiredCommands&) = delete;
+
+  shell::MainForm& form;
+  repair::RepairCommands repair;
+  ConvertCommands convert;
+};
+
 class ConvertTest : public ::testing::Test,
                     public shell::testing::MainFormHarness {
  protected:
@@ -36,8 +50,7 @@ class ConvertTest : public ::testing::Test,
   // words) in the test folder.
   void MakeShop(bool format32, bool oldStructure = false, int customers = 12,
                 const std::vector<std::string>& damage = {});
-  // Installs the corrections and the conversion area (with the repair area
-  // it drives), loads and paints the window.
+  // Loads and paints the window (its commands are wired from the start).
   void StartUtility();
   // Selects the conversion list entry of that text (as the user does).
   void Choose(const std::string& entry);
@@ -55,7 +68,11 @@ class ConvertTest : public ::testing::Test,
   }
   bool Logged(const std::string& text);
   std::string VersionCode();
-  ConvertCommands& commands() { return CommandsOf(form); }
+  ConvertCommands& commands() { return wired_.convert; }
+  repair::RepairCommands& repairCommands() { return wired_.repair; }
+
+ private:
+  WiredCommands wired_{form};
 };
 
 // "2.0" (16-bit) or "3.0" (32-bit); "" when it does not open.

@@ -5,11 +5,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "corrections/install.h"
+#include "corrections/hooks.h"
 #include "corrections/test_support.h"
 #include "platform/files.h"
 #include "platform/lockfile.h"
-#include "repair/install.h"
+#include "repair/hooks.h"
 #include "repair/test_support.h"
 
 namespace glf::corrections::testing {
@@ -144,8 +144,9 @@ TEST_F(BadInputTest, ResolvePayIDsErrorDoesNotFailTheCompaction) {
   Exec("mgmtdata.mdb",
        "INSERT INTO Payments (PayID, OrderNumber, Void) VALUES (Null, 'AR2', "
        "0)");
-  Install(form);
-  repair::Install(form);
+  repair::RepairCommands commands(form);
+  Wire(form, commands.corrections);
+  repair::Wire(form.hooks, commands);
   ui.Expect(
       "Repair complete.\r\nClick Ok to begin compacting the database to "
       "conserve disk space.",

@@ -4,9 +4,10 @@
 // codes normalised.
 //
 // One Corrections object serves one main window for one run of corrections
-// (a correction chain); the routines keep no state between runs (the
-// ledger's "failure already reported" mark is the run state's, per repair
-// command). Every routine:
+// (a correction chain); the routines keep no state between runs. What a
+// chain shares with the repair command that runs it (the Other database's
+// name, the count of corrections, the ledger's "failure already reported"
+// mark) is that command's repair::RepairRun. Every routine:
 //   * opens the databases it needs and closes them before it returns
 //     (`Data1`, the main window's general-purpose Data control, is left
 //     released after every null-field pass);
@@ -24,6 +25,7 @@
 #include <string>
 
 #include "corrections/ledger.h"
+#include "repair/repair_run.h"
 #include "shell/main_form.h"
 
 namespace glf::corrections {
@@ -36,7 +38,13 @@ struct PassStats {
 
 class Corrections {
  public:
+  // A chain of the repair command whose state is `run`.
+  Corrections(shell::MainForm& form, repair::RepairRun& run);
+  // A chain outside a repair command (a structure update's, a tool's): it
+  // has a run of its own.
   explicit Corrections(shell::MainForm& form);
+  Corrections(const Corrections&) = delete;
+  Corrections& operator=(const Corrections&) = delete;
 
   // ---- Null fields ----------------------------------------------------------
 
@@ -130,9 +138,13 @@ class Corrections {
   void VerifySourceField();
 
   Ledger& ledger() { return ledger_; }
+  // The run this chain counts in.
+  repair::RepairRun& run() { return run_; }
 
  private:
   shell::MainForm& form_;
+  repair::RepairRun ownRun_;
+  repair::RepairRun& run_;
   Ledger ledger_;
   PassStats lastPass_;
 };

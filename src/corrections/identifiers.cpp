@@ -177,7 +177,7 @@ void Corrections::ClearTechNull(const std::string& database) {
     auto tasks = orders->OpenRecordset("Select * from Tasks order by Tech");
     // Each task filled adds 1 to NullFixCount once it is committed.
     Changes changes(form_, ledger_, *orders, orders->GetTableDef("Tasks").Name,
-                    IdentityFields(*orders, "Tasks"), &form_.run.NullFixCount);
+                    IdentityFields(*orders, "Tasks"), &run_.NullFixCount);
     for (; !tasks->Eof(); tasks->MoveNext()) {
       const Value tech = tasks->Get("Tech");
       if (!tech.IsEmpty()) break;

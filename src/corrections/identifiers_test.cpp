@@ -177,7 +177,7 @@ TEST_F(PaymentsTest, ClearTechNullTakesTheServiceRecordsEmployee) {
   corrections.ClearTechNull("w_orders.mdb");
   EXPECT_EQ(Rows("w_orders.mdb", "SELECT Tech FROM Tasks"),
             (std::vector<std::string>{"~E2", "~E3", "", "", "", "BOB"}));
-  EXPECT_EQ(form.run.NullFixCount, 2);
+  EXPECT_EQ(corrections.run().NullFixCount, 2);
   EXPECT_TRUE(ErrorLog().empty());
   EXPECT_EQ(Ledger().size(), 2u);
   EXPECT_NE(Ledger()[0].find("w_orders.mdb\tTasks\tOrderNumber=1'01;"),
@@ -187,7 +187,7 @@ TEST_F(PaymentsTest, ClearTechNullTakesTheServiceRecordsEmployee) {
       << Ledger()[1];
 
   corrections.ClearTechNull("w_orders.mdb");
-  EXPECT_EQ(form.run.NullFixCount, 2);
+  EXPECT_EQ(corrections.run().NullFixCount, 2);
   EXPECT_EQ(Ledger().size(), 2u);
 }
 
@@ -219,7 +219,7 @@ TEST_F(PaymentsTest, ClearTechNullTakesAFailedComparisonForNoMatch) {
   corrections.ClearTechNull("old.arc");
   EXPECT_EQ(Rows("old.arc", "SELECT Tech FROM Tasks"),
             std::vector<std::string>{"~E2"});
-  EXPECT_EQ(form.run.NullFixCount, 1);
+  EXPECT_EQ(corrections.run().NullFixCount, 1);
 }
 
 }  // namespace

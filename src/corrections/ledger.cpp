@@ -85,8 +85,8 @@ std::string Ledger::DatabaseColumn(const std::string& path) const {
 }
 
 void Ledger::Report(const std::exception& e) noexcept {
-  if (form_.run.LedgerFailureReported) return;
-  form_.run.LedgerFailureReported = true;
+  if (repairRun_.LedgerFailureReported) return;
+  repairRun_.LedgerFailureReported = true;
   form_.WriteErrorLog(std::string("Unable to write the change ledger ") +
                       kLedgerName + ": " + e.what());
 }

@@ -12,7 +12,7 @@
 // A ledger that cannot be written never stops a correction: its first
 // failure in a repair command is reported in the error log ("Unable to
 // write the change ledger repair-changes.log: " and the description; the
-// run state's LedgerFailureReported), later ones are silent. The files are
+// repair run's LedgerFailureReported), later ones are silent. The files are
 // never opened through a symbolic link.
 #pragma once
 
@@ -24,6 +24,7 @@
 #include "corrections/ledger_files.h"
 #include "corrections/ledger_format.h"
 #include "engine/engine.h"
+#include "repair/repair_run.h"
 #include "shell/main_form.h"
 
 namespace glf::corrections {
@@ -37,10 +38,11 @@ std::vector<std::string> IdentityFields(engine::Database& db,
 
 // The ledger of one main window, in its working folder. The run (its
 // identifier and its change and group numbers) is the window's: one run
-// per start of the utility.
+// per start of the utility. A failure is reported once per `repairRun`.
 class Ledger {
  public:
-  explicit Ledger(shell::MainForm& form) : form_(form) {}
+  Ledger(shell::MainForm& form, repair::RepairRun& repairRun)
+      : form_(form), repairRun_(repairRun) {}
 
   // The ledger's files in the working folder.
   LedgerFiles Files() const;
@@ -77,6 +79,7 @@ class Ledger {
   void Report(const std::exception& e) noexcept;
 
   shell::MainForm& form_;
+  repair::RepairRun& repairRun_;
 };
 
 // The saves of one correction pass on one table of one database. An engine

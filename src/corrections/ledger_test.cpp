@@ -13,13 +13,13 @@
 #include <set>
 #include <thread>
 
-#include "corrections/install.h"
+#include "corrections/hooks.h"
 #include "corrections/test_support.h"
 #include "engine/value_text.h"
 #include "platform/files.h"
 #include "platform/lockfile.h"
 #include "platform/test_folder.h"
-#include "repair/install.h"
+#include "repair/hooks.h"
 #include "repair/test_support.h"
 
 namespace glf::corrections::testing {
@@ -442,8 +442,9 @@ TEST_F(LedgerTest, SettlingOpensOnlyDatabasesOfTheFolderOnTheJournalsWord) {
 // the journal: the next repair of that database moves it in; a group whose
 // commit never happened is dropped.
 TEST_F(LedgerTest, TheNextRepairMovesInWhatAStoppedRunCommitted) {
-  Install(form);
-  repair::Install(form);
+  repair::RepairCommands commands(form);
+  Wire(form, commands.corrections);
+  repair::Wire(form.hooks, commands);
   Make(schema::Kind::WOrders, "a.arc");
   const std::string committed =
       "2026-12-11 19:30:15+00:00\tr\t1\tupdate\ta.arc\tTasks"
@@ -495,8 +496,9 @@ TEST_F(LedgerTest, UnwritableLedgerIsReportedOnceAndChangesGoOn) {
 // next repair command reports it again.
 TEST_F(LedgerTest, UnwritableLedgerIsReportedOncePerRepairCommand) {
   ASSERT_EQ(::mkdir(Path(kLedgerName).c_str(), 0700), 0);
-  Install(form);
-  repair::Install(form);
+  repair::RepairCommands commands(form);
+  Wire(form, commands.corrections);
+  repair::Wire(form.hooks, commands);
   for (const char* name : {"a.arc", "b.arc"}) Make(schema::Kind::WOrders, name);
   auto archivePass = [&] {
     for (const char* name : {"a.arc", "b.arc"})

@@ -143,7 +143,7 @@ void Corrections::FixNullField(const std::string& database,
       const Value old = rs.Get(index);
       if (!old.IsEmpty()) break;
       ++lastPass_.emptyFound;
-      ++form_.run.NullFixCount;
+      ++run_.NullFixCount;
       if (defaultText == "DELETE") {
         changes.Delete(rs, name);
         continue;

@@ -70,7 +70,7 @@ TEST_F(NullFieldTest, EachTypeGetsItsValue) {
                 "1|0|0|0|0|0|1970-01-01 00:00:00|dflt|dflt|NULL|NULL",
                 "2|5|5|5|5|5|2020-01-02 00:00:00|x|y|True|5"}));
   // Every empty record met counts, the ones saved unchanged too.
-  EXPECT_EQ(form.run.NullFixCount, 10);
+  EXPECT_EQ(corrections.run().NullFixCount, 10);
   EXPECT_TRUE(ErrorLog().empty());
   const auto ledger = Ledger();
   ASSERT_EQ(ledger.size(), 8u);
@@ -90,7 +90,7 @@ TEST_F(NullFieldTest, UniqueTextGetsItsOwnRandomIdentifier) {
   EXPECT_EQ(Rows("gearloft.mdb", "SELECT CustID, Name FROM Customer"),
             (std::vector<std::string>{"1234567|N0", "5555555|N1", "2345678|N2",
                                       "3456789|N3"}));
-  EXPECT_EQ(form.run.NullFixCount, 3);
+  EXPECT_EQ(corrections.run().NullFixCount, 3);
   EXPECT_EQ(Ledger(), (std::vector<std::string>{
                           "update\tgearloft.mdb\tCustomer\tCustID=1234567\t"
                           "CustID\tText(7)\t\\N\t1234567",
@@ -157,7 +157,7 @@ TEST_F(NullFieldTest, DeleteRemovesTheRecordAndKeepsItInTheLedger) {
                            "DELETE");
   EXPECT_EQ(Rows("gearloft.mdb", "SELECT AutoID, ServiceNo FROM History"),
             std::vector<std::string>{"A100001|3"});
-  EXPECT_EQ(form.run.NullFixCount, 1);
+  EXPECT_EQ(corrections.run().NullFixCount, 1);
   const std::string identity =
       "AutoID=A100001;ServiceNo=\\N;LastDate=\\N;LastMileage=1500;"
       "OrderNumber=\\N;DueDate=\\N;DueMileage=\\N;ReminderDate=\\N";
@@ -181,7 +181,7 @@ TEST_F(NullFieldTest, TheWalkReadsOnlyTheEmptyRecords) {
   corrections.FixNullField("gearloft.mdb", "customer", "city", false, "?");
   EXPECT_EQ(corrections.lastPass().emptyFound, 0);
   EXPECT_EQ(corrections.lastPass().recordsRead, 0);
-  EXPECT_EQ(form.run.NullFixCount, 63);
+  EXPECT_EQ(corrections.run().NullFixCount, 63);
 }
 
 // A database made before the engine kept indexes of empty values: the

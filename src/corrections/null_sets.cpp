@@ -52,7 +52,7 @@ void Corrections::FixNullsWOrders(const std::string& database) {
 }
 
 void Corrections::FixNullsOther() {
-  RunSet(*this, form_.clock(), form_.run.OtherDbName,
+  RunSet(*this, form_.clock(), run_.OtherDbName,
          {&schema::kOtherNullFieldRow, 1});
 }
 

@@ -18,7 +18,7 @@
 #include <map>
 #include <ostream>
 
-#include "corrections/install.h"
+#include "corrections/hooks.h"
 #include "corrections/ledger_files.h"
 #include "corrections/ledger_format.h"
 #include "engine/value_text.h"
@@ -26,7 +26,7 @@
 #include "platform/files.h"
 #include "platform/lockfile.h"
 #include "platform/names.h"
-#include "repair/install.h"
+#include "repair/hooks.h"
 #include "shell/main_form.h"
 
 namespace glf::corrections {
@@ -197,8 +197,11 @@ int RunPreview(const PreviewRequest& request, platform::Clock& clock,
       form.run.WorkingFolder = priv;
       form.run.DataFolder = priv;
       form.noPause = true;
-      repair::Install(form);
-      Install(form);
+      // The repair commands with the corrections, as the front ends have
+      // them.
+      repair::RepairCommands commands(form);
+      Wire(form, commands.corrections);
+      repair::Wire(form.hooks, commands);
       for (const Target& t : targets) {
         if (t.option != shell::ControlId::optOther &&
             !shopFile.count(platform::AsciiLower(t.privateName))) {

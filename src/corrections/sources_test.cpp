@@ -87,7 +87,7 @@ TEST_F(SourcesTest, CountsGoPastTheSixteenBitRange) {
     db->Close();
   }
   corrections.FixNullField("gearloft.mdb", "customer", "city", false, "?");
-  EXPECT_EQ(form.run.NullFixCount, kCustomers);
+  EXPECT_EQ(corrections.run().NullFixCount, kCustomers);
   VerifySources(form);
   EXPECT_EQ(ErrorLog(), std::vector<std::string>{
                             "33000 source records repaired successfully."});

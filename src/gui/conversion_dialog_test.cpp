@@ -15,7 +15,8 @@
 #include <fstream>
 #include <memory>
 
-#include "convert/install.h"
+#include "convert/hooks.h"
+#include "repair/hooks.h"
 #include "convert/make_copy16.h"
 #include "convert/make_copy32.h"
 #include "engine/engine.h"
@@ -54,10 +55,14 @@ struct Harness {
     ui.SetDialogFactory(ConversionDialogs(form));
     form.noPause = true;
     window = std::make_unique<MainWindow>(form, ui);
-    convert::Install(form);
+    repair::Wire(form.hooks, repair);
+    convert::Wire(form.hooks, commands);
     form.Form_Load("", Folder());
   }
-  ~Harness() { QDir::setCurrent(QDir::tempPath()); }
+  ~Harness() {
+    form.hooks = shell::MainFormHooks();
+    QDir::setCurrent(QDir::tempPath());
+  }
 
   std::string Folder() const { return dir.path().toStdString() + "/"; }
   bool Open() {
@@ -87,6 +92,9 @@ struct Harness {
   platform::SystemClock clock;
   QtUi ui;
   shell::MainForm form{ui, clock};
+  // The conversion area and the repair area it drives.
+  repair::RepairCommands repair{form};
+  convert::ConvertCommands commands{form, repair};
   std::unique_ptr<MainWindow> window;
   std::vector<std::string> messages;
 };
@@ -134,7 +142,7 @@ class ConversionDialogTest : public QObject {
 void ConversionDialogTest::BothWindowsCentredOverTheMainWindowWithPictures() {
   Harness h;
   QVERIFY(h.Open());
-  convert::ConvertCommands& commands = convert::CommandsOf(h.form);
+  convert::ConvertCommands& commands = h.commands;
   convert::FrmMakeCopy32 copy32(commands);
   convert::FrmMakeCopy16 copy16(commands);
   struct Case {
@@ -262,7 +270,7 @@ void ConversionDialogTest::CloseBoxBeforeGoConvertsAndRecordsNothing() {
 void ConversionDialogTest::StatusPanelClickAsksForTheArchives() {
   Harness h;
   QVERIFY(h.Open());
-  convert::FrmMakeCopy32 window(convert::CommandsOf(h.form));
+  convert::FrmMakeCopy32 window(h.commands);
   std::unique_ptr<QDialog> dialog =
       ConversionDialogs(h.form)(window, h.window.get());
   dialog->show();

@@ -34,7 +34,7 @@ int Run(QApplication& app) {
   glf::gui::QtUi ui;
   MainForm form(ui, clock);
   glf::gui::MainWindow window(form, ui);
-  glf::app::InstallCommands(form);
+  glf::app::Commands commands(form);
   ui.SetDialogFactory(glf::gui::ConversionDialogs(form));
 
   form.Form_Load(commandLine);

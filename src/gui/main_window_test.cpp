@@ -22,7 +22,7 @@
 
 #include "gui/qt_ui.h"
 #include "gui/widgets.h"
-#include "help/install.h"
+#include "help/hooks.h"
 #include "platform/clock.h"
 #include "shell/main_form.h"
 
@@ -674,9 +674,10 @@ void MainWindowTest::F1OpensTheHelpBeforeAnyControl() {
     std::ofstream(h.dir.filePath("Help/winhelp.exe").toStdString());
     std::ofstream(h.dir.filePath("quarlend.loc").toStdString())
         << "GLFHLP=" << h.dir.filePath("Help").toStdString() << "\r\n";
-    help::Install(h.form);
+    help::HelpLauncher launcher(h.form);
+    help::Wire(h.form.hooks, launcher);
     std::vector<std::vector<std::string>> started;
-    help::LauncherOf(h.form).start = [&](const std::string&,
+    launcher.start = [&](const std::string&,
                                          const std::vector<std::string>& args) {
       started.push_back(args);
     };

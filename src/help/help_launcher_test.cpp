@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "help/install.h"
+#include "help/hooks.h"
 #include "help/test_registry.h"
 #include "platform/files.h"
 #include "shell/test_fixture.h"
@@ -46,12 +46,12 @@ class HelpTest : public shell::testing::MainFormTest {
     ::unsetenv("GLFDBM_LOCCODE");
   }
 
-  // Loads the window with `commandLine` and installs the launcher, which
+  // Loads the window with `commandLine` and wires the launcher, which
   // records what it would start.
   void Load(const std::string& commandLine = "") {
     form.Form_Load(commandLine, dir.Path());
-    Install(form);
-    LauncherOf(form).start = [this](const std::string& program,
+    Wire(form.hooks, launcher);
+    launcher.start = [this](const std::string& program,
                                     const std::vector<std::string>& args) {
       started.push_back({program, args});
     };
@@ -65,6 +65,7 @@ class HelpTest : public shell::testing::MainFormTest {
 
   platform::testing::TestFolder drive, help;
   std::vector<Started> started;
+  HelpLauncher launcher{form};
 };
 
 // A stored folder without its "\" is used with it; a Windows path of drive C
@@ -189,7 +190,7 @@ TEST_F(HelpTest, ProgramsAndFilesThatFail) {
   MakeViewer(drive / "Help");  // not executable
   platform::WriteTextFile(platform::PosixFileSystem(), dir / "quarlend.loc", "GLFHLP=C:\\Help\\\r\n");
   form.Form_Load("", dir.Path());
-  Install(form);
+  Wire(form.hooks, launcher);
   ui.Expect("The help viewer could not be started.  Permission denied: '" +
                 (drive / "Help/winhelp.exe") + "'.",
             MsgIcon::Exclamation);
@@ -216,7 +217,7 @@ TEST_F(HelpTest, RefusedLocationCodeIsReportedOnce) {
   form.KeyF1();
   form.KeyF1();
   EXPECT_EQ(started.size(), 2u);
-  EXPECT_EQ(LauncherOf(form).LocationCode(), "WS01");
+  EXPECT_EQ(launcher.LocationCode(), "WS01");
 }
 
 TEST(ViewerArgument, ContextInThreeDigits) {

@@ -31,9 +31,10 @@ struct AutoRun : shell::testing::MainFormHarness {
     shell::testing::BuildShop(dir.Path());
     WriteProgram(dir / "Gearloft.exe", dir / "started-Gearloft");
     WriteProgram(dir / "RivetGH.exe", dir / "started-RivetGH");
-    Install(form);
+    Wire(form.hooks, commands);
   }
   Lines_t Log() { return LogTexts(dir / "repair.log"); }
+  RepairCommands commands{form};
 };
 
 TEST(AutoRepair, SuccessLogsEveryStepRestartsTheMainApplicationAndEnds) {

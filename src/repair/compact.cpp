@@ -134,8 +134,8 @@ std::string RepairCommands::CompactionFolder(Target target) const {
   // folder, as the conversions give an archive) is compacted in that
   // folder; a bare one, like the four databases, in the data folder.
   if (target == Target::Other &&
-      form_.run.OtherDbName.find('/') != std::string::npos) {
-    return platform::FolderOf(OtherPath(form_.run.OtherDbName));
+      run.OtherDbName.find('/') != std::string::npos) {
+    return platform::FolderOf(OtherPath(run.OtherDbName));
   }
   return form_.run.DataFolder;
 }
@@ -194,7 +194,7 @@ void RepairCommands::CompactTarget(Target target) {
   Compaction c;
   c.target = target;
   c.folder = CompactionFolder(target);
-  const std::string& other = f.run.OtherDbName;
+  const std::string& other = run.OtherDbName;
   c.path = target != Target::Other ? c.folder + kTargets[index].file
            : other.find('/') != std::string::npos ? OtherPath(other)
                                                   : f.DataPath(other);
@@ -268,7 +268,7 @@ void RepairCommands::CompactTarget(Target target) {
   if (platform::FileExists(Fs(), c.path)) {
     const auto& correct = corrections.AfterCompaction[index];
     std::string error;
-    if (correct && !Try(correct, &error)) {
+    if (correct && !Try([&] { correct(run); }, &error)) {
       c.failed = true;
       c.error = error;
       Failed(error, false);
@@ -287,7 +287,7 @@ void RepairCommands::CompactTarget(Target target) {
         MsgIcon::Exclamation, MsgButtons::OK, shell::kDefaultTitle);
     return;
   }
-  if (!f.AutomaticMode() && !f.run.ArchivePass) {
+  if (!f.AutomaticMode() && !archivePass_) {
     f.ui().MessageBox("Compacting complete.", MsgIcon::Information,
                       MsgButtons::OK, shell::kDefaultTitle);
   }

@@ -95,7 +95,7 @@ TEST_F(RepairTest, FailedRenamesLeaveTheOldFileUnderItsName) {
   StartShop();
   AddCustomers(Path("gearloft.mdb"), 20);
   int corrections = 0;
-  commands().corrections.AfterCompaction[0] = [&] { ++corrections; };
+  commands().corrections.AfterCompaction[0] = [&](RepairRun&) { ++corrections; };
   struct Case {
     const char* name;
     SwapStep at;  // where the other program acts
@@ -198,7 +198,8 @@ TEST_F(RepairTest, KilledAtAnyMomentOfACompaction) {
       shell::TestUi childUi(&clock);
       childUi.AllowUnexpected(true);
       shell::MainForm childForm(childUi, clock);
-      RepairCommands& commands = CommandsOf(childForm);
+      RepairCommands commands(childForm);
+      Wire(childForm.hooks, commands);
       commands.onSwapStep = [&](SwapStep step) {
         if (static_cast<int>(step) == c.step) ::raise(SIGKILL);
       };
@@ -246,7 +247,8 @@ TEST_F(RepairTest, ReadOnlyDataFolderLosesNothing) {
     shell::TestUi childUi(&clock);
     childUi.AllowUnexpected(true);
     shell::MainForm childForm(childUi, clock);
-    Install(childForm);
+    RepairCommands commands(childForm);
+    Wire(childForm.hooks, commands);
     childForm.Form_Load("", dir.Path());
     childForm.Option_Click(ControlId::optWOrders);
     childForm.cmdRepair_Click();

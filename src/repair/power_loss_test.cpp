@@ -32,7 +32,8 @@ std::vector<shell::TestUi::Message> CompactThrough(
   shell::TestUi faultUi(&clock);
   faultUi.AllowUnexpected(true);
   shell::MainForm faultForm(faultUi, clock, nullptr, fs);
-  RepairCommands& faultCommands = CommandsOf(faultForm);
+  RepairCommands faultCommands(faultForm);
+  Wire(faultForm.hooks, faultCommands);
   faultForm.Form_Load("", folder);
   faultForm.Option_Click(ControlId::optGearloft);
   fs.Reset();

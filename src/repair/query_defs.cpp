@@ -93,8 +93,8 @@ void RepairCommands::ResetQueryDefs() {
     return;
   }
   if (form_.form.optOther.Value) {
-    form_.run.OtherDbName = Trim(form_.form.txtOther.Text);
-    if (form_.run.OtherDbName.empty()) {
+    run.OtherDbName = Trim(form_.form.txtOther.Text);
+    if (run.OtherDbName.empty()) {
       Failed("No database name was entered.", false);
       ui.Beep();
       ui.MessageBox("Enter the database name of the other database.",
@@ -103,7 +103,7 @@ void RepairCommands::ResetQueryDefs() {
       return;
     }
     ui.SetWaitPointer(true);
-    const std::string path = OtherPath(form_.run.OtherDbName);
+    const std::string path = OtherPath(run.OtherDbName);
     RemoveQueryDefs(path);
     RestoreQueryDefs("w_orders.mdb", path);
     ui.SetWaitPointer(false);

@@ -136,10 +136,10 @@ TEST_F(RepairTest, ResetCommand) {
   ui.Expect("Query Def restoration complete.", MsgIcon::Information);
   form.txtOther_Change(" old orders.arc");
   form.panMessage_DblClick();
-  EXPECT_EQ(form.run.OtherDbName, "old orders.arc");
+  EXPECT_EQ(commands().run.OtherDbName, "old orders.arc");
   EXPECT_EQ(QueryNames(Path("old orders.arc")).size(), 10u);
   ui.Verify();
-  EXPECT_EQ(form.run.LastRepairedDb, "");
+  EXPECT_EQ(commands().LastRepairedDb(), "");
 }
 
 }  // namespace

@@ -85,11 +85,9 @@ bool RepairCommands::DatabaseInUse(Db db) {
 }
 
 void RepairCommands::cmdRepair_Click() {
-  shell::RunState& run = form_.run;
   shell::Ui& ui = form_.ui();
-  run.NullFixCount = 0;
-  run.LedgerFailureReported = false;
-  run.ArchivePass = false;
+  run = RepairRun();
+  archivePass_ = false;
   repairFailed_ = false;
   CloseButtonGuard closeGuard(form_);
   RecoverInterruptedSwap();
@@ -169,12 +167,11 @@ void RepairCommands::Failed(const std::string& error, bool unrepaired) {
 
 void RepairCommands::RepairFile(const std::string& tag, const std::string& path,
                                 const std::string& kind) {
-  shell::RunState& run = form_.run;
-  if (run.LastRepairedDb == tag) RemoveQueryDefs(path);
+  if (lastRepairedDb_ == tag) RemoveQueryDefs(path);
   engine::RepairReport report;
   std::string error;
   // A damaged file may be readable only once repaired: settled after too.
-  if (corrections.SettleLedger) corrections.SettleLedger(path);
+  if (corrections.SettleLedger) corrections.SettleLedger(run, path);
   const bool repaired = Try(
       [&] {
         shell::ProgressReporter progress(
@@ -186,15 +183,15 @@ void RepairCommands::RepairFile(const std::string& tag, const std::string& path,
   if (!repaired) {
     Failed(error, false);
   }
-  if (corrections.SettleLedger) corrections.SettleLedger(path);
+  if (corrections.SettleLedger) corrections.SettleLedger(run, path);
   salvageSummary_ = SalvageSummary(platform::FileNameOf(path), report);
-  run.LastRepairedDb = tag;
+  lastRepairedDb_ = tag;
   RestoreQueryDefs(kind, path);
 }
 
 void RepairCommands::ReportSalvage() {
   if (salvageSummary_.empty()) return;
-  if (form_.AutomaticMode() || form_.run.ArchivePass) {
+  if (form_.AutomaticMode() || archivePass_) {
     Try([&] { form_.AutoLog(salvageSummary_); });
   } else {
     form_.ui().MessageBox(salvageSummary_, MsgIcon::Information, MsgButtons::OK,
@@ -221,7 +218,7 @@ bool RepairCommands::LeftAloneForCaseTwins(const std::string& path,
                            "can be taken for the other.";
   form_.WriteErrorLog(line);
   Failed(line);
-  if (!form_.AutomaticMode() && !form_.run.ArchivePass) {
+  if (!form_.AutomaticMode() && !archivePass_) {
     form_.ui().Beep();
     form_.ui().MessageBox(line, MsgIcon::Exclamation, MsgButtons::OK,
                           shell::kDefaultTitle);
@@ -235,18 +232,18 @@ void RepairCommands::RepairOne(Db db) {
   RepairFile(info.tag, form_.DataPath(info.file), info.file);
   std::string error;
   if (db == Db::Gearloft && corrections.RepairRecomm &&
-      !Try([&] { corrections.RepairRecomm(); }, &error)) {
+      !Try([&] { corrections.RepairRecomm(run); }, &error)) {
     Failed(error, false);
   }
   if (db == Db::ShopData && corrections.ResolveNullPrices &&
-      !Try([&] { corrections.ResolveNullPrices(); }, &error)) {
+      !Try([&] { corrections.ResolveNullPrices(run); }, &error)) {
     Failed(error, false);
   }
   form_.ui().SetWaitPointer(false);
 }
 
 void RepairCommands::RepairOther() {
-  const std::string name = form_.run.OtherDbName;
+  const std::string name = run.OtherDbName;
   RepairFile(name, OtherPath(name), "w_orders.mdb");
   form_.ui().SetWaitPointer(false);
 }
@@ -269,7 +266,7 @@ void RepairCommands::ArchivePass() {
                   MsgButtons::OK, shell::kDefaultTitle);
     return;
   }
-  form_.run.ArchivePass = true;
+  archivePass_ = true;
   f.panProgress.FloodPercent = 0;
   f.panProgress.Visible = true;
   ui.FormChanged();
@@ -277,9 +274,9 @@ void RepairCommands::ArchivePass() {
 
   const int count = f.lstArcs.ListCount();
   for (int i = 0; i < count; ++i) {
-    form_.run.OtherDbName = f.lstArcs.Items[static_cast<std::size_t>(i)];
-    if (!LeftAloneForCaseTwins(OtherPath(form_.run.OtherDbName), true)) {
-      RepairFile(form_.run.OtherDbName, OtherPath(form_.run.OtherDbName),
+    run.OtherDbName = f.lstArcs.Items[static_cast<std::size_t>(i)];
+    if (!LeftAloneForCaseTwins(OtherPath(run.OtherDbName), true)) {
+      RepairFile(run.OtherDbName, OtherPath(run.OtherDbName),
                  "w_orders.mdb");
       ReportSalvage();
       Compact();
@@ -307,8 +304,8 @@ void RepairCommands::FinishRepair() {
                           shell::kDefaultTitle);
   }
   Compact();
-  if (form_.run.NullFixCount > 0) {
-    form_.WriteErrorLog(std::to_string(form_.run.NullFixCount) +
+  if (run.NullFixCount > 0) {
+    form_.WriteErrorLog(std::to_string(run.NullFixCount) +
                         " null fields corrected.");
   }
 }

@@ -59,7 +59,7 @@ TEST_F(RepairTest, RepairsCompactsAndKeepsABackupOfEachDatabase) {
               c.file);
     EXPECT_FALSE(FileExists(platform::PosixFileSystem(), Path("GLF-TEMP.MDB")));
     EXPECT_FALSE(FileExists(platform::PosixFileSystem(), Path("GLF-TEMP.SWP")));
-    EXPECT_EQ(form.run.LastRepairedDb, c.tag);
+    EXPECT_EQ(commands().LastRepairedDb(), c.tag);
     EXPECT_TRUE(form.form.cmdClose.Enabled);
     EXPECT_FALSE(ui.waitPointer);
   }
@@ -88,7 +88,8 @@ TEST_F(RepairTest, EarlyExitsTouchNothingAndEnableClose) {
       {"no archives", [] {}, ControlId::optOther, "*.ARC",
        "No archive files found.", MsgIcon::Exclamation},
   };
-  form.run.LastRepairedDb = "before";
+  // Nothing repaired yet; no failed command names a database.
+  ASSERT_EQ(commands().LastRepairedDb(), "");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     c.arrange();
@@ -103,7 +104,7 @@ TEST_F(RepairTest, EarlyExitsTouchNothingAndEnableClose) {
     EXPECT_EQ(ui.beeps, beeps + 1);
     EXPECT_TRUE(form.form.cmdClose.Enabled);
     EXPECT_FALSE(ui.waitPointer);
-    EXPECT_EQ(form.run.LastRepairedDb, "before");
+    EXPECT_EQ(commands().LastRepairedDb(), "");
   }
   EXPECT_EQ(ui.focusCalls.back(), ControlId::txtOther);
   EXPECT_TRUE(platform::FindFiles(platform::PosixFileSystem(), dir.Path(), "*.BAK").empty());
@@ -232,12 +233,12 @@ TEST_F(RepairTest, ArchivePassRepairsAndCompactsEveryArchive) {
   Repair(ControlId::optOther, "*.ARC");
   ui.Verify();
   EXPECT_EQ(progress, (std::vector<int>{0, 33, 67}));
-  EXPECT_TRUE(form.run.ArchivePass);
+  EXPECT_TRUE(commands().InArchivePass());
   EXPECT_FALSE(form.form.panProgress.Visible);
   EXPECT_EQ(form.form.panProgress.FloodPercent, 100);
   EXPECT_EQ(form.form.lstArcs.ListCount(), 3);
-  EXPECT_EQ(form.run.OtherDbName, form.form.lstArcs.Items.back());
-  EXPECT_EQ(form.run.LastRepairedDb, form.form.lstArcs.Items.back());
+  EXPECT_EQ(commands().run.OtherDbName, form.form.lstArcs.Items.back());
+  EXPECT_EQ(commands().LastRepairedDb(), form.form.lstArcs.Items.back());
   for (const char* name : archives) {
     EXPECT_EQ(RowCount(Path(name), "Orders"), 1);
     EXPECT_EQ(QueryNames(Path(name)).size(), 10u);
@@ -248,7 +249,7 @@ TEST_F(RepairTest, ArchivePassRepairsAndCompactsEveryArchive) {
   ui.Expect(kRepairComplete, MsgIcon::Information);
   ui.Expect("Compacting complete.", MsgIcon::Information);
   Repair(ControlId::optGearloft);
-  EXPECT_FALSE(form.run.ArchivePass);
+  EXPECT_FALSE(commands().InArchivePass());
 }
 
 TEST_F(RepairTest, OtherDatabaseNames) {
@@ -261,7 +262,7 @@ TEST_F(RepairTest, OtherDatabaseNames) {
     ui.Expect("Compacting complete.", MsgIcon::Information);
     Repair(ControlId::optOther, std::string("  ") + name + " ");
     ui.Verify();
-    EXPECT_EQ(form.run.OtherDbName, name);
+    EXPECT_EQ(commands().run.OtherDbName, name);
     EXPECT_EQ(RowCount(Path(name), "Orders"), 1);
     EXPECT_EQ(QueryNames(Path(name)).size(), 10u);
     EXPECT_EQ(RowCount(Path("Other.BAK"), "Orders"), 1);
@@ -298,17 +299,17 @@ TEST_F(RepairTest, CorrectionHooksRunInOrderAndTheirCountIsLogged) {
   StartShop();
   std::vector<std::string> calls;
   CorrectionHooks& hooks = commands().corrections;
-  hooks.RepairRecomm = [&] {
+  hooks.RepairRecomm = [&](RepairRun&) {
     calls.push_back("RepairRecomm");
     EXPECT_FALSE(FileExists(platform::PosixFileSystem(), Path("Gearloft.BAK")));  // before compacting
   };
-  hooks.ResolveNullPrices = [&] { calls.push_back("ResolveNullPrices"); };
+  hooks.ResolveNullPrices = [&](RepairRun&) { calls.push_back("ResolveNullPrices"); };
   for (int i = 0; i < 5; ++i) {
-    hooks.AfterCompaction[static_cast<std::size_t>(i)] = [&, i] {
+    hooks.AfterCompaction[static_cast<std::size_t>(i)] = [&, i](RepairRun& run) {
       calls.push_back("after " + std::to_string(i));
       if (i == 0) {
         EXPECT_TRUE(FileExists(platform::PosixFileSystem(), Path("Gearloft.BAK")));
-        form.run.NullFixCount = 3;
+        run.NullFixCount = 3;
       }
     };
   }
@@ -325,7 +326,7 @@ TEST_F(RepairTest, CorrectionHooksRunInOrderAndTheirCountIsLogged) {
 
   // An error escaping a correction: the swap is complete, the backup
   // message reports it.
-  hooks.AfterCompaction[3] = [] { throw glf::Error("Correction broke."); };
+  hooks.AfterCompaction[3] = [](RepairRun&) { throw glf::Error("Correction broke."); };
   ui.AllowUnexpected(false);
   ui.Expect(kRepairComplete, MsgIcon::Information);
   ui.Expect(

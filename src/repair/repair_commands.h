@@ -2,12 +2,12 @@
 // point to every repair, archives included), the compaction with a backup
 // copy, the standard stored queries and the automatic repair run.
 //
-// One RepairCommands object serves one MainForm (repair::Install creates it
-// and fills the form's hooks). Every command runs on the user-interface
+// One RepairCommands object serves one MainForm (its owner wires the form's
+// hooks to it with repair::Wire). Every command runs on the user-interface
 // thread, reads and sets the form's state (options, txtOther, cmdClose,
-// panProgress, lstArcs, the run state's OtherDbName, LastRepairedDb,
-// ArchivePass, NullFixCount) and reports through the form's Ui, AutoLog and
-// WriteErrorLog.
+// panProgress, lstArcs), keeps its own (the repair run shared with the
+// corrections, the last repaired database, whether an archive pass runs) and
+// reports through the form's Ui, AutoLog and WriteErrorLog.
 //
 // Files it leaves in the data folder: the compacted database under its own
 // name, the old file as its backup ("Gearloft.BAK", or "Gearloft.000" to
@@ -32,6 +32,7 @@
 #include <string>
 
 #include "platform/lockfile.h"
+#include "repair/repair_run.h"
 #include "shell/main_form.h"
 
 namespace glf::repair {
@@ -53,19 +54,20 @@ inline constexpr const char* kSwapNote = "GLF-TEMP.SWP";
 // The data corrections that run around a repair. Each is empty until the
 // corrections area fills it; an empty one is skipped.
 struct CorrectionHooks {
+  // Each is handed the repair command's RepairRun.
   // Before and after the engine's repair of a database (its path): the
   // change ledger's groups of that database that a stopped run left in
   // the journal are settled (corrections/ledger.h).
-  std::function<void(const std::string&)> SettleLedger;
+  std::function<void(RepairRun&, const std::string&)> SettleLedger;
   // After the repair of the customer database (before the compaction).
-  std::function<void()> RepairRecomm;
+  std::function<void(RepairRun&)> RepairRecomm;
   // After the repair of the inventory database (before the compaction).
-  std::function<void()> ResolveNullPrices;
+  std::function<void(RepairRun&)> ResolveNullPrices;
   // After a successful swap, the correction set of the compacted target
-  // (indexed by Target). For Other it works on the run state's OtherDbName.
-  // A set adds what it corrected to the run state's NullFixCount; an error
-  // it raises marks the compaction as failed (the backup message).
-  std::array<std::function<void()>, 5> AfterCompaction;
+  // (indexed by Target). For Other it works on the run's OtherDbName. A set
+  // adds what it corrected to the run's NullFixCount; an error it raises
+  // marks the compaction as failed (the backup message).
+  std::array<std::function<void(RepairRun&)>, 5> AfterCompaction;
 };
 
 // The moments of a compaction a test can stop at (RepairCommands::onSwapStep).
@@ -181,6 +183,17 @@ class RepairCommands {
   // such a database as failed even when it still opens.
   bool LastRepairFailed() const { return repairFailed_; }
 
+  // ---- State ----------------------------------------------------------------
+
+  // The state of the current (or last) repair command that the corrections
+  // share.
+  RepairRun run;
+  // The tag of the database the last repair command repaired ("" none): a
+  // second repair of it in a row removes its stored queries first.
+  const std::string& LastRepairedDb() const { return lastRepairedDb_; }
+  // True while the archive pass of a repair command runs.
+  bool InArchivePass() const { return archivePass_; }
+
   // ---- Hook points ----------------------------------------------------------
 
   CorrectionHooks corrections;
@@ -245,6 +258,8 @@ class RepairCommands {
 
   shell::MainForm& form_;
   bool repairFailed_ = false;
+  std::string lastRepairedDb_;
+  bool archivePass_ = false;
   std::string salvageSummary_;  // of the last engine repair, "" for none
 };
 

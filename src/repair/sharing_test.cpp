@@ -197,7 +197,6 @@ TEST_F(RepairTest, AStartRemovesWhatKilledRunsLeft) {
   };
   for (const Left& l : left)
     platform::WriteTextFile(platform::PosixFileSystem(), Path(l.name), "x");
-  Install(form);
   Start("");
   for (const Left& l : left) {
     EXPECT_EQ(platform::StatusOf(platform::PosixFileSystem(), Path(l.name))

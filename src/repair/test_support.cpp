@@ -19,7 +19,6 @@ namespace glf::repair::testing {
 void RepairTest::StartShop(const std::string& commandLine,
                            const shell::testing::ShopSpec& spec) {
   shell::testing::BuildShop(dir.Path(), spec);
-  Install(form);
   Start(commandLine);
 }
 

@@ -13,23 +13,28 @@
 
 #include "platform/lockfile.h"
 #include "platform/test_nobody.h"
-#include "repair/install.h"
+#include "repair/hooks.h"
 #include "shell/test_fixture.h"
 #include "shell/test_shop.h"
 
 namespace glf::repair::testing {
 
-// A shop (the four databases, Version.dat, Gearloft.ini) in the test folder
-// with the repair area installed, loaded with `commandLine` and painted.
+// A main window with the repair area's commands wired into its hooks.
 class RepairTest : public ::testing::Test,
                    public shell::testing::MainFormHarness {
  protected:
+  RepairTest() { Wire(form.hooks, commands_); }
+  // A shop (the four databases, Version.dat, Gearloft.ini) in the test
+  // folder, loaded with `commandLine` and painted.
   void StartShop(const std::string& commandLine = "",
                  const shell::testing::ShopSpec& spec = {});
-  RepairCommands& commands() { return CommandsOf(form); }
+  RepairCommands& commands() { return commands_; }
   // Selects an option as a click does, then clicks cmdRepair.
   void Repair(shell::ControlId option, const std::string& other = "");
   std::string Path(const std::string& name) { return dir / name; }
+
+ private:
+  RepairCommands commands_{form};
 };
 
 // Rows of `table` in the database at `path`; -1 when it cannot be read.

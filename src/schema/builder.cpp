@@ -44,9 +44,8 @@ void BuildDatabase(Kind kind, BuildContext& ctx,
                    const std::string& targetPath) {
   const Schema& schema = SchemaOf(kind, Structure::Jet16);
 
-  // 1. A fresh list: entry 0 unused, entries 1..N for the tables.
+  // 1. A fresh list.
   ctx.TableNames.clear();
-  ctx.TableNames.resize(schema.Tables.size() + 1);
 
   // 2. The old work file.
   const std::string oldFile = kind == Kind::WOrders
@@ -67,9 +66,8 @@ void BuildDatabase(Kind kind, BuildContext& ctx,
   CloseOnExit closer(db);
 
   // 5. The tables in schema order.
-  for (std::size_t k = 1; k <= schema.Tables.size(); ++k) {
-    const Table& table = schema.Tables[k - 1];
-    ctx.TableNames[k] = table.Name;
+  for (const Table& table : schema.Tables) {
+    ctx.TableNames.push_back(table.Name);
     db->AppendTableDef(ToTableDef(table));
   }
   // The engine's indexes of the empty values of the fields the null-field

@@ -1,12 +1,12 @@
 // The schema builder: creates an empty 16-bit database of one of the four
 // kinds with every table, field and index of its schema (schema.h), and fills
-// the shared table-name list for the record copier.
+// the list of its tables for the record copier.
 //
 // One routine per database, each named BuildDatabase in the module named
 // after it: GEARLOFT16 (customer), MGMTDATA16 (management), Shopdata16
 // (inventory), W_Orders16 (work orders). All four run the same steps over
 // their schema:
-//   1. TableNames is emptied and sized to N + 1 empty entries (N tables).
+//   1. TableNames is emptied.
 //   2. An old file is removed: GEARLOFT16, MGMTDATA16 and Shopdata16 delete
 //      the data folder's fixed "dbf1_16.mdb", "dbf2_16.mdb", "dbf3_16.mdb"
 //      when it exists (that name, not targetPath); W_Orders16 deletes the
@@ -15,10 +15,9 @@
 //      ";LANGID=0x0409;CP=1252;COUNTRY=0" and the option 16 (16-bit format).
 //   4. When the engine gives no database without raising, showMessage is
 //      called with "Could not create database" and the call returns;
-//      TableNames then holds only empty entries.
-//   5. Each table in schema order (k = 1..N): its name goes into
-//      TableNames[k], then the table is appended with all its fields and then
-//      all its indexes.
+//      TableNames then stays empty.
+//   5. Each table in schema order: its name is added to TableNames, then the
+//      table is appended with all its fields and then all its indexes.
 //   6. The database is closed.
 //
 // Errors: none are handled. A failure of the file system or the engine (the
@@ -43,7 +42,8 @@ struct BuildContext {
   engine::DBEngine& engine;
   // The data folder, ending in '/': where the fixed old-file names live.
   std::string dataFolder;
-  // The shared table-name list of the conversion run (entry 0 unused).
+  // The tables of the file being built, in schema order: those whose
+  // definition has begun (all of them once the build is done).
   std::vector<std::string>& TableNames;
   // Shows a plain message box (OK button, no icon) with the given text.
   std::function<void(const std::string&)> showMessage;

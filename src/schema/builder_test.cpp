@@ -73,10 +73,9 @@ TEST_F(BuilderTest, EachModuleBuildsItsSchemaExactlyAndFillsTableNames) {
     m.build(ctx, target);
 
     const Schema& schema = SchemaOf(m.kind, Structure::Jet16);
-    ASSERT_EQ(names_.size(), schema.Tables.size() + 1);
-    EXPECT_EQ(names_[0], "");
-    for (std::size_t k = 1; k < names_.size(); ++k) {
-      EXPECT_EQ(names_[k], schema.Tables[k - 1].Name);
+    ASSERT_EQ(names_.size(), schema.Tables.size());
+    for (std::size_t k = 0; k < names_.size(); ++k) {
+      EXPECT_EQ(names_[k], schema.Tables[k].Name);
     }
 
     // Closed by the builder: the file is free for an exclusive open.
@@ -171,9 +170,8 @@ TEST_F(BuilderTest, OtherTargetThatExistsMakesTheCreationFail) {
     EXPECT_THROW(m.build(ctx, folder_ / "Elsewhere.mdb"), Error);
     EXPECT_FALSE(platform::FileExists(platform::PosixFileSystem(), folder_ / FixedOldFileName(m.kind)));
     EXPECT_EQ(platform::ReadTextFile(platform::PosixFileSystem(), folder_ / "Elsewhere.mdb"), "old");
-    // Emptied and sized before the failure; nothing was begun.
-    const std::size_t n = SchemaOf(m.kind).Tables.size();
-    EXPECT_EQ(names_, std::vector<std::string>(n + 1));
+    // Emptied before the failure; no table was begun.
+    EXPECT_TRUE(names_.empty());
     platform::DeleteFile(platform::PosixFileSystem(), folder_ / "Elsewhere.mdb");
   }
 }
@@ -183,11 +181,11 @@ TEST_F(BuilderTest, OldFileInUseStopsTheBuild) {
       engine_.CreateDatabase(folder_ / "dbf3_16.mdb", engine::kLocaleGeneral);
   BuildContext ctx = Context();
   EXPECT_THROW(Shopdata16::BuildDatabase(ctx, folder_ / "DBF3_16.mdb"), Error);
-  EXPECT_EQ(names_.size(), SchemaOf(Kind::ShopData).Tables.size() + 1);
+  EXPECT_TRUE(names_.empty());
   held->Close();
   // Once free, the same call succeeds.
   Shopdata16::BuildDatabase(ctx, folder_ / "DBF3_16.mdb");
-  EXPECT_EQ(names_[12], "Surcharges");
+  EXPECT_EQ(names_[11], "Surcharges");
 }
 
 }  // namespace

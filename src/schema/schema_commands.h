@@ -2,8 +2,8 @@
 // verbs "build" and "templates"; its argument parsing lives there):
 //   BuildCommand      builds the 16-bit database `kind` at `path`, with
 //                     `path`'s folder as the data folder, and writes
-//                     TableNames to `out` one entry a line (entry 0
-//                     included, as an empty line); returns 0, or 1 when the
+//                     its tables to `out` one a line, in the order built;
+//                     returns 0, or 1 when the
 //                     builder could not create the database (its message on
 //                     `err`).
 //   TemplatesCommand  writes the four 32-bit templates into `folder` and

@@ -1,4 +1,4 @@
-// The glfdb schema commands: the printed TableNames and the written files.
+// The glfdb schema commands: the printed table list and the written files.
 #include "schema/schema_commands.h"
 
 #include <gtest/gtest.h>
@@ -14,12 +14,12 @@ namespace {
 
 using platform::testing::TestFolder;
 
-TEST(SchemaCommands, BuildPrintsTableNamesWithTheEmptyEntryZero) {
+TEST(SchemaCommands, BuildPrintsTheTablesInTheOrderBuilt) {
   TestFolder folder;
   std::ostringstream out, err;
   EXPECT_EQ(BuildCommand(Kind::WOrders, folder / "DBF4_16.mdb", out, err), 0);
   EXPECT_EQ(out.str(),
-            "\nOrders\nParts\nPayments\nQuotes\nSubs\nSurcharges\nTasks\n"
+            "Orders\nParts\nPayments\nQuotes\nSubs\nSurcharges\nTasks\n"
             "Techs\n");
   EXPECT_EQ(err.str(), "");
   EXPECT_TRUE(platform::FileExists(platform::PosixFileSystem(), folder / "DBF4_16.mdb"));
@@ -28,7 +28,7 @@ TEST(SchemaCommands, BuildPrintsTableNamesWithTheEmptyEntryZero) {
   platform::WriteTextFile(platform::PosixFileSystem(), folder / "dbf2_16.mdb", "old");
   std::ostringstream out2;
   EXPECT_EQ(BuildCommand(Kind::MgmtData, folder / "DBF2_16.MDB", out2, err), 0);
-  EXPECT_EQ(out2.str().substr(0, 13), "\nAllocations\n");
+  EXPECT_EQ(out2.str().substr(0, 12), "Allocations\n");
 }
 
 TEST(SchemaCommands, TemplatesWritesTheFourFiles) {

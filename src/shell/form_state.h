@@ -110,8 +110,11 @@ struct MainFormState {
   ListControl lstAuto;                    // status lines
 };
 
-// The run state: fixed at start-up, plus the state the commands keep while
-// the utility runs.
+// The run state: what the whole run shares, fixed at start-up, plus the
+// change ledger's numbering, which lasts for the run of the utility. What one
+// command area keeps lives in that area's object (the repair run's state in
+// repair::RepairCommands and repair::RepairRun, the conversion's in
+// convert::ConvertCommands and its windows).
 struct RunState {
   std::string VersionText;  // "7.04"
   // The command line as the process received it (argument text, no program
@@ -128,26 +131,12 @@ struct RunState {
   std::string FormatCode;
   float DataVersion = 0;  // DATAVERSION of the settings file, 0 if unread
 
-  // Repair state of the main window.
-  std::string OtherDbName;
-  std::string LastRepairedDb;
-  bool ArchivePass = false;
-  // Corrections of the current repair command; 64-bit, so no shop can
-  // overflow it.
-  std::int64_t NullFixCount = 0;
-  // Set when the change ledger of the corrections could not be written and
-  // that was reported in the error log; cleared with NullFixCount, so a
-  // ledger that cannot be written is reported once per repair command.
-  bool LedgerFailureReported = false;
   // The change ledger's run: the identifier of this run of the utility in
   // the ledger (made when the first line is), and the last change and
   // group numbers it gave (corrections/ledger.h).
   std::string LedgerRun;
   std::int64_t LedgerChange = 0;
   std::int64_t LedgerGroup = 0;
-
-  std::string UpdateTitle;              // structure update under way
-  std::vector<std::string> TableNames;  // tables of the file being built
 };
 
 }  // namespace glf::shell

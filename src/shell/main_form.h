@@ -57,12 +57,13 @@ struct CommandOutcome {
   }
 };
 
-// Commands that the areas above the shell fill in (app/commands.h
-// installs them all). A button whose hook is empty reports it as an error;
-// the shell's own tests set only the hooks they use.
+// Commands that the areas above the shell fill in. A button whose hook is
+// empty reports it as an error; the shell's own tests set only the hooks
+// they use.
 //
-// An area that fills hooks provides `void <area>::Install(shell::MainForm&)`
-// in "<area>/install.h"; the front ends call it before Form_Load.
+// An area that serves hooks provides "<area>/hooks.h" with a Wire function
+// that points them at its command object; app::Commands (app/commands.h)
+// owns those objects and wires every hook before Form_Load.
 struct MainFormHooks {
   // Run by the load handler once the data and working folders are fixed,
   // before anything reads the data folder (the companion program, the

@@ -1,6 +1,5 @@
-// Installs the data corrections into a main window: fills the correction
-// hooks of the repair area (repair::CorrectionHooks) so that every repair
-// command runs them where they belong:
+// The data corrections' part of a repair area (repair::CorrectionHooks), so
+// that every repair command runs them where they belong:
 //   around the engine's repair of a database   the settling of the change
 //                                              ledger's journal for it
 //   after the repair of the customer database   RepairRecomm
@@ -12,16 +11,18 @@
 //     the management database   FixNullsMgmtData, ResolveAllocCustIDs,
 //                               ResolvePayIDs
 //     an Other database or archive  FixNullsOther, then FixNullsWOrders on
-//                                   the run state's OtherDbName
-// Each hook runs one chain with a Corrections object of its own.
+//                                   the repair run's OtherDbName
+// Each hook runs one chain with a Corrections object of its own, in the
+// repair command's RepairRun.
 #pragma once
 
+#include "repair/repair_commands.h"
 #include "shell/main_form.h"
 
 namespace glf::corrections {
 
-// Fills the hooks (installing the repair commands when needed). Calling it
-// again fills them again, the same way.
-void Install(shell::MainForm& form);
+// Fills `hooks` with the corrections of `form`'s databases. `form` must
+// outlive the hooks.
+void Wire(shell::MainForm& form, repair::CorrectionHooks& hooks);
 
 }  // namespace glf::corrections
