@@ -36,8 +36,9 @@ bool WriteFailure(int code) {
          code == kErrLocked || code == kErrDamaged;
 }
 
+// Table names compare by the engine's name rule (non-ASCII letters too).
 bool SameName(const std::string& a, const std::string& b) {
-  return platform::AsciiLower(a) == platform::AsciiLower(b);
+  return platform::NamesEqual(a, b);
 }
 
 bool IsSystemName(const std::string& name) {

@@ -216,6 +216,20 @@ TEST_F(CopierTest, NamesAreIdentifiersNeverSql) {
   EXPECT_EQ(CountRows(*old, "Keep"), 1);
 }
 
+// A table of the old file meets its table in the new one by the engine's
+// name rule, non-ASCII letters too ("Kühler" is "KÜHLER").
+TEST_F(CopierTest, TableNamesMeetWhateverTheCaseOfTheirLetters) {
+  auto old = Create("old.mdb", engine::kFormatOption32);
+  old->AppendTableDef(Simple("Kühler"));
+  AddRow(*old, "Kühler", {1, "one"});
+  auto target = Create("new.mdb", engine::kFormatOption16);
+  target->AppendTableDef(Simple("KÜHLER"));
+
+  const CopyReport r = CopyAllTables(engine_, *old, *target);
+  EXPECT_FALSE(r.Failed());
+  EXPECT_EQ(Column(*target, "KÜHLER", 1), (std::vector<std::string>{"one"}));
+}
+
 // Rows an earlier repair set aside in MSysSalvaged are information: they
 // stay in the old file, and the table itself is never copied as a user
 // table.
