@@ -112,9 +112,7 @@ TEST_F(ConvertTest, DatabaseFromJetTestsEachArchiveAfterItsRepair) {
   ShareTablesWithTheSample(Path("W_Orders.db"));
   StartUtility();
   auto& hook =
-      repair::CommandsOf(form)
-          .corrections
-          .AfterCompaction[static_cast<std::size_t>(repair::Target::Other)];
+      repair::CommandsOf(form).corrections.AfterCompactionOf(repair::kOther);
   std::unique_ptr<repair::testing::Holder> holder;
   hook = [&, corrections = hook] {
     if (corrections) corrections();
