@@ -27,6 +27,7 @@ TEST(Commands, WiresEveryHookAndEmptiesThemWhenItGoes) {
     // The corrections run in every repair the commands make.
     for (const auto& after : commands.repair.corrections.AfterCompaction)
       EXPECT_TRUE(after);
+    EXPECT_TRUE(commands.repair.corrections.AfterOtherCompaction);
     EXPECT_TRUE(commands.repair.corrections.SettleLedger);
     EXPECT_TRUE(commands.convert.updates.VerifySourceField);
     // The conversion drives this form's repair commands.

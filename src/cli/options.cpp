@@ -3,6 +3,8 @@
 #include <cctype>
 
 #include "platform/names.h"
+#include "schema/databases.h"
+#include "shell/database_set.h"
 
 namespace glf::cli {
 
@@ -135,10 +137,9 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options,
 
 shell::ControlId OptionForName(const std::string& name) {
   const std::string lower = platform::AsciiLower(name);
-  if (lower == "gearloft.mdb") return shell::ControlId::optGearloft;
-  if (lower == "mgmtdata.mdb") return shell::ControlId::optMgmtData;
-  if (lower == "shopdata.mdb") return shell::ControlId::optShopData;
-  if (lower == "w_orders.mdb") return shell::ControlId::optWOrders;
+  for (const schema::DatabaseFacts& d : schema::Databases()) {
+    if (lower == d.file) return shell::OptionOf(d.kind);
+  }
   return shell::ControlId::optOther;
 }
 

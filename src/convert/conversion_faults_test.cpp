@@ -68,7 +68,8 @@ TEST_F(ConvertTest, DatabaseHeldByAnotherProgramStaysUnderItsName) {
   repair::testing::Holder holder(Path("gearloft.mdb"),
                                  platform::DatabaseLock::Mode::Shared);
   ui.Expect(kFileAccessError, MsgIcon::Exclamation);
-  EXPECT_FALSE(window.ConvertDatabase(1, Path("source.mdb")));
+  EXPECT_FALSE(
+      window.ConvertDatabase(schema::Kind::Gearloft, Path("source.mdb")));
   EXPECT_TRUE(window.ConversionFailed());
   EXPECT_EQ(VersionOf(Path("gearloft.mdb")), "2.0");
   EXPECT_TRUE(StampedCopies(dir.Path()).empty());
@@ -309,13 +310,13 @@ TEST_F(ConvertTest, AFileHeldAfterItsRepairIsReportedInUse) {
   };
   const std::vector<Case> cases = {
       {false,
-       repair::Target::ShopData,
+       schema::Kind::ShopData,
        "shopdata.mdb",
        {"ShopData.mdb could not be opened after its repair.  The database is "
         "currently in use.",
         kFailureLine}},
       {true,
-       repair::Target::Other,
+       repair::kOther,
        "Arch2020.arc",
        {"Arch2020.arc could not be opened after its repair.  The database is "
         "currently in use.",
@@ -330,13 +331,13 @@ TEST_F(ConvertTest, AFileHeldAfterItsRepairIsReportedInUse) {
     h.form.noPause = true;
     h.Start("");
     auto& hook =
-        wired.repair.corrections.AfterCompaction[static_cast<std::size_t>(c.target)];
+        wired.repair.corrections.AfterCompactionOf(c.target);
     std::unique_ptr<repair::testing::Holder> holder;
     hook = [&, corrections = hook](repair::RepairRun& run) {
       if (corrections) corrections(run);
       // For archives: once the corrections of this archive are done.
       const bool ours =
-          c.target != repair::Target::Other ||
+          c.target != repair::kOther ||
           run.OtherDbName.find(c.file) != std::string::npos;
       if (ours && !holder) {
         holder = std::make_unique<repair::testing::Holder>(

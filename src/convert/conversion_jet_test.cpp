@@ -112,9 +112,7 @@ TEST_F(ConvertTest, DatabaseFromJetTestsEachArchiveAfterItsRepair) {
   ShareTablesWithTheSample(Path("W_Orders.db"));
   StartUtility();
   auto& hook =
-      repairCommands()
-          .corrections
-          .AfterCompaction[static_cast<std::size_t>(repair::Target::Other)];
+      repairCommands().corrections.AfterCompactionOf(repair::kOther);
   std::unique_ptr<repair::testing::Holder> holder;
   hook = [&, corrections = hook](repair::RepairRun& run) {
     if (corrections) corrections(run);

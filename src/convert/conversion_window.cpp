@@ -64,19 +64,8 @@ std::string NotOpenedLine(const std::string& label, bool inUse) {
 
 }  // namespace
 
-const std::array<ConvertedDatabase, 4>& ConversionOrder() {
-  using shell::ControlId;
-  static const std::array<ConvertedDatabase, 4> kOrder = {{
-      {1, "Gearloft.mdb", "Gearloft", schema::Kind::Gearloft,
-       ControlId::optGearloft},
-      {2, "MgmtData.mdb", "MgmtData", schema::Kind::MgmtData,
-       ControlId::optMgmtData},
-      {3, "ShopData.mdb", "ShopData", schema::Kind::ShopData,
-       ControlId::optShopData},
-      {4, "W_Orders.mdb", "W_Orders", schema::Kind::WOrders,
-       ControlId::optWOrders},
-  }};
-  return kOrder;
+int WorkNumber(schema::Kind kind) {
+  return static_cast<int>(schema::Position(kind)) + 1;
 }
 
 std::string WorkFile(int n, int bits) {
@@ -291,10 +280,10 @@ bool ConversionWindow::ConvertItem(const ConversionItem& item,
       TimeStamp(now.month, now.day, now.hour, now.minute, now.second) +
       item.label;
   names.work = item.work;
-  if (item.digit >= 0) {
+  if (item.kind) {
     names.codeUndone = digits_;
     names.codeDone = digits_;
-    names.codeDone[static_cast<std::size_t>(item.digit)] = targetDigit;
+    names.codeDone[schema::Position(*item.kind)] = targetDigit;
   }
   if (!sourceLock_.Held()) {
     // Another program holds it: no swap can keep what it writes.
@@ -332,10 +321,9 @@ bool ConversionWindow::ConvertItem(const ConversionItem& item,
                 "; it was copied there and then deleted.");
     });
   }
-  if (item.digit >= 0) {
+  if (item.kind) {
     digits_ = names.codeDone;
-    databasesIn_.push_back(
-        &ConversionOrder().at(static_cast<std::size_t>(item.digit)));
+    databasesIn_.push_back(*item.kind);
   } else {
     archivesIn_.emplace_back(item.label, f.DataPath(item.database));
   }
@@ -512,7 +500,7 @@ bool ConversionWindow::RepairArchive(const std::string& name,
 }
 
 void ConversionWindow::RepairDatabases(
-    const std::vector<const ConvertedDatabase*>& handled) {
+    const std::vector<schema::Kind>& handled) {
   shell::MainForm& f = form();
   RepairConverted(handled);
   f.form.panAuto.Visible = false;
@@ -521,21 +509,23 @@ void ConversionWindow::RepairDatabases(
 }
 
 void ConversionWindow::RepairConverted(
-    const std::vector<const ConvertedDatabase*>& handled) {
+    const std::vector<schema::Kind>& handled) {
   shell::MainForm& f = form();
   ShowAutoPanel(7575);
-  for (const ConvertedDatabase* d : handled) {
-    if (!Repair({d->file, d->option, ""})) conversionFailed_ = true;
+  for (schema::Kind kind : handled) {
+    if (!Repair({schema::FactsOf(kind).label, shell::OptionOf(kind), ""}))
+      conversionFailed_ = true;
   }
   // Each converted database must open and yield its test table, as the
   // automatic run tests them; one that does not is opened once more to
   // tell a database another program holds from one that fails.
   const std::string status = commands_.repair.TestDatabases();
-  for (const ConvertedDatabase* d : handled) {
-    if (status.at(static_cast<std::size_t>(d->n - 1)) == '0') continue;
+  for (schema::Kind kind : handled) {
+    if (status.at(schema::Position(kind)) == '0') continue;
+    const char* label = schema::FactsOf(kind).label;
     const bool inUse =
-        TestOpen(f.engine(), f.DataPath(d->file), nullptr) == Opened::InUse;
-    Fail(NotOpenedLine(d->file, inUse));
+        TestOpen(f.engine(), f.DataPath(label), nullptr) == Opened::InUse;
+    Fail(NotOpenedLine(label, inUse));
   }
   if (conversionFailed_) {
     Step([&] {
@@ -544,8 +534,12 @@ void ConversionWindow::RepairConverted(
           "from backup than to continue");
     });
   } else {
-    for (const ConvertedDatabase* d : handled)
-      Step([&] { f.AutoLog(std::string(d->file) + " repaired successfully"); });
+    for (schema::Kind kind : handled) {
+      Step([&] {
+        f.AutoLog(std::string(schema::FactsOf(kind).label) +
+                  " repaired successfully");
+      });
+    }
   }
 }
 

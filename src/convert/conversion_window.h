@@ -13,6 +13,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,14 +29,12 @@ namespace glf::convert {
 class ConvertCommands;
 
 // The four databases in the order of conversion (the repair mask's order).
-struct ConvertedDatabase {
-  int n;                    // 1 to 4: the "n" of the work files, digit n-1
-  const char* file;         // "Gearloft.mdb", as the logs name it
-  const char* name;         // "Gearloft", as the status texts name it
-  schema::Kind kind;        // its template / builder
-  shell::ControlId option;  // the main window's option
-};
-const std::array<ConvertedDatabase, 4>& ConversionOrder();
+inline constexpr std::array<schema::Kind, 4> kConversionOrder = {
+    schema::Kind::Gearloft, schema::Kind::MgmtData, schema::Kind::ShopData,
+    schema::Kind::WOrders};
+// The "n" of a database's work files: 1 to 4, its place in the repair mask
+// plus one.
+int WorkNumber(schema::Kind kind);
 // "DBF<n>_32.mdb" / "DBF<n>_16.mdb".
 std::string WorkFile(int n, int bits);
 
@@ -59,7 +58,9 @@ struct ConversionItem {
   std::string database;  // its file name in the data folder
   std::string source;    // the path its rows are read from (usually its own)
   std::string work;      // the work file's name ("DBF1_32.mdb")
-  int digit = -1;        // its place in the data-format code, -1 for none
+  // The database it is, whose digit of the data-format code its swap sets;
+  // none for an archive.
+  std::optional<schema::Kind> kind;
   // Makes the work file; raises on failure.
   std::function<void()> build;
   // Copies the rows of `source` into the work file. Returns false when the
@@ -154,12 +155,12 @@ class ConversionWindow : public shell::ModalWindow {
   void CleanUpAndAnnounce();
   // The repairs that follow: RepairConverted, then the panel hidden and
   // the window closed.
-  void RepairDatabases(const std::vector<const ConvertedDatabase*>& handled);
+  void RepairDatabases(const std::vector<schema::Kind>& handled);
   // The automatic panel, the repair command on each database of `handled`,
   // each tested as the automatic run tests them (one that does not open
   // gets its line, which says when another program holds it), then their
   // success lines or the failure line.
-  void RepairConverted(const std::vector<const ConvertedDatabase*>& handled);
+  void RepairConverted(const std::vector<schema::Kind>& handled);
   // The repair of one converted archive: the automatic panel (7455 twips),
   // the repair command on it as an Other database (`other` goes into
   // txtOther), a test that it opens and yields its orders, then its success
@@ -218,7 +219,7 @@ class ConversionWindow : public shell::ModalWindow {
   bool recordDigits_ = false;
   // What this run's swaps gave a new file, in order: the databases, and the
   // archives with the path their repair is given.
-  std::vector<const ConvertedDatabase*> databasesIn_;
+  std::vector<schema::Kind> databasesIn_;
   std::vector<std::pair<std::string, std::string>> archivesIn_;
 };
 

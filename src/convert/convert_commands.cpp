@@ -98,7 +98,7 @@ void ConvertCommands::Launch(const std::function<void()>& afterConversion) {
 std::string ConvertCommands::ProbeFormats(char otherwise) {
   const std::string& recorded = form.run.FormatCode;
   std::string digits;
-  for (const shell::DatabaseInfo& info : shell::Databases()) {
+  for (const schema::DatabaseFacts& info : schema::Databases()) {
     const std::size_t k = digits.size();
     char digit =
         recorded.size() == 4 && (recorded[k] == '0' || recorded[k] == '1')

@@ -57,16 +57,17 @@ void FrmMakeCopy16::Go() {
                   MsgButtons::OK, shell::kDefaultTitle);
   };
 
-  for (const ConvertedDatabase& d : ConversionOrder()) {
+  for (schema::Kind kind : kConversionOrder) {
+    const schema::DatabaseFacts& d = schema::FactsOf(kind);
     tableNames_.clear();
     ui.SetWaitPointer(true);
-    ShowStatus(std::string("Converting ") + d.name + " to 16 bit ... ");
+    ShowStatus(std::string("Converting ") + d.title + " to 16 bit ... ");
     ConversionItem item;
-    item.label = d.file;
-    item.database = d.file;
-    item.source = f.DataPath(d.file);
-    item.work = WorkFile(d.n, 16);
-    item.digit = d.n - 1;
+    item.label = d.label;
+    item.database = d.label;
+    item.source = f.DataPath(d.label);
+    item.work = WorkFile(WorkNumber(kind), 16);
+    item.kind = kind;
     item.build = [&] {
       schema::BuildContext ctx{f.engine(), f.run.DataFolder, tableNames_,
                                [&](const std::string& text) {
@@ -74,7 +75,7 @@ void FrmMakeCopy16::Go() {
                                                MsgButtons::OK,
                                                shell::kDefaultTitle);
                                }};
-      schema::BuildDatabase(d.kind, ctx, f.DataPath(item.work));
+      schema::BuildDatabase(kind, ctx, f.DataPath(item.work));
     };
     item.copy = [&] {
       return CopyRecords(item.source, f.DataPath(item.work), item.label);
@@ -96,9 +97,7 @@ void FrmMakeCopy16::Go() {
   };
   f.form.cmdMileage.Visible = false;
   ui.FormChanged();
-  std::vector<const ConvertedDatabase*> all;
-  for (const ConvertedDatabase& d : ConversionOrder()) all.push_back(&d);
-  RepairDatabases(all);
+  RepairDatabases({kConversionOrder.begin(), kConversionOrder.end()});
 }
 
 }  // namespace glf::convert

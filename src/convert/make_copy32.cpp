@@ -148,20 +148,20 @@ bool FrmMakeCopy32::CopyRecords(const std::string& source,
   return ConversionWindow::CopyRecords(run, label);
 }
 
-bool FrmMakeCopy32::ConvertDatabase(int n, const std::string& sourcePath) {
+bool FrmMakeCopy32::ConvertDatabase(schema::Kind kind,
+                                    const std::string& sourcePath) {
   shell::MainForm& f = form();
-  const ConvertedDatabase& d =
-      ConversionOrder().at(static_cast<std::size_t>(n - 1));
+  const schema::DatabaseFacts& d = schema::FactsOf(kind);
   f.ui().SetWaitPointer(true);
   tableNames_.clear();
-  ShowStatus(std::string("Converting ") + d.name + " to 32 bit ... ");
+  ShowStatus(std::string("Converting ") + d.title + " to 32 bit ... ");
   ConversionItem item;
-  item.label = d.file;
-  item.database = d.file;
+  item.label = d.label;
+  item.database = d.label;
   item.source = sourcePath;
-  item.work = WorkFile(d.n, 32);
-  item.digit = d.n - 1;
-  item.build = [&] { CopyTemplate(d.kind, f.DataPath(item.work)); };
+  item.work = WorkFile(WorkNumber(kind), 32);
+  item.kind = kind;
+  item.build = [&] { CopyTemplate(kind, f.DataPath(item.work)); };
   item.copy = [&] {
     return CopyRecords(item.source, f.DataPath(item.work), item.label);
   };
@@ -182,13 +182,17 @@ void FrmMakeCopy32::ConvertDatabases() {
   shell::MainForm& f = form();
   BeginDatabaseRun();
 
-  std::vector<const ConvertedDatabase*> handled;
-  for (const ConvertedDatabase& d : ConversionOrder()) {
-    if (StructureUpdate() && d.n != 1 && d.n != 4) continue;
-    handled.push_back(&d);
+  std::vector<schema::Kind> handled;
+  for (schema::Kind kind : kConversionOrder) {
+    // A structure update converts only the databases whose structure
+    // changes: gearloft and w_orders.
+    if (StructureUpdate() && kind != schema::Kind::Gearloft &&
+        kind != schema::Kind::WOrders)
+      continue;
+    handled.push_back(kind);
   }
-  for (const ConvertedDatabase* d : handled)
-    ConvertDatabase(d->n, f.DataPath(d->file));
+  for (schema::Kind kind : handled)
+    ConvertDatabase(kind, f.DataPath(schema::FactsOf(kind).label));
 
   CleanUpAndAnnounce();
   RepairDatabases(handled);

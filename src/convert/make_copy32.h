@@ -35,7 +35,8 @@ class FrmMakeCopy32 : public ConversionWindow {
   // files; Yes switches the window into archive mode.
   void Pan32_Click();
   bool ArchiveMode() const { return archiveMode_; }
-  // True when the update's title names a structure update: databases 1 and 4 only.
+  // True when the update's title names a structure update: gearloft and w_orders
+  // only.
   bool StructureUpdate() const;
 
   // The first step of a database conversion: the format code emptied, the
@@ -43,12 +44,12 @@ class FrmMakeCopy32 : public ConversionWindow {
   // shown and logged from here on.
   void BeginDatabaseRun();
   // The per-database step of the database conversion (status text, work
-  // file from the template, copy, swap) for database `n` (1 to 4) with its
+  // file from the template, copy, swap) for the database `kind` with its
   // rows read from `sourcePath` (normally the database's own file; any
   // database of the engine, such as one imported from another format).
   // Returns true when the new file took the database's name. Call it after
   // BeginDatabaseRun.
-  bool ConvertDatabase(int n, const std::string& sourcePath);
+  bool ConvertDatabase(schema::Kind kind, const std::string& sourcePath);
 
   // The template module's routine: copies the template of `kind` to
   // `workPath` (replacing a file of that name) and lists its tables other

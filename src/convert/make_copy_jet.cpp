@@ -104,19 +104,21 @@ void FrmMakeCopyJet::Go() {
   BeginDatabaseRun();
   // A genuine file is not of the 32-bit format of this engine, whatever the
   // record says: until it is converted, its digit is "0".
-  for (const ConvertedDatabase& d : ConversionOrder()) {
+  for (schema::Kind kind : kConversionOrder) {
     Try([&] {
-      if (jet::IsGenuineJetFile(f.fs(), f.DataPath(d.file)))
-        digits_[static_cast<std::size_t>(d.n - 1)] = '0';
+      if (jet::IsGenuineJetFile(f.fs(),
+                                f.DataPath(schema::FactsOf(kind).label)))
+        digits_[schema::Position(kind)] = '0';
     });
   }
 
-  std::vector<const ConvertedDatabase*> handled;
-  for (const ConvertedDatabase& d : ConversionOrder()) {
-    handled.push_back(&d);
-    const std::string scratch = f.DataPath(ScratchFile(d.n));
-    const std::string source = SourceOf(d.file, f.DataPath(d.file), scratch);
-    if (!source.empty()) ConvertDatabase(d.n, source);
+  std::vector<schema::Kind> handled;
+  for (schema::Kind kind : kConversionOrder) {
+    handled.push_back(kind);
+    const char* label = schema::FactsOf(kind).label;
+    const std::string scratch = f.DataPath(ScratchFile(WorkNumber(kind)));
+    const std::string source = SourceOf(label, f.DataPath(label), scratch);
+    if (!source.empty()) ConvertDatabase(kind, source);
     Try([&] {
       if (platform::FileExists(f.fs(), scratch)) platform::DeleteFile(f.fs(), scratch);
     });

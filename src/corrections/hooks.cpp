@@ -1,14 +1,16 @@
 #include "corrections/hooks.h"
 
 #include "corrections/corrections.h"
+#include "schema/databases.h"
 
 namespace glf::corrections {
 
 void Wire(shell::MainForm& form, repair::CorrectionHooks& hooks) {
   using repair::RepairRun;
+  using schema::Kind;
   shell::MainForm* f = &form;
   auto after = [&hooks](repair::Target target) -> auto& {
-    return hooks.AfterCompaction[static_cast<std::size_t>(target)];
+    return hooks.AfterCompactionOf(target);
   };
   hooks.SettleLedger = [f](RepairRun& run, const std::string& path) {
     Ledger(*f, run).Settle(path);
@@ -19,25 +21,25 @@ void Wire(shell::MainForm& form, repair::CorrectionHooks& hooks) {
   hooks.ResolveNullPrices = [f](RepairRun& run) {
     Corrections(*f, run).ResolveNullPrices();
   };
-  after(repair::Target::Gearloft) = [f](RepairRun& run) {
+  after(Kind::Gearloft) = [f](RepairRun& run) {
     Corrections c(*f, run);
     c.FixNullsGearloft();
     c.CheckRecomm();
     c.VerifySources();
   };
-  after(repair::Target::ShopData) = [f](RepairRun& run) {
+  after(Kind::ShopData) = [f](RepairRun& run) {
     Corrections(*f, run).FixNullsShopData();
   };
-  after(repair::Target::WOrders) = [f](RepairRun& run) {
+  after(Kind::WOrders) = [f](RepairRun& run) {
     Corrections(*f, run).FixNullsWOrders("w_Orders.mdb");
   };
-  after(repair::Target::MgmtData) = [f](RepairRun& run) {
+  after(Kind::MgmtData) = [f](RepairRun& run) {
     Corrections c(*f, run);
     c.FixNullsMgmtData();
     c.ResolveAllocCustIDs();
     c.ResolvePayIDs();
   };
-  after(repair::Target::Other) = [f](RepairRun& run) {
+  after(repair::kOther) = [f](RepairRun& run) {
     Corrections c(*f, run);
     c.FixNullsOther();
     c.FixNullsWOrders(run.OtherDbName);

@@ -33,15 +33,15 @@ void RunSet(Corrections& c, platform::Clock& clock, const std::string& database,
 }  // namespace
 
 void Corrections::FixNullsGearloft() {
-  RunSet(*this, form_.clock(), "gearloft.mdb",
+  RunSet(*this, form_.clock(), schema::FactsOf(schema::Kind::Gearloft).file,
          schema::NullFieldRows(schema::Kind::Gearloft));
 }
 void Corrections::FixNullsShopData() {
-  RunSet(*this, form_.clock(), "shopdata.mdb",
+  RunSet(*this, form_.clock(), schema::FactsOf(schema::Kind::ShopData).file,
          schema::NullFieldRows(schema::Kind::ShopData));
 }
 void Corrections::FixNullsMgmtData() {
-  RunSet(*this, form_.clock(), "mgmtdata.mdb",
+  RunSet(*this, form_.clock(), schema::FactsOf(schema::Kind::MgmtData).file,
          schema::NullFieldRows(schema::Kind::MgmtData));
 }
 

@@ -136,7 +136,7 @@ int RunPreview(const PreviewRequest& request, platform::Clock& clock,
   std::map<std::string, std::string> shopFile;
   std::vector<Target> targets;
   try {
-    for (const shell::DatabaseInfo& info : shell::Databases()) {
+    for (const schema::DatabaseFacts& info : schema::Databases()) {
       const std::string from = request.dataFolder + info.file;
       if (!platform::FileExists(fs, from)) continue;
       try {
@@ -149,17 +149,18 @@ int RunPreview(const PreviewRequest& request, platform::Clock& clock,
       }
     }
     if (!request.mask.empty()) {
-      for (std::size_t i = 0; i < shell::Databases().size(); ++i) {
+      for (schema::Kind kind : schema::kAllKinds) {
+        const std::size_t i = schema::Position(kind);
         if (i >= request.mask.size() || request.mask[i] != '1') continue;
-        const shell::DatabaseInfo& info = shell::Databases()[i];
-        targets.push_back({info.file, info.option, info.file});
+        const char* file = schema::FactsOf(kind).file;
+        targets.push_back({file, shell::OptionOf(kind), file});
       }
     } else {
       const std::string lower = platform::AsciiLower(request.name);
       bool known = false;
-      for (const shell::DatabaseInfo& info : shell::Databases()) {
+      for (const schema::DatabaseFacts& info : schema::Databases()) {
         if (lower != info.file) continue;
-        targets.push_back({info.file, info.option, info.file});
+        targets.push_back({info.file, shell::OptionOf(info.kind), info.file});
         known = true;
       }
       if (!known && lower == "*.arc") {

@@ -31,7 +31,7 @@
 #include "platform/files.h"
 #include "platform/lockfile.h"
 #include "platform/names.h"
-#include "shell/database_set.h"
+#include "schema/databases.h"
 
 namespace glf::corrections {
 
@@ -131,7 +131,7 @@ class Undoer {
         files_(fs, r.folder),
         engine_(fs),
         run_(NewLedgerRun(clock.Now())) {
-    for (const shell::DatabaseInfo& info : shell::Databases())
+    for (const schema::DatabaseFacts& info : schema::Databases())
       if (platform::FileExists(fs_, r.folder + info.file))
         shop_.push_back(r.folder + info.file);
   }

@@ -16,31 +16,22 @@
 
 namespace glf::repair {
 
-using shell::Db;
+using schema::Kind;
 using shell::MsgButtons;
 using shell::MsgIcon;
 
 namespace {
 
-struct AutoEntry {
-  Db db;
-  const char* test;  // the statement TestDatabases opens
-};
-
-// In repair-mask order.
-constexpr std::array<AutoEntry, 4> kMask = {{
-    {Db::Gearloft, "Select * from Customer"},
-    {Db::MgmtData, "Select * from Summary"},
-    {Db::ShopData, "Select * from Inventory"},
-    {Db::WOrders, "Select * from Orders"},
-}};
+// Character i of the repair mask and of the status string is kMask[i].
+constexpr const std::array<Kind, 4>& kMask = schema::kAllKinds;
 
 }  // namespace
 
 std::string RepairCommands::TestDatabases() {
   std::string status = "0000";
   for (std::size_t i = 0; i < kMask.size(); ++i) {
-    const std::string path = form_.DataPath(shell::InfoOf(kMask[i].db).file);
+    const schema::DatabaseFacts& facts = schema::FactsOf(kMask[i]);
+    const std::string path = form_.DataPath(facts.file);
     const bool ok = shell::Try([&] {
       auto db = form_.engine().OpenDatabase(path);
       struct Closer {
@@ -50,7 +41,7 @@ std::string RepairCommands::TestDatabases() {
         }
       } closer{db};
       auto rs =
-          db->OpenRecordset(kMask[i].test, engine::RecordsetType::Dynaset);
+          db->OpenRecordset(facts.testQuery, engine::RecordsetType::Dynaset);
       rs->Close();
     });
     if (!ok) status[i] = '1';
@@ -71,9 +62,9 @@ shell::AutoRunOutcome RepairCommands::AutoRepair() {
   std::string unrepaired = "0000";
   for (std::size_t i = 0; i < kMask.size(); ++i) {
     if (!requested(i)) continue;
-    const shell::DatabaseInfo& info = shell::InfoOf(kMask[i].db);
-    f.AutoLog("Beginning repair of " + std::string(info.file) + " ...");
-    f.SelectOption(info.option);
+    f.AutoLog("Beginning repair of " +
+              std::string(schema::FactsOf(kMask[i]).file) + " ...");
+    f.SelectOption(shell::OptionOf(kMask[i]));
     f.cmdRepair_Click();
     if (LastRepairFailed()) unrepaired[i] = '1';
   }
@@ -84,7 +75,7 @@ shell::AutoRunOutcome RepairCommands::AutoRepair() {
   }
   for (std::size_t i = 0; i < kMask.size(); ++i) {
     if (requested(i) && status[i] == '0') {
-      f.AutoLog(std::string(shell::InfoOf(kMask[i].db).file) +
+      f.AutoLog(std::string(schema::FactsOf(kMask[i]).file) +
                 " repaired successfully");
     }
   }
@@ -102,7 +93,7 @@ shell::AutoRunOutcome RepairCommands::AutoRepair() {
   for (std::size_t i = 0; i < kMask.size(); ++i) {
     if (status[i] == '1') {
       f.AutoLog("Unable to repair " +
-                std::string(shell::InfoOf(kMask[i].db).file));
+                std::string(schema::FactsOf(kMask[i]).file));
     }
   }
   f.DoEvents();

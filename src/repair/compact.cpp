@@ -18,7 +18,6 @@
 //   6. Remove the swap note, let go of both locks; run the corrections when
 //      the database's file is there; report a failure (the backup message)
 //      or "Compacting complete.".
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 
@@ -34,31 +33,15 @@ namespace glf::repair {
 
 using platform::DatabaseLock;
 using platform::Links;
-using shell::Db;
+using schema::Kind;
 using shell::MsgButtons;
 using shell::MsgIcon;
 using shell::Try;
 
 namespace {
 
-struct TargetInfo {
-  const char* file;    // the file compacted, in the data folder
-  const char* backup;  // the backup base name
-};
-
-// Indexed by Target.
-constexpr TargetInfo kTargets[] = {
-    {"Gearloft.MDB", "Gearloft.BAK"}, {"MgmtData.MDB", "MgmtData.BAK"},
-    {"ShopData.MDB", "ShopData.BAK"}, {"W_Orders.MDB", "W_Orders.BAK"},
-    {nullptr, "Other.BAK"},
-};
-
-std::string Lower(std::string s) {
-  for (char& c : s) {
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  }
-  return s;
-}
+// The backup name of the Other database.
+constexpr const char* kOtherBackup = "Other.BAK";
 
 }  // namespace
 
@@ -86,15 +69,15 @@ void RepairCommands::Compact() {
   shell::MainForm& f = form_;
   Target target;
   if (f.form.optOther.Value) {
-    target = Target::Other;
+    target = kOther;
   } else if (f.form.optGearloft.Value) {
-    target = Target::Gearloft;
+    target = Kind::Gearloft;
   } else if (f.form.optShopData.Value) {
-    target = Target::ShopData;
+    target = Kind::ShopData;
   } else if (f.form.optWOrders.Value) {
-    target = Target::WOrders;
+    target = Kind::WOrders;
   } else if (f.form.optMgmtData.Value) {
-    target = Target::MgmtData;
+    target = Kind::MgmtData;
   } else {
     Failed("No databases were selected for compacting.");
     f.ui().Beep();
@@ -112,11 +95,10 @@ void RepairCommands::ReportCompactFailure(Target target,
   shell::Ui& ui = form_.ui();
   ui.SetWaitPointer(false);
   ui.Beep();
-  if (target != Target::Other && form_.AutomaticMode()) {
+  if (target && form_.AutomaticMode()) {
     Try([&] {
       form_.AutoLog("Unable to repair " +
-                    Lower(kTargets[static_cast<int>(target)].file) + ". " +
-                    error);
+                    std::string(schema::FactsOf(*target).file) + ". " + error);
     });
     return;
   }
@@ -133,8 +115,7 @@ std::string RepairCommands::CompactionFolder(Target target) const {
   // An Other name with a folder of its own (also a path into the data
   // folder, as the conversions give an archive) is compacted in that
   // folder; a bare one, like the four databases, in the data folder.
-  if (target == Target::Other &&
-      run.OtherDbName.find('/') != std::string::npos) {
+  if (!target && run.OtherDbName.find('/') != std::string::npos) {
     return platform::FolderOf(OtherPath(run.OtherDbName));
   }
   return form_.run.DataFolder;
@@ -175,7 +156,7 @@ RepairCommands::TempLock RepairCommands::LockTempFile(const std::string& folder,
 }
 
 void RepairCommands::ReportTempBusy(Target target) {
-  if (target == Target::Other) {
+  if (!target) {
     Failed("The database is currently in use.");
     form_.ui().SetWaitPointer(false);
     form_.ui().Beep();
@@ -185,17 +166,16 @@ void RepairCommands::ReportTempBusy(Target target) {
     return;
   }
   form_.ui().SetWaitPointer(false);
-  ReportInUse(static_cast<Db>(static_cast<int>(target)));
+  ReportInUse(*target);
 }
 
 void RepairCommands::CompactTarget(Target target) {
   shell::MainForm& f = form_;
-  const int index = static_cast<int>(target);
   Compaction c;
   c.target = target;
   c.folder = CompactionFolder(target);
   const std::string& other = run.OtherDbName;
-  c.path = target != Target::Other ? c.folder + kTargets[index].file
+  c.path = target ? c.folder + schema::FactsOf(*target).tag
            : other.find('/') != std::string::npos ? OtherPath(other)
                                                   : f.DataPath(other);
   c.temp = c.folder + kTempName;
@@ -224,11 +204,10 @@ void RepairCommands::CompactTarget(Target target) {
   // Usually there is none; a link under the name goes too (only the link).
   RemoveCompactionLeftovers(c.folder, c.tempLock);
 
-  if (target != Target::Other) {
+  if (target) {
     c.failed |= !Try(
         [&] {
-          engine::DataControl& control =
-              f.DataControlOf(static_cast<Db>(index));
+          engine::DataControl& control = f.DataControlOf(*target);
           control.Close();
           control.DatabaseName.clear();
         },
@@ -252,7 +231,8 @@ void RepairCommands::CompactTarget(Target target) {
   }
   Step(SwapStep::Compacted);
 
-  c.backup = FreeBackupNameIn(c.folder, kTargets[index].backup);
+  c.backup = FreeBackupNameIn(
+      c.folder, target ? schema::FactsOf(*target).backup : kOtherBackup);
   if (!Swap(c)) {
     // No note, no swap: the database is untouched and the copy goes.
     Try([&] { platform::DeleteHeldFile(Fs(), c.temp, c.tempLock); });
@@ -266,7 +246,7 @@ void RepairCommands::CompactTarget(Target target) {
   if (c.failed) Failed(c.error);  // a rename failed
 
   if (platform::FileExists(Fs(), c.path)) {
-    const auto& correct = corrections.AfterCompaction[index];
+    const auto& correct = corrections.AfterCompactionOf(target);
     std::string error;
     if (correct && !Try([&] { correct(run); }, &error)) {
       c.failed = true;

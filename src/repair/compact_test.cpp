@@ -95,7 +95,9 @@ TEST_F(RepairTest, FailedRenamesLeaveTheOldFileUnderItsName) {
   StartShop();
   AddCustomers(Path("gearloft.mdb"), 20);
   int corrections = 0;
-  commands().corrections.AfterCompaction[0] = [&](RepairRun&) { ++corrections; };
+  commands().corrections.AfterCompactionOf(schema::Kind::Gearloft) = [&](RepairRun&) {
+    ++corrections;
+  };
   struct Case {
     const char* name;
     SwapStep at;  // where the other program acts

@@ -10,8 +10,8 @@
 
 namespace glf::repair {
 
+using schema::Kind;
 using shell::ControlId;
-using shell::Db;
 using shell::MsgButtons;
 using shell::MsgIcon;
 using shell::Try;
@@ -24,18 +24,18 @@ std::string Trim(const std::string& s) {
   return s.substr(begin, s.find_last_not_of(' ') - begin + 1);
 }
 
-// The names the reset command uses (bare, in the working folder): the name
-// removed from and the kind restored (also the path restored to).
+// The databases in the order the reset command looks at their options, with
+// the name (bare, in the working folder) it removes the queries from; it
+// restores them to the database's file.
 struct ResetNames {
-  Db db;
+  Kind kind;
   const char* removal;
-  const char* restore;
 };
 constexpr ResetNames kResetNames[] = {
-    {Db::Gearloft, "gearloft.mdb", "gearloft.mdb"},
-    {Db::ShopData, "ShopData.mdb", "shopdata.mdb"},
-    {Db::WOrders, "W_Orders.mdb", "w_orders.mdb"},
-    {Db::MgmtData, "MgmtData.mdb", "mgmtdata.mdb"},
+    {Kind::Gearloft, "gearloft.mdb"},
+    {Kind::ShopData, "ShopData.mdb"},
+    {Kind::WOrders, "W_Orders.mdb"},
+    {Kind::MgmtData, "MgmtData.mdb"},
 };
 
 }  // namespace
@@ -105,13 +105,13 @@ void RepairCommands::ResetQueryDefs() {
     ui.SetWaitPointer(true);
     const std::string path = OtherPath(run.OtherDbName);
     RemoveQueryDefs(path);
-    RestoreQueryDefs("w_orders.mdb", path);
+    RestoreQueryDefs(schema::FactsOf(Kind::WOrders).file, path);
     ui.SetWaitPointer(false);
   } else {
     const ResetNames* chosen =
         std::find_if(std::begin(kResetNames), std::end(kResetNames),
                      [&](const ResetNames& r) {
-                       return form_.Option(shell::InfoOf(r.db).option).Value;
+                       return form_.Option(shell::OptionOf(r.kind)).Value;
                      });
     if (chosen == std::end(kResetNames)) {
       Failed("No databases were selected for repair.", false);
@@ -120,7 +120,7 @@ void RepairCommands::ResetQueryDefs() {
                     MsgIcon::Exclamation, MsgButtons::OK, shell::kDefaultTitle);
       return;
     }
-    if (DatabaseInUse(chosen->db)) {
+    if (DatabaseInUse(chosen->kind)) {
       Failed("The database is currently in use.", false);
       ui.Beep();
       ui.MessageBox(
@@ -129,8 +129,9 @@ void RepairCommands::ResetQueryDefs() {
       return;
     }
     ui.SetWaitPointer(true);
+    const char* restore = schema::FactsOf(chosen->kind).file;
     RemoveQueryDefs(form_.WorkPath(chosen->removal));
-    RestoreQueryDefs(chosen->restore, form_.WorkPath(chosen->restore));
+    RestoreQueryDefs(restore, form_.WorkPath(restore));
     ui.SetWaitPointer(false);
   }
   ui.MessageBox("Query Def restoration complete.", MsgIcon::Information,

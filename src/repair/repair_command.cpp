@@ -28,8 +28,8 @@
 
 namespace glf::repair {
 
+using schema::Kind;
 using shell::ControlId;
-using shell::Db;
 using shell::MsgButtons;
 using shell::MsgIcon;
 using shell::Try;
@@ -61,8 +61,8 @@ class CloseButtonGuard {
 };
 
 // The four databases in the order the command looks at their options.
-constexpr std::array<Db, 4> kOptionOrder = {Db::Gearloft, Db::ShopData,
-                                            Db::WOrders, Db::MgmtData};
+constexpr std::array<Kind, 4> kOptionOrder = {Kind::Gearloft, Kind::ShopData,
+                                              Kind::WOrders, Kind::MgmtData};
 
 }  // namespace
 
@@ -73,15 +73,15 @@ std::string RepairCommands::OtherPath(const std::string& name) const {
   return form_.WorkPath(name);
 }
 
-bool RepairCommands::DatabaseInUse(Db db) {
+bool RepairCommands::DatabaseInUse(Kind kind) {
   // The check looks at the lock file rather than opening the database: a
   // damaged file cannot be opened, yet it is exactly what needs repair, and
   // a shared open would not notice another shared holder.
-  engine::DataControl& control = form_.DataControlOf(db);
+  engine::DataControl& control = form_.DataControlOf(kind);
   Try([&] { control.Close(); });
   control.DatabaseName.clear();
   return platform::IsDatabaseInUse(form_.fs(),
-                                   form_.DataPath(shell::InfoOf(db).file));
+                                   form_.DataPath(schema::FactsOf(kind).file));
 }
 
 void RepairCommands::cmdRepair_Click() {
@@ -120,7 +120,7 @@ void RepairCommands::cmdRepair_Click() {
 
   const auto selected = std::find_if(
       kOptionOrder.begin(), kOptionOrder.end(),
-      [&](Db db) { return form_.Option(shell::InfoOf(db).option).Value; });
+      [&](Kind kind) { return form_.Option(shell::OptionOf(kind)).Value; });
   if (selected == kOptionOrder.end()) {
     Failed("No databases were selected for repair.", false);
     ui.Beep();
@@ -128,18 +128,18 @@ void RepairCommands::cmdRepair_Click() {
                   MsgIcon::Exclamation, MsgButtons::OK, shell::kDefaultTitle);
     return;
   }
-  const Db db = *selected;
-  if (DatabaseInUse(db)) {
-    ReportInUse(db);
+  const Kind kind = *selected;
+  if (DatabaseInUse(kind)) {
+    ReportInUse(kind);
     return;
   }
-  if (LeftAloneForCaseTwins(form_.DataPath(shell::InfoOf(db).file), false))
+  if (LeftAloneForCaseTwins(form_.DataPath(schema::FactsOf(kind).file), false))
     return;
-  RepairOne(db);
+  RepairOne(kind);
   FinishRepair();
 }
 
-void RepairCommands::ReportInUse(Db db) {
+void RepairCommands::ReportInUse(Kind kind) {
   Failed("The database is currently in use.");
   form_.ui().Beep();
   if (form_.AutomaticMode()) {
@@ -147,7 +147,7 @@ void RepairCommands::ReportInUse(Db db) {
     if (!Try(
             [&] {
               form_.AutoLog("Unable to repair " +
-                            std::string(shell::InfoOf(db).file) +
+                            std::string(schema::FactsOf(kind).file) +
                             ".  The database is currently in use.");
             },
             &error)) {
@@ -226,16 +226,16 @@ bool RepairCommands::LeftAloneForCaseTwins(const std::string& path,
   return true;
 }
 
-void RepairCommands::RepairOne(Db db) {
-  const shell::DatabaseInfo& info = shell::InfoOf(db);
+void RepairCommands::RepairOne(Kind kind) {
+  const schema::DatabaseFacts& info = schema::FactsOf(kind);
   form_.ui().SetWaitPointer(true);
   RepairFile(info.tag, form_.DataPath(info.file), info.file);
   std::string error;
-  if (db == Db::Gearloft && corrections.RepairRecomm &&
+  if (kind == Kind::Gearloft && corrections.RepairRecomm &&
       !Try([&] { corrections.RepairRecomm(run); }, &error)) {
     Failed(error, false);
   }
-  if (db == Db::ShopData && corrections.ResolveNullPrices &&
+  if (kind == Kind::ShopData && corrections.ResolveNullPrices &&
       !Try([&] { corrections.ResolveNullPrices(run); }, &error)) {
     Failed(error, false);
   }
@@ -244,7 +244,8 @@ void RepairCommands::RepairOne(Db db) {
 
 void RepairCommands::RepairOther() {
   const std::string name = run.OtherDbName;
-  RepairFile(name, OtherPath(name), "w_orders.mdb");
+  // An Other database has the work-orders structure and gets its queries.
+  RepairFile(name, OtherPath(name), schema::FactsOf(Kind::WOrders).file);
   form_.ui().SetWaitPointer(false);
 }
 
@@ -277,7 +278,7 @@ void RepairCommands::ArchivePass() {
     run.OtherDbName = f.lstArcs.Items[static_cast<std::size_t>(i)];
     if (!LeftAloneForCaseTwins(OtherPath(run.OtherDbName), true)) {
       RepairFile(run.OtherDbName, OtherPath(run.OtherDbName),
-                 "w_orders.mdb");
+                 schema::FactsOf(Kind::WOrders).file);
       ReportSalvage();
       Compact();
     }

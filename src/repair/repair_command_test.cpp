@@ -39,7 +39,7 @@ const DbCase kDbCases[] = {
 void MakeWorkOrders(const std::string& path) {
   platform::testing::TestFolder scratch;
   engine::DBEngine engine;
-  shell::testing::BuildDatabase(engine, scratch.Path(), shell::Db::WOrders);
+  shell::testing::BuildDatabase(engine, scratch.Path(), schema::Kind::WOrders);
   platform::RenameFile(platform::PosixFileSystem(), scratch / "w_orders.mdb", path);
 }
 
@@ -304,10 +304,16 @@ TEST_F(RepairTest, CorrectionHooksRunInOrderAndTheirCountIsLogged) {
     EXPECT_FALSE(FileExists(platform::PosixFileSystem(), Path("Gearloft.BAK")));  // before compacting
   };
   hooks.ResolveNullPrices = [&](RepairRun&) { calls.push_back("ResolveNullPrices"); };
-  for (int i = 0; i < 5; ++i) {
-    hooks.AfterCompaction[static_cast<std::size_t>(i)] = [&, i](RepairRun& run) {
-      calls.push_back("after " + std::to_string(i));
-      if (i == 0) {
+  const std::pair<Target, std::string> sets[] = {
+      {schema::Kind::Gearloft, "gearloft"},
+      {schema::Kind::MgmtData, "mgmtdata"},
+      {schema::Kind::ShopData, "shopdata"},
+      {schema::Kind::WOrders, "w_orders"},
+      {kOther, "other"}};
+  for (const auto& [target, name] : sets) {
+    hooks.AfterCompactionOf(target) = [&, name = name](RepairRun& run) {
+      calls.push_back("after " + name);
+      if (name == "gearloft") {
         EXPECT_TRUE(FileExists(platform::PosixFileSystem(), Path("Gearloft.BAK")));
         run.NullFixCount = 3;
       }
@@ -317,16 +323,18 @@ TEST_F(RepairTest, CorrectionHooksRunInOrderAndTheirCountIsLogged) {
   Repair(ControlId::optGearloft);
   Repair(ControlId::optShopData);
   Repair(ControlId::optMgmtData);
-  EXPECT_EQ(calls, (std::vector<std::string>{"RepairRecomm", "after 0",
-                                             "ResolveNullPrices", "after 2",
-                                             "after 1"}));
+  EXPECT_EQ(calls, (std::vector<std::string>{
+                       "RepairRecomm", "after gearloft", "ResolveNullPrices",
+                       "after shopdata", "after mgmtdata"}));
   auto errors = Lines(Path("Errorlog.DAT"));
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_NE(errors[0].find(": 3 null fields corrected."), std::string::npos);
 
   // An error escaping a correction: the swap is complete, the backup
   // message reports it.
-  hooks.AfterCompaction[3] = [](RepairRun&) { throw glf::Error("Correction broke."); };
+  hooks.AfterCompactionOf(schema::Kind::WOrders) = [](RepairRun&) {
+    throw glf::Error("Correction broke.");
+  };
   ui.AllowUnexpected(false);
   ui.Expect(kRepairComplete, MsgIcon::Information);
   ui.Expect(

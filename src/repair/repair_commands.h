@@ -29,23 +29,20 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/lockfile.h"
 #include "repair/repair_run.h"
+#include "schema/databases.h"
 #include "shell/main_form.h"
 
 namespace glf::repair {
 
-// What a compaction works on: the four databases in repair-mask order, then
-// the Other database (txtOther, or the archive of an archive pass).
-enum class Target {
-  Gearloft = 0,
-  MgmtData = 1,
-  ShopData = 2,
-  WOrders = 3,
-  Other = 4
-};
+// What a compaction works on: one of the four databases, or, when empty, the
+// Other database (txtOther, or the archive of an archive pass).
+using Target = std::optional<schema::Kind>;
+inline constexpr Target kOther = std::nullopt;
 
 // The temporary file of every compaction and the note of a swap under way.
 inline constexpr const char* kTempName = "GLF-TEMP.MDB";
@@ -63,11 +60,20 @@ struct CorrectionHooks {
   std::function<void(RepairRun&)> RepairRecomm;
   // After the repair of the inventory database (before the compaction).
   std::function<void(RepairRun&)> ResolveNullPrices;
-  // After a successful swap, the correction set of the compacted target
-  // (indexed by Target). For Other it works on the run's OtherDbName. A set
-  // adds what it corrected to the run's NullFixCount; an error it raises
-  // marks the compaction as failed (the backup message).
-  std::array<std::function<void(RepairRun&)>, 5> AfterCompaction;
+  // After a successful swap, the correction set of the compacted database
+  // (AfterCompaction, indexed by schema::Position of its Kind) or of the
+  // Other database (AfterOtherCompaction, which works on the run's
+  // OtherDbName). A set adds what it corrected to the run's NullFixCount; an
+  // error it raises marks the compaction as failed (the backup message).
+  using Correction = std::function<void(RepairRun&)>;
+  std::array<Correction, 4> AfterCompaction;
+  Correction AfterOtherCompaction;
+
+  // The correction set of `target`: one of the two above.
+  Correction& AfterCompactionOf(Target target) {
+    return target ? AfterCompaction.at(schema::Position(*target))
+                  : AfterOtherCompaction;
+  }
 };
 
 // The moments of a compaction a test can stop at (RepairCommands::onSwapStep).
@@ -94,12 +100,12 @@ class RepairCommands {
 
   // True when another connection of any process holds the database (its
   // lock file is locked). The database's Data control is left released.
-  bool DatabaseInUse(shell::Db db);
+  bool DatabaseInUse(schema::Kind kind);
   // Reports one of the four databases as in use: beep, then its in-use line
   // in the activity log (automatic mode) or "Unable to repair the database.
   // The database is currently in use." (exclamation). Marks the command as
   // failed.
-  void ReportInUse(shell::Db db);
+  void ReportInUse(schema::Kind kind);
 
   // ---- Compaction -----------------------------------------------------------
 
@@ -237,7 +243,7 @@ class RepairCommands {
   // as failed, an interactive run shows the line, and the database is left
   // alone.
   bool LeftAloneForCaseTwins(const std::string& path, bool other);
-  void RepairOne(shell::Db db);
+  void RepairOne(schema::Kind kind);
   void RepairOther();
   void ArchivePass();
   void RepairFile(const std::string& tag, const std::string& path,

@@ -9,7 +9,6 @@
 #include <cctype>
 #include <stdexcept>
 
-#include "platform/names.h"
 #include "schema/schema_data.h"
 
 namespace glf::schema {
@@ -167,48 +166,9 @@ const Schema& SchemaOf(Kind kind, Structure structure) {
     }
     return v;
   }();
-  const std::size_t i = (static_cast<std::size_t>(kind) - 1) * 2 +
-                        (structure == Structure::Jet16 ? 0 : 1);
+  const std::size_t i =
+      Position(kind) * 2 + (structure == Structure::Jet16 ? 0 : 1);
   return all.at(i);
-}
-
-const char* KindName(Kind kind) {
-  switch (kind) {
-    case Kind::Gearloft:
-      return "gearloft";
-    case Kind::MgmtData:
-      return "mgmtdata";
-    case Kind::ShopData:
-      return "shopdata";
-    case Kind::WOrders:
-      return "w_orders";
-  }
-  return "";
-}
-
-bool ParseKind(const std::string& text, Kind* kind) {
-  const std::string lower = platform::AsciiLower(text);
-  for (Kind k : kAllKinds) {
-    if (lower == KindName(k)) {
-      *kind = k;
-      return true;
-    }
-  }
-  return false;
-}
-
-const char* TemplateFileName(Kind kind) {
-  switch (kind) {
-    case Kind::Gearloft:
-      return "Gearloft.db";
-    case Kind::MgmtData:
-      return "MgmtData.db";
-    case Kind::ShopData:
-      return "ShopData.db";
-    case Kind::WOrders:
-      return "W_Orders.db";
-  }
-  return "";
 }
 
 engine::TableDef ToTableDef(const Table& table) {

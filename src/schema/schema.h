@@ -16,18 +16,9 @@
 
 #include "engine/engine.h"
 #include "engine/value.h"
+#include "schema/databases.h"
 
 namespace glf::schema {
-
-// The four databases, numbered as in the repair mask.
-enum class Kind {
-  Gearloft = 1,  // customer database "gearloft.mdb"
-  MgmtData = 2,  // management database "mgmtdata.mdb"
-  ShopData = 3,  // inventory database "shopdata.mdb"
-  WOrders = 4,   // work-orders database "w_orders.mdb"
-};
-inline constexpr Kind kAllKinds[] = {Kind::Gearloft, Kind::MgmtData,
-                                     Kind::ShopData, Kind::WOrders};
 
 enum class Structure { Jet16, Jet32Template };
 
@@ -74,14 +65,6 @@ struct Schema {
 // program; building them never fails at run time (a broken change list raises
 // std::logic_error on first use, which the tests catch).
 const Schema& SchemaOf(Kind kind, Structure structure = Structure::Jet16);
-
-// "gearloft", "mgmtdata", "shopdata", "w_orders": the names the tools accept.
-const char* KindName(Kind kind);
-// Parses a KindName (any case); returns false for anything else.
-bool ParseKind(const std::string& text, Kind* kind);
-// The shipped 32-bit template's file name: "Gearloft.db", "MgmtData.db",
-// "ShopData.db", "W_Orders.db".
-const char* TemplateFileName(Kind kind);
 
 // The engine definition of a table: every field with Name, Type, Size and
 // Attributes, AllowZeroLength true where the schema allows zero-length text;

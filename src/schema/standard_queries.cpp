@@ -1,6 +1,6 @@
 #include "schema/standard_queries.h"
 
-#include <cctype>
+#include <stdexcept>
 
 #include "platform/names.h"
 
@@ -9,25 +9,25 @@ namespace glf::schema {
 namespace {
 
 struct QuerySet {
-  const char* kind;  // upper case
+  Kind kind;
   std::vector<StandardQuery> queries;
 };
 
 const std::vector<QuerySet>& QuerySets() {
   static const std::vector<QuerySet> kSets = {
-      {"GEARLOFT.MDB",
+      {Kind::Gearloft,
        {{"Autos by CustID", "SELECT * FROM Automobile ORDER BY CustID"},
         {"Customer by CustID",
          "SELECT CustID, Name FROM Customer ORDER BY CustID"},
         {"Customers by Name", "SELECT * FROM Customer ORDER BY Name"},
         {"Active Customers",
          "Select * from Customer Where Type <> 'X' Order by Name"}}},
-      {"SHOPDATA.MDB",
+      {Kind::ShopData,
        {{"Suppliers by Name", "SELECT * FROM Supplier ORDER BY SupplierName"}}},
-      {"MGMTDATA.MDB",
+      {Kind::MgmtData,
        {{"Billing List", "SELECT * FROM ARBillings ORDER BY TDate DESC"},
         {"Summary by Status", "SELECT * FROM Summary ORDER BY Status"}}},
-      {"W_ORDERS.MDB",
+      {Kind::WOrders,
        {{"End of Day Invoices",
          "SELECT * FROM Orders WHERE Status Between '6' and '8'"},
         {"End of Day Orders",
@@ -49,10 +49,17 @@ const std::vector<QuerySet>& QuerySets() {
 
 }  // namespace
 
-const std::vector<StandardQuery>& StandardQueriesOf(const std::string& kind) {
-  const std::string upper = platform::AsciiUpper(kind);
+const std::vector<StandardQuery>& StandardQueriesOf(Kind kind) {
   for (const QuerySet& set : QuerySets()) {
-    if (upper == set.kind) return set.queries;
+    if (set.kind == kind) return set.queries;
+  }
+  throw std::logic_error("no standard queries listed for a database");
+}
+
+const std::vector<StandardQuery>& StandardQueriesOf(const std::string& file) {
+  const std::string upper = platform::AsciiUpper(file);
+  for (const DatabaseFacts& d : Databases()) {
+    if (upper == platform::AsciiUpper(d.file)) return StandardQueriesOf(d.kind);
   }
   static const std::vector<StandardQuery> kNone;
   return kNone;

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "schema/databases.h"
+
 namespace glf::schema {
 
 struct StandardQuery {
@@ -13,9 +15,11 @@ struct StandardQuery {
   const char* sql;
 };
 
-// The standard queries of a database kind, named by its file name in any
-// case ("gearloft.mdb", "SHOPDATA.MDB", "mgmtdata.mdb", "w_orders.mdb").
-// Any other name has no standard queries: an empty list.
-const std::vector<StandardQuery>& StandardQueriesOf(const std::string& kind);
+// The standard queries of one of the four databases.
+const std::vector<StandardQuery>& StandardQueriesOf(Kind kind);
+// The standard queries of the database whose file name `file` is, in any
+// case ("gearloft.mdb", "SHOPDATA.MDB"). Any other name has no standard
+// queries: an empty list.
+const std::vector<StandardQuery>& StandardQueriesOf(const std::string& file);
 
 }  // namespace glf::schema

@@ -1,5 +1,7 @@
 #include <sys/stat.h>
 
+#include <set>
+
 #include "platform/files.h"
 #include "platform/lockfile.h"
 #include "shell/test_fixture.h"
@@ -13,6 +15,23 @@ using testing::DamageFile;
 using testing::MainFormTest;
 using testing::ShopSpec;
 
+// Each database has an option of its own captioned with its tag, and a Data
+// control of its own that opens its record source.
+TEST_F(MainFormTest, EachDatabaseHasItsOwnOptionAndDataControl) {
+  std::set<ControlId> options;
+  std::set<const engine::DataControl*> controls;
+  for (const schema::DatabaseFacts& d : schema::Databases()) {
+    SCOPED_TRACE(d.file);
+    options.insert(OptionOf(d.kind));
+    controls.insert(&form.DataControlOf(d.kind));
+    EXPECT_EQ(form.Option(OptionOf(d.kind)).Caption, d.tag);
+    EXPECT_EQ(form.DataControlOf(d.kind).RecordSource, d.recordSource);
+  }
+  EXPECT_EQ(options.size(), 4u);
+  EXPECT_EQ(options.count(ControlId::optOther), 0u);
+  EXPECT_EQ(controls.size(), 4u);
+}
+
 TEST_F(MainFormTest, HealthyShopShowsNothing) {
   BuildShop(dir.Path());
   Start("");
@@ -22,9 +41,9 @@ TEST_F(MainFormTest, HealthyShopShowsNothing) {
   EXPECT_FALSE(form.form.cmdSource.Visible);
   EXPECT_FALSE(platform::FileExists(platform::PosixFileSystem(), dir / "repair.log"));
   // Each check leaves its Data control detached and the file free.
-  for (const DatabaseInfo& info : Databases()) {
-    EXPECT_EQ(form.DataControlOf(info.db).DatabaseName, "");
-    EXPECT_EQ(form.DataControlOf(info.db).database(), nullptr);
+  for (const schema::DatabaseFacts& info : schema::Databases()) {
+    EXPECT_EQ(form.DataControlOf(info.kind).DatabaseName, "");
+    EXPECT_EQ(form.DataControlOf(info.kind).database(), nullptr);
     EXPECT_FALSE(platform::IsDatabaseInUse(platform::PosixFileSystem(), dir / info.file)) << info.file;
   }
 }

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "schema/databases.h"
+
 namespace glf::shell {
 
 struct OptionButton {
@@ -74,10 +76,11 @@ struct MainFormState {
   int Height = 6105;
 
   // The database choice: one option group, exactly one selected.
-  OptionButton optGearloft{"Gearloft.MDB", true};
-  OptionButton optShopData{"ShopData.MDB"};
-  OptionButton optMgmtData{"MgmtData.MDB"};
-  OptionButton optWOrders{"W_Orders.MDB"};
+  // The four databases' options are captioned with their tags.
+  OptionButton optGearloft{schema::FactsOf(schema::Kind::Gearloft).tag, true};
+  OptionButton optShopData{schema::FactsOf(schema::Kind::ShopData).tag};
+  OptionButton optMgmtData{schema::FactsOf(schema::Kind::MgmtData).tag};
+  OptionButton optWOrders{schema::FactsOf(schema::Kind::WOrders).tag};
   OptionButton optOther{"Other Database"};
   TextBox txtOther{"", false};
 

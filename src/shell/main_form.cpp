@@ -33,8 +33,8 @@ MainForm::MainForm(Ui& ui, platform::Clock& clock, platform::Random* random,
       datMgmtData(engine_),
       Data1(engine_),
       random_(random) {
-  for (const DatabaseInfo& info : Databases()) {
-    DataControlOf(info.db).RecordSource = info.recordSource;
+  for (const schema::DatabaseFacts& d : schema::Databases()) {
+    DataControlOf(d.kind).RecordSource = d.recordSource;
   }
   if (!random_) {
     ownRandom_ = platform::SystemRandom::SeededFrom(clock_);
@@ -158,15 +158,15 @@ ControlId MainForm::SelectedOption() const {
   return ControlId::None;
 }
 
-engine::DataControl& MainForm::DataControlOf(Db db) {
-  switch (db) {
-    case Db::Gearloft:
+engine::DataControl& MainForm::DataControlOf(schema::Kind kind) {
+  switch (kind) {
+    case schema::Kind::Gearloft:
       return datGearloft;
-    case Db::ShopData:
+    case schema::Kind::ShopData:
       return datShopData;
-    case Db::WOrders:
+    case schema::Kind::WOrders:
       return datWOrders;
-    case Db::MgmtData:
+    case schema::Kind::MgmtData:
       break;
   }
   return datMgmtData;

@@ -171,7 +171,7 @@ class MainForm {
   OptionButton& Option(ControlId option);
 
   // The Data control of one of the four databases.
-  engine::DataControl& DataControlOf(Db db);
+  engine::DataControl& DataControlOf(schema::Kind kind);
 
   // Writes Version.dat from List1's choice and shows the result in the
   // prompt panel (nothing when the format code is mixed). Raises glf::Error
@@ -277,7 +277,7 @@ class MainForm {
   void LoadSteps(const std::string& commandLine,
                  const std::string& executableFolder);
   void PaintSteps();
-  void EvaluateDatabase(Db db);
+  void EvaluateDatabase(schema::Kind kind);
   void CheckStructure();
 
   std::unique_ptr<platform::Random> ownRandom_;

@@ -184,7 +184,7 @@ void MainForm::PaintSteps() {
 
   if (run.CommandLine.size() > 4 && !form.panAuto.Visible) ShowAutoPanel();
 
-  for (Db db : kEvaluationOrder) EvaluateDatabase(db);
+  for (schema::Kind kind : kEvaluationOrder) EvaluateDatabase(kind);
 
   if (AutomaticMode()) {
     // The run ends where a failure it does not handle itself stands; the
@@ -204,9 +204,9 @@ void MainForm::PaintSteps() {
   CheckStructure();
 }
 
-void MainForm::EvaluateDatabase(Db db) {
-  const DatabaseInfo& info = InfoOf(db);
-  engine::DataControl& control = DataControlOf(db);
+void MainForm::EvaluateDatabase(schema::Kind kind) {
+  const schema::DatabaseFacts& info = schema::FactsOf(kind);
+  engine::DataControl& control = DataControlOf(kind);
   bool failed = false;
   failed |= !Try([&] { control.DatabaseName = DataPath(info.file); });
   failed |= !Try([&] { control.Refresh(); });
@@ -219,7 +219,8 @@ void MainForm::EvaluateDatabase(Db db) {
 
   // A genuine file of the older engine under the database's name is not
   // damaged: it is reported with the way to bring it in.
-  std::string message = info.evalMessage, logLine = info.evalLogLine;
+  std::string logLine = std::string(info.tag) + " file requires repair.";
+  std::string message = "Upon preliminary evaluation, the " + logLine;
   if (jet::IsGenuineJetFile(fs(), DataPath(info.file))) {
     message = logLine = std::string(info.tag) +
                         " is a database of the older engine.  Convert it "
@@ -233,13 +234,17 @@ void MainForm::EvaluateDatabase(Db db) {
                      kDefaultTitle);
     });
   }
-  if (db != Db::Gearloft) Try([&] { SelectOption(info.option); });
+  if (kind != schema::Kind::Gearloft) {
+    Try([&] { SelectOption(OptionOf(kind)); });
+  }
 }
 
 void MainForm::CheckStructure() {
   // Bare names: the structure checks look in the working folder.
-  const std::string gearloft = WorkPath("gearloft.mdb");
-  const std::string worders = WorkPath("w_orders.mdb");
+  const std::string gearloft =
+      WorkPath(schema::FactsOf(schema::Kind::Gearloft).file);
+  const std::string worders =
+      WorkPath(schema::FactsOf(schema::Kind::WOrders).file);
   if (!format::FieldExists(engine_, gearloft, "Ver", "Mileage") ||
       !format::FieldExists(engine_, worders, "Ver", "Mileage")) {
     form.cmdMileage.Visible = true;

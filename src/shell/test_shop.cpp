@@ -54,12 +54,12 @@ void AddVer(engine::Database& db, bool mileage, bool source) {
 
 }  // namespace
 
-void BuildDatabase(engine::DBEngine& engine, const std::string& folder, Db db,
-                   const ShopSpec& spec) {
-  auto d =
-      engine.CreateDatabase(folder + InfoOf(db).file, engine::kLocaleGeneral);
-  switch (db) {
-    case Db::Gearloft:
+void BuildDatabase(engine::DBEngine& engine, const std::string& folder,
+                   schema::Kind kind, const ShopSpec& spec) {
+  auto d = engine.CreateDatabase(folder + schema::FactsOf(kind).file,
+                                 engine::kLocaleGeneral);
+  switch (kind) {
+    case schema::Kind::Gearloft:
       AddTable(
           *d, "Customer",
           {Field("CustID", FieldType::Long), Field("Name", FieldType::Text, 40),
@@ -71,7 +71,7 @@ void BuildDatabase(engine::DBEngine& engine, const std::string& folder, Db db,
                {"1", "Ford"});
       AddVer(*d, spec.gearloftMileage, spec.gearloftSource);
       break;
-    case Db::ShopData:
+    case schema::Kind::ShopData:
       AddTable(*d, "Inventory",
                {Field("PartNo", FieldType::Text, 20),
                 Field("Price", FieldType::Currency)},
@@ -79,7 +79,7 @@ void BuildDatabase(engine::DBEngine& engine, const std::string& folder, Db db,
       AddTable(*d, "Supplier", {Field("SupplierName", FieldType::Text, 40)},
                {"Parts Inc"});
       break;
-    case Db::WOrders:
+    case schema::Kind::WOrders:
       AddTable(*d, "Orders",
                {Field("OrderNo", FieldType::Long),
                 Field("Status", FieldType::Text, 1)},
@@ -94,7 +94,7 @@ void BuildDatabase(engine::DBEngine& engine, const std::string& folder, Db db,
                {"100", "0"});
       AddVer(*d, spec.wordersMileage, false);
       break;
-    case Db::MgmtData:
+    case schema::Kind::MgmtData:
       AddTable(*d, "Orders",
                {Field("OrderNo", FieldType::Long),
                 Field("Status", FieldType::Text, 1)},
@@ -114,8 +114,8 @@ void BuildDatabase(engine::DBEngine& engine, const std::string& folder, Db db,
 
 void BuildShop(const std::string& folder, const ShopSpec& spec) {
   engine::DBEngine engine;
-  for (const DatabaseInfo& info : Databases()) {
-    BuildDatabase(engine, folder, info.db, spec);
+  for (schema::Kind kind : schema::kAllKinds) {
+    BuildDatabase(engine, folder, kind, spec);
   }
   if (!spec.formatCode.empty()) {
     platform::WriteTextFile(platform::PosixFileSystem(), 

@@ -30,8 +30,8 @@ struct ShopSpec {
 void BuildShop(const std::string& folder, const ShopSpec& spec = {});
 
 // Creates one database of the set in `folder` with a row in each table.
-void BuildDatabase(engine::DBEngine& engine, const std::string& folder, Db db,
-                   const ShopSpec& spec = {});
+void BuildDatabase(engine::DBEngine& engine, const std::string& folder,
+                   schema::Kind kind, const ShopSpec& spec = {});
 
 // Overwrites the start of a file with bytes that no database begins with.
 void DamageFile(const std::string& path);

@@ -229,7 +229,7 @@ std::vector<std::pair<std::string, std::string>> StandardQueries(
     const std::string& fileName) {
   // Archives have the work-orders structure and get its queries.
   const auto* set = &schema::StandardQueriesOf(fileName);
-  if (set->empty()) set = &schema::StandardQueriesOf("w_orders.mdb");
+  if (set->empty()) set = &schema::StandardQueriesOf(schema::Kind::WOrders);
   std::vector<std::pair<std::string, std::string>> r;
   for (const schema::StandardQuery& q : *set) r.emplace_back(q.name, q.sql);
   return r;
@@ -262,18 +262,12 @@ void BuildSample(engine::DBEngine& engine, const SampleOptions& o,
                std::to_string(m.vehicles.size()) + " vehicles, " +
                std::to_string(m.orders.size()) + " orders" + elapsed());
 
-  using schema::Kind;
-  const std::pair<Kind, const char*> kFiles[] = {
-      {Kind::Gearloft, "gearloft.mdb"},
-      {Kind::MgmtData, "mgmtdata.mdb"},
-      {Kind::ShopData, "shopdata.mdb"},
-      {Kind::WOrders, "w_orders.mdb"}};
-  for (const auto& [kind, name] : kFiles) {
-    WriteDatabase(engine, o, m, kind, name, 2);
-    Say(log, std::string(name) + " written" + elapsed());
+  for (const schema::DatabaseFacts& d : schema::Databases()) {
+    WriteDatabase(engine, o, m, d.kind, d.file, 2);
+    Say(log, std::string(d.file) + " written" + elapsed());
   }
   for (int era = 0; era < 2; ++era) {
-    WriteDatabase(engine, o, m, Kind::WOrders, ArchiveName(era), era);
+    WriteDatabase(engine, o, m, schema::Kind::WOrders, ArchiveName(era), era);
     Say(log, ArchiveName(era) + " written" + elapsed());
   }
 
