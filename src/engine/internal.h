@@ -34,7 +34,7 @@
 #include "engine/catalog_tables.h"
 #include "engine/engine.h"
 #include "engine/identifiers.h"
-#include "engine/jetsql.h"
+#include "engine/sql/jetsql.h"
 #include "engine/vfs.h"
 #include "platform/error_numbers.h"
 #include "platform/filesystem.h"

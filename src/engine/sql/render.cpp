@@ -1,5 +1,5 @@
 // The SQLite renderer of the Jet SQL translator: a parsed statement
-// (jetsql_tree.h) as SQLite text, each value a '?' appended to the plan's
+// (tree.h) as SQLite text, each value a '?' appended to the plan's
 // parameters in the order of the text.
 //
 // Collation: text columns carry COLLATE NOCASE, and SQLite compares with the
@@ -10,7 +10,7 @@
 // column decides (a function's result, a value, a column SQLite declared
 // otherwise) gets COLLATE NOCASE on its first text operand.
 #include "engine/identifiers.h"
-#include "engine/jetsql_tree.h"
+#include "engine/sql/tree.h"
 
 namespace glf::engine::sql {
 namespace {
