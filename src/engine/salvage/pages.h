@@ -218,7 +218,7 @@ inline bool ParseDamagedLeaf(const Bytes& page, std::uint32_t pgno,
 
 // The database file, opened read-only.
 // The salvage's estimate of its work before it knows which pages hold rows,
-// in units of progress per page of the file (salvage_state.h says what
+// in units of progress per page of the file (state.h says what
 // each step counts).
 inline constexpr std::int64_t kSalvageUnitsPerPage = 16;
 

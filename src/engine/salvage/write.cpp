@@ -22,7 +22,7 @@
 
 #include "engine/catalog_tables.h"
 #include "engine/salvage.h"
-#include "engine/salvage_state.h"
+#include "engine/salvage/state.h"
 #include "engine/schema_text.h"
 
 namespace glf::engine::salvage {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "engine/internal.h"
-#include "engine/salvage_pages.h"
+#include "engine/salvage/pages.h"
 #include "engine/schema_text.h"
 #include "engine/value.h"
 

@@ -17,7 +17,7 @@
 //     the table its records fit best. The catalog tables come
 //     first, since their field lists describe the user tables; a table whose
 //     schema text is lost takes its layout from the catalog.
-//  4. Write a fresh file beside the damaged one (salvage_write.cpp).
+//  4. Write a fresh file beside the damaged one (write.cpp).
 //  5. Open it as the engine does and check its catalog, sync it, keep the
 //     damaged original beside the database, swap the new file in.
 #include "engine/salvage.h"
@@ -30,7 +30,7 @@
 #include <set>
 
 #include "engine/catalog_tables.h"
-#include "engine/salvage_state.h"
+#include "engine/salvage/state.h"
 #include "engine/schema_text.h"
 #include "platform/files.h"
 
