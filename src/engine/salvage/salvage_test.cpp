@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "engine/catalog_tables.h"
+#include "engine/internal/schema_text.h"
 #include "engine/salvage/fixture.h"
-#include "engine/schema_text.h"
 #include "platform/test_folder.h"
 
 namespace glf::engine {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/engine.h"
-#include "engine/internal.h"
+#include "engine/internal/connection.h"
 #include "engine/salvage/rules.h"
 #include "engine/salvage/store.h"
 #include "platform/filesystem.h"

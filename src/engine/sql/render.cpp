@@ -9,7 +9,7 @@
 // using the column's index. Only a comparison of texts where no NOCASE
 // column decides (a function's result, a value, a column SQLite declared
 // otherwise) gets COLLATE NOCASE on its first text operand.
-#include "engine/identifiers.h"
+#include "engine/internal/identifiers.h"
 #include "engine/sql/tree.h"
 
 namespace glf::engine::sql {
