@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/salvage_pages.h"
+#include "engine/salvage/pages.h"
 #include "platform/error.h"
 #include "platform/filesystem.h"
 

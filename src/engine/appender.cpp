@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "engine/internal.h"
+#include "engine/internal/connection.h"
 
 namespace glf::engine {
 namespace {

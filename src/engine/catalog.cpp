@@ -1,14 +1,14 @@
 // The catalog: the MSys tables that describe a database file (format,
 // locale, tables, fields, indexes, stored queries), read into a cache on
 // open and written when tables and indexes are appended. Layout in
-// internal.h.
+// internal/connection.h.
 #include <time.h>
 
 #include <algorithm>
 #include <map>
 
 #include "engine/catalog_tables.h"
-#include "engine/internal.h"
+#include "engine/internal/connection.h"
 
 namespace glf::engine::detail {
 

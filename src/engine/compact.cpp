@@ -22,7 +22,7 @@
 #include <cerrno>
 #include <map>
 
-#include "engine/internal.h"
+#include "engine/internal/connection.h"
 #include "platform/files.h"
 
 namespace glf::engine {

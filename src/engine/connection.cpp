@@ -1,11 +1,12 @@
 // One open database file: the SQLite handle, prepared statements, the texts
 // of SQLite failures, and the conversion of values to and from columns.
+#include "engine/internal/connection.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstring>
 
-#include "engine/internal.h"
-#include "engine/vfs.h"
+#include "engine/internal/vfs.h"
 
 namespace glf::engine::detail {
 

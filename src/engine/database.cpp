@@ -3,7 +3,7 @@
 // index and stored-query definitions; the list of tables and queries.
 #include <optional>
 
-#include "engine/internal.h"
+#include "engine/internal/connection.h"
 
 namespace glf::engine {
 

@@ -16,7 +16,7 @@
 //      in the order the walk gave them before the index existed.
 #include <optional>
 
-#include "engine/internal.h"
+#include "engine/internal/connection.h"
 
 namespace glf::engine {
 

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "engine/internal.h"
+#include "engine/internal/connection.h"
 #include "engine/salvage.h"
 #include "platform/files.h"
 

@@ -1,7 +1,7 @@
 // The marks of the corrections' change ledger: one row of MSysLedger per
 // committed group, written on the group's own connection inside its open
 // transaction.
-#include "engine/internal.h"
+#include "engine/internal/connection.h"
 
 namespace glf::engine {
 

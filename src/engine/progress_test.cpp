@@ -12,7 +12,7 @@
 
 #include "engine/engine.h"
 #include "engine/salvage.h"
-#include "engine/salvage_fixture.h"
+#include "engine/salvage/fixture.h"
 #include "platform/test_folder.h"
 
 namespace glf::engine {

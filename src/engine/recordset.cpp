@@ -25,7 +25,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "engine/internal.h"
+#include "engine/internal/connection.h"
 
 namespace glf::engine::detail {
 namespace {

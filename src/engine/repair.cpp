@@ -23,9 +23,9 @@
 #include <set>
 
 #include "engine/catalog_tables.h"
-#include "engine/internal.h"
+#include "engine/internal/connection.h"
+#include "engine/internal/schema_text.h"
 #include "engine/salvage.h"
-#include "engine/schema_text.h"
 #include "platform/files.h"
 
 namespace glf::engine {

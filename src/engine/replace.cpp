@@ -12,7 +12,7 @@
 #include <cerrno>
 #include <vector>
 
-#include "engine/internal.h"
+#include "engine/internal/connection.h"
 #include "platform/files.h"
 #include "platform/swap.h"
 

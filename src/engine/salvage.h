@@ -52,7 +52,7 @@ namespace glf::engine {
 // the new file's page cache of 4 MiB (its sorter, for each index built
 // after the rows are in, as much again, or 250 pages where that is more),
 // the temporary rowid tables' cache of 2 MiB, and the page store's cache
-// of 1 MiB (salvage_store.h: each table's leaf pages and the groups of pages
+// of 1 MiB (salvage/store.h: each table's leaf pages and the groups of pages
 // no root reaches): 11 MiB at most together (pages up to 16 KiB), then 2 MiB
 // for the check of the new file once the others are closed, plus each
 // connection's fixed needs (schema, statements). The salvage's own: one bit per
@@ -69,7 +69,7 @@ namespace glf::engine {
 // All file work goes through `fs`.
 //
 // Progress, when `progress` is given, is counted in pages, each weighed by
-// what its step costs (salvage_state.h): the pages of the file as it is
+// what its step costs (salvage/state.h): the pages of the file as it is
 // read through, its leaf pages as their rows are copied, the pages the
 // building of the new file's indexes reads, and the pages of the new file
 // as it is checked.

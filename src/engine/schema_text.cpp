@@ -1,8 +1,8 @@
-// The reading of CREATE TABLE and CREATE INDEX texts (schema_text.h): a
-// tokenizer for SQLite's words, quoted names, strings, numbers and signs,
+// The reading of CREATE TABLE and CREATE INDEX texts (internal/schema_text.h):
+// a tokenizer for SQLite's words, quoted names, strings, numbers and signs,
 // then one pass over the parenthesised list (a table's split at its
 // top-level commas).
-#include "engine/schema_text.h"
+#include "engine/internal/schema_text.h"
 
 #include <cctype>
 

@@ -2,7 +2,7 @@
 // read-only, its rows computed by the plan's one SQLite statement when the
 // record set opens and again at each MoveFirst / MoveLast, and held until
 // then (one row per group), so no statement stays open between moves.
-#include "engine/internal.h"
+#include "engine/internal/connection.h"
 
 namespace glf::engine::detail {
 namespace {

@@ -7,7 +7,7 @@
 
 #include <cerrno>
 
-#include "engine/internal.h"
+#include "engine/internal/connection.h"
 #include "engine/test_util.h"
 #include "platform/fault_filesystem.h"
 

@@ -1,7 +1,7 @@
-// The engine's SQLite VFS over a platform::FileSystem (see vfs.h). Each
-// method catches the file system's glf::Error and answers SQLite with the
+// The engine's SQLite VFS over a platform::FileSystem (see internal/vfs.h).
+// Each method catches the file system's glf::Error and answers SQLite with the
 // matching result code (a full disk is SQLITE_FULL).
-#include "engine/vfs.h"
+#include "engine/internal/vfs.h"
 
 #include <sqlite3.h>
 #include <sys/stat.h>

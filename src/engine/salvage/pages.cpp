@@ -1,67 +1,28 @@
-// Internal to the salvage: a read-only reader of the pages of a SQLite file
-// that trusts nothing it reads. Every structure (header, free list, b-tree
-// pages, cells, records, overflow chains) is checked before use; what fails a
-// check is reported as unreadable, never followed.
-//
-// Layout relied on (the documented SQLite 3 file format): a 100-byte header
-// (page size at 16, 1 = 65536; reserved bytes per page at 20; free-list trunk
-// at 32; largest root page at 52, non-zero with auto-vacuum; text encoding
-// at 56), b-tree pages of types 2/5/10/13 with 8- or 12-byte headers and a
-// cell pointer array, varints, records of serial types, overflow chains of
-// pages whose first 4 bytes name the next page.
-#pragma once
+// The salvage's reader of pages (pages.h): the decoding of varints, records
+// and b-tree page headers, and the PageFile's reading and walks. Nothing read
+// is trusted: each offset, length and page number is checked against the page
+// or the file before it is used.
+#include "engine/salvage/pages.h"
 
-#include <sqlite3.h>
 #include <strings.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <cstdint>
 #include <cstring>
-#include <functional>
-#include <memory>
-#include <string>
-#include <utility>
-#include <vector>
 
 #include "platform/error.h"
-#include "platform/filesystem.h"
-#include "platform/progress.h"
 
 namespace glf::engine::salvage {
 
-using Bytes = std::vector<std::uint8_t>;
-// One bit per page of the file (index = page number): the pages some walk
-// has already claimed.
-using PageSet = std::vector<bool>;
+namespace {
 
-// One value of a record: the SQLite storage class and its datum (text and
-// blob bytes in `s`).
-struct Val {
-  int type = SQLITE_NULL;
-  std::int64_t i = 0;
-  double d = 0;
-  std::string s;
-};
-using Record = std::vector<Val>;
-
-constexpr std::uint8_t kIndexInterior = 2;
-constexpr std::uint8_t kTableInterior = 5;
-constexpr std::uint8_t kIndexLeaf = 10;
-constexpr std::uint8_t kTableLeaf = 13;
-constexpr std::int64_t kNoRowid = INT64_MIN;
-
-inline std::uint32_t Get16(const std::uint8_t* p) {
+// The big-endian 16-bit number at `p`.
+std::uint32_t Get16(const std::uint8_t* p) {
   return (std::uint32_t{p[0]} << 8) | p[1];
-}
-inline std::uint32_t Get32(const std::uint8_t* p) {
-  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) |
-         (std::uint32_t{p[2]} << 8) | p[3];
 }
 
 // Reads a varint from [p, end); returns its length, 0 when it runs off.
-inline int GetVarint(const std::uint8_t* p, const std::uint8_t* end,
-                     std::uint64_t* v) {
+int GetVarint(const std::uint8_t* p, const std::uint8_t* end,
+              std::uint64_t* v) {
   std::uint64_t x = 0;
   for (int i = 0; i < 9; ++i) {
     if (p + i >= end) return 0;
@@ -78,8 +39,41 @@ inline int GetVarint(const std::uint8_t* p, const std::uint8_t* end,
   return 0;
 }
 
-// Decodes a record; false unless the header and the body agree exactly.
-inline bool DecodeRecord(const std::uint8_t* p, std::size_t n, Record* out) {
+// Reads the header of a table leaf page that ParseBTree refuses because of
+// its cell pointers (a page damaged after its header): true when the header
+// itself reads as a table leaf's (its type, a cell count whose pointer array
+// fits, a first free block, a cell content area and a fragment count that
+// all lie within the page). Each pointer outside the cell content area is
+// given as 0: its cell is one the page held but that cannot be read.
+bool ParseDamagedLeaf(const Bytes& page, std::uint32_t pgno,
+                      std::uint32_t usable, BTreePage* out) {
+  std::uint32_t h = pgno == 1 ? 100 : 0;
+  if (page.size() < usable || h + 8 > usable) return false;
+  const std::uint8_t* p = page.data() + h;
+  if (p[0] != kTableLeaf) return false;
+  std::uint32_t n = Get16(p + 3);
+  std::uint32_t arrayEnd = h + 8 + 2 * n;
+  std::uint32_t freeBlock = Get16(p + 1);
+  std::uint32_t content = Get16(p + 5);
+  if (content == 0) content = 65536;
+  if (arrayEnd > usable || content < arrayEnd || content > usable ||
+      (freeBlock && (freeBlock < arrayEnd || freeBlock + 4 > usable)) ||
+      p[7] > 60) {
+    return false;
+  }
+  out->type = kTableLeaf;
+  out->rightChild = 0;
+  out->cells.resize(n);
+  for (std::uint32_t i = 0; i < n; ++i) {
+    std::uint32_t off = Get16(p + 8 + 2 * i);
+    out->cells[i] = off >= content && off + 4 <= usable ? off : 0;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool DecodeRecord(const std::uint8_t* p, std::size_t n, Record* out) {
   out->clear();
   const std::uint8_t* end = p + n;
   std::uint64_t hdr;
@@ -131,9 +125,7 @@ inline bool DecodeRecord(const std::uint8_t* p, std::size_t n, Record* out) {
   return true;
 }
 
-// True for a record shaped like a row of sqlite_schema; unless `strict`, the
-// SQL text may be damaged.
-inline bool LooksLikeSchemaRow(const Record& r, bool strict = true) {
+bool LooksLikeSchemaRow(const Record& r, bool strict) {
   if (r.size() != 5 || r[0].type != SQLITE_TEXT || r[1].type != SQLITE_TEXT ||
       r[2].type != SQLITE_TEXT) {
     return false;
@@ -150,17 +142,8 @@ inline bool LooksLikeSchemaRow(const Record& r, bool strict = true) {
   return rootOk && sqlOk;
 }
 
-// A parsed b-tree page header: its type, right child and cell offsets.
-struct BTreePage {
-  std::uint8_t type = 0;
-  std::uint32_t rightChild = 0;
-  std::vector<std::uint32_t> cells;
-};
-
-// Parses the b-tree page header of `page` (number `pgno`; page 1's starts at
-// byte 100); false when it is not a plausible b-tree page.
-inline bool ParseBTree(const Bytes& page, std::uint32_t pgno,
-                       std::uint32_t usable, BTreePage* out) {
+bool ParseBTree(const Bytes& page, std::uint32_t pgno, std::uint32_t usable,
+                BTreePage* out) {
   std::uint32_t h = pgno == 1 ? 100 : 0;
   if (page.size() < usable || h + 12 > usable) return false;
   const std::uint8_t* p = page.data() + h;
@@ -184,145 +167,10 @@ inline bool ParseBTree(const Bytes& page, std::uint32_t pgno,
   return true;
 }
 
-// Reads the header of a table leaf page that ParseBTree refuses because of
-// its cell pointers (a page damaged after its header): true when the header
-// itself reads as a table leaf's (its type, a cell count whose pointer array
-// fits, a first free block, a cell content area and a fragment count that
-// all lie within the page). Each pointer outside the cell content area is
-// given as 0: its cell is one the page held but that cannot be read.
-inline bool ParseDamagedLeaf(const Bytes& page, std::uint32_t pgno,
-                             std::uint32_t usable, BTreePage* out) {
-  std::uint32_t h = pgno == 1 ? 100 : 0;
-  if (page.size() < usable || h + 8 > usable) return false;
-  const std::uint8_t* p = page.data() + h;
-  if (p[0] != kTableLeaf) return false;
-  std::uint32_t n = Get16(p + 3);
-  std::uint32_t arrayEnd = h + 8 + 2 * n;
-  std::uint32_t freeBlock = Get16(p + 1);
-  std::uint32_t content = Get16(p + 5);
-  if (content == 0) content = 65536;
-  if (arrayEnd > usable || content < arrayEnd || content > usable ||
-      (freeBlock && (freeBlock < arrayEnd || freeBlock + 4 > usable)) ||
-      p[7] > 60) {
-    return false;
-  }
-  out->type = kTableLeaf;
-  out->rightChild = 0;
-  out->cells.resize(n);
-  for (std::uint32_t i = 0; i < n; ++i) {
-    std::uint32_t off = Get16(p + 8 + 2 * i);
-    out->cells[i] = off >= content && off + 4 <= usable ? off : 0;
-  }
-  return true;
-}
-
-// The database file, opened read-only.
-// The salvage's estimate of its work before it knows which pages hold rows,
-// in units of progress per page of the file (salvage_state.h says what
-// each step counts).
-inline constexpr std::int64_t kSalvageUnitsPerPage = 16;
-
-class PageFile {
- public:
-  // Opens `path` through `fs` and reads its header. Raises glf::Error when
-  // the file cannot be opened or does not begin with the SQLite header text.
-  // `progress`, when given, gets the salvage's first estimate of its work
-  // (kSalvageUnitsPerPage a page) and one unit for each page classified.
-  PageFile(const std::string& path, platform::FileSystem& fs,
-           platform::ProgressCounter* progress = nullptr);
-  PageFile(const PageFile&) = delete;
-  PageFile& operator=(const PageFile&) = delete;
-
-  std::uint32_t pageSize() const { return pageSize_; }
-  std::uint32_t usable() const { return usable_; }
-  std::uint32_t pageCount() const { return pageCount_; }
-  int encoding() const { return encoding_; }      // SQLITE_UTF8 / UTF16LE / BE
-  int autoVacuum() const { return autoVacuum_; }  // 0, 1 full, 2 incremental
-  const std::uint8_t* header() const { return header_; }
-  bool pageSizeFromHeader() const { return pageSizeFromHeader_; }
-
-  // Reads page `pgno` (zeros past the end of a truncated file); false when
-  // the number is out of range or names a page that holds no b-tree data
-  // (lock-byte page, pointer-map page).
-  bool ReadPage(std::uint32_t pgno, Bytes* out) const;
-  // The b-tree type of a page found by the classification pass (0: none).
-  std::uint8_t Kind(std::uint32_t pgno) const {
-    return (kind_[pgno / 2] >> (pgno % 2 * 4)) & 0xf;
-  }
-  // True for pages of the free list (deleted data).
-  bool IsFree(std::uint32_t pgno) const { return free_[pgno]; }
-  std::uint32_t freePages() const { return freePages_; }
-
-  // The full payload of the cell at `off` of `page`, following its overflow
-  // chain; false when the chain breaks.
-  // `pgno` is the page the cell is on: a cell that runs past the end of a
-  // truncated file is not read.
-  bool ReadPayload(std::uint32_t pgno, const Bytes& page, std::uint32_t off,
-                   std::uint64_t length, bool tableLeaf, Bytes* out) const;
-  // Bytes of page `pgno` that the file really holds (less than the page size
-  // only for the last page of a truncated file).
-  std::uint64_t PresentBytes(std::uint32_t pgno) const {
-    std::uint64_t start = static_cast<std::uint64_t>(pgno - 1) * pageSize_;
-    return start >= fileSize_
-               ? 0
-               : std::min<std::uint64_t>(fileSize_ - start, pageSize_);
-  }
-
-  // Calls fn(rowid, record) for each cell of a table leaf page, a damaged
-  // one included (ParseDamagedLeaf); record is null for a cell that cannot
-  // be decoded, rowid kNoRowid when even the rowid cannot be read.
-  // `damaged`, when given, is set before the first call: true for a damaged
-  // leaf, whose cell pointers, and so the cells they lead to, may be garbage.
-  using CellFn = std::function<void(std::int64_t, const Record*)>;
-  void ForEachCell(std::uint32_t pgno, const CellFn& fn,
-                   bool* damaged = nullptr) const;
-
-  // Walks a table b-tree from `root`, claiming its pages in `claimed` and
-  // calling onLeaf with each leaf page in key order; stops at pages already
-  // claimed, out of range or not table pages, and returns the rowid range
-  // below each as a hole, (lo, hi]. A leaf whose header still reads but
-  // whose cell pointers do not (ParseDamagedLeaf) is a leaf too, not a hole:
-  // `damagedLeaves`, when given, counts them.
-  using Holes = std::vector<std::pair<std::int64_t, std::int64_t>>;
-  Holes WalkTable(std::uint32_t root, PageSet* claimed,
-                  const std::function<void(std::uint32_t)>& onLeaf,
-                  std::uint32_t* damagedLeaves = nullptr) const;
-  // Walks an index b-tree, claiming its pages; calls fn with each decodable
-  // index record when given. True when every page and entry of the tree
-  // could be read.
-  bool WalkIndex(std::uint32_t root, PageSet* claimed,
-                 const std::function<void(const Record&)>* fn) const;
-  // A table page (leaf or interior) that no walk claimed and that is not
-  // free: a page of a tree whose root or interior pages were lost.
-  bool IsOrphan(std::uint32_t pgno, const PageSet& claimed) const {
-    return pgno >= 1 && pgno <= pageCount_ && !claimed[pgno] && !free_[pgno] &&
-           (Kind(pgno) == kTableLeaf || Kind(pgno) == kTableInterior);
-  }
-
- private:
-  void ReadAt(std::uint64_t offset, std::uint8_t* buf, std::size_t len) const;
-  int ScorePageSize(std::uint32_t size, std::uint32_t reserved) const;
-  void WalkFreeList();
-  void Classify(platform::ProgressCounter* progress);
-  bool Special(std::uint32_t pgno) const;
-  bool LooksLikePointerMap() const;
-
-  std::unique_ptr<platform::File> file_;
-  std::uint64_t fileSize_ = 0;
-  std::uint8_t header_[100] = {};
-  std::uint32_t pageSize_ = 4096, usable_ = 4096, pageCount_ = 0;
-  int encoding_ = SQLITE_UTF8;
-  int autoVacuum_ = 0;
-  bool pageSizeFromHeader_ = true;
-  std::uint32_t freePages_ = 0;
-  std::vector<std::uint8_t> kind_;  // two pages a byte, see Kind()
-  PageSet free_;
-};
-
 // ---- PageFile --------------------------------------------------------------
 
-inline PageFile::PageFile(const std::string& path, platform::FileSystem& fs,
-                          platform::ProgressCounter* progress) {
+PageFile::PageFile(const std::string& path, platform::FileSystem& fs,
+                   platform::ProgressCounter* progress) {
   try {
     file_ = fs.Open(path, platform::FileSystem::Mode::kRead);
     fileSize_ = file_->Size();
@@ -378,8 +226,8 @@ inline PageFile::PageFile(const std::string& path, platform::FileSystem& fs,
   Classify(progress);
 }
 
-inline void PageFile::ReadAt(std::uint64_t offset, std::uint8_t* buf,
-                             std::size_t len) const {
+void PageFile::ReadAt(std::uint64_t offset, std::uint8_t* buf,
+                      std::size_t len) const {
   // Past the end, or unreadable: zeros.
   std::size_t done = 0;
   try {
@@ -392,8 +240,7 @@ inline void PageFile::ReadAt(std::uint64_t offset, std::uint8_t* buf,
 // Points for the sampled pages that parse as b-tree pages at this size, more
 // for those whose first cell ends exactly at the end of the page, as cells
 // are placed from the end of the page.
-inline int PageFile::ScorePageSize(std::uint32_t size,
-                                   std::uint32_t reserved) const {
+int PageFile::ScorePageSize(std::uint32_t size, std::uint32_t reserved) const {
   std::uint32_t usable = reserved + 480 <= size ? size - reserved : size;
   std::uint64_t pages = (fileSize_ + size - 1) / size;
   std::uint64_t step = std::max<std::uint64_t>(1, pages / 48);
@@ -439,7 +286,7 @@ inline int PageFile::ScorePageSize(std::uint32_t size,
   return score;
 }
 
-inline bool PageFile::Special(std::uint32_t pgno) const {
+bool PageFile::Special(std::uint32_t pgno) const {
   if (static_cast<std::uint64_t>(pgno - 1) * pageSize_ == 0x40000000ULL) {
     return true;  // the lock-byte page
   }
@@ -452,7 +299,7 @@ inline bool PageFile::Special(std::uint32_t pgno) const {
 
 // Page 2 of an auto-vacuum file maps the pages after it: 5-byte entries of a
 // type 1..5 and a parent page (none for a root or a free page).
-inline bool PageFile::LooksLikePointerMap() const {
+bool PageFile::LooksLikePointerMap() const {
   if (pageCount_ < 3) return false;
   Bytes buf(pageSize_);
   ReadAt(pageSize_, buf.data(), pageSize_);
@@ -468,7 +315,7 @@ inline bool PageFile::LooksLikePointerMap() const {
   return true;
 }
 
-inline bool PageFile::ReadPage(std::uint32_t pgno, Bytes* out) const {
+bool PageFile::ReadPage(std::uint32_t pgno, Bytes* out) const {
   if (pgno < 1 || pgno > pageCount_ || Special(pgno)) return false;
   out->resize(pageSize_);
   ReadAt(static_cast<std::uint64_t>(pgno - 1) * pageSize_, out->data(),
@@ -478,7 +325,7 @@ inline bool PageFile::ReadPage(std::uint32_t pgno, Bytes* out) const {
 
 // Follows the free list from the header; stops at a trunk page that is out
 // of range, seen before, or holds an impossible leaf count or leaf number.
-inline void PageFile::WalkFreeList() {
+void PageFile::WalkFreeList() {
   Bytes buf;
   std::uint32_t trunk = Get32(header_ + 32);
   std::uint32_t maxLeaves = usable_ / 4 - 2;
@@ -503,7 +350,7 @@ inline void PageFile::WalkFreeList() {
   }
 }
 
-inline void PageFile::Classify(platform::ProgressCounter* progress) {
+void PageFile::Classify(platform::ProgressCounter* progress) {
   Bytes buf;
   BTreePage bt;
   for (std::uint32_t pg = 1; pg <= pageCount_; ++pg) {
@@ -514,9 +361,9 @@ inline void PageFile::Classify(platform::ProgressCounter* progress) {
   }
 }
 
-inline bool PageFile::ReadPayload(std::uint32_t pgno, const Bytes& page,
-                                  std::uint32_t off, std::uint64_t length,
-                                  bool tableLeaf, Bytes* out) const {
+bool PageFile::ReadPayload(std::uint32_t pgno, const Bytes& page,
+                           std::uint32_t off, std::uint64_t length,
+                           bool tableLeaf, Bytes* out) const {
   std::uint64_t u = usable_;
   std::uint64_t x = tableLeaf ? u - 35 : (u - 12) * 64 / 255 - 23;
   std::uint64_t m = (u - 12) * 32 / 255 - 23;
@@ -551,8 +398,8 @@ inline bool PageFile::ReadPayload(std::uint32_t pgno, const Bytes& page,
   return true;
 }
 
-inline void PageFile::ForEachCell(std::uint32_t pgno, const CellFn& fn,
-                                  bool* damaged) const {
+void PageFile::ForEachCell(std::uint32_t pgno, const CellFn& fn,
+                           bool* damaged) const {
   Bytes page, payload;
   BTreePage bt;
   if (damaged) *damaged = false;
@@ -586,7 +433,7 @@ inline void PageFile::ForEachCell(std::uint32_t pgno, const CellFn& fn,
   }
 }
 
-inline PageFile::Holes PageFile::WalkTable(
+PageFile::Holes PageFile::WalkTable(
     std::uint32_t root, PageSet* claimed,
     const std::function<void(std::uint32_t)>& onLeaf,
     std::uint32_t* damagedLeaves) const {
@@ -630,9 +477,8 @@ inline PageFile::Holes PageFile::WalkTable(
   return holes;
 }
 
-inline bool PageFile::WalkIndex(
-    std::uint32_t root, PageSet* claimed,
-    const std::function<void(const Record&)>* fn) const {
+bool PageFile::WalkIndex(std::uint32_t root, PageSet* claimed,
+                         const std::function<void(const Record&)>* fn) const {
   bool whole = true;
   std::function<void(std::uint32_t, int)> visit = [&](std::uint32_t pg,
                                                       int depth) {

@@ -1,5 +1,5 @@
 // The SQLite renderer of the Jet SQL translator: a parsed statement
-// (jetsql_tree.h) as SQLite text, each value a '?' appended to the plan's
+// (tree.h) as SQLite text, each value a '?' appended to the plan's
 // parameters in the order of the text.
 //
 // Collation: text columns carry COLLATE NOCASE, and SQLite compares with the
@@ -9,8 +9,8 @@
 // using the column's index. Only a comparison of texts where no NOCASE
 // column decides (a function's result, a value, a column SQLite declared
 // otherwise) gets COLLATE NOCASE on its first text operand.
-#include "engine/identifiers.h"
-#include "engine/jetsql_tree.h"
+#include "engine/internal/identifiers.h"
+#include "engine/sql/tree.h"
 
 namespace glf::engine::sql {
 namespace {

@@ -18,7 +18,7 @@
 #include <limits>
 #include <string>
 
-#include "engine/jetsql.h"
+#include "engine/sql/jetsql.h"
 #include "platform/error_numbers.h"
 
 namespace glf::engine::sql {

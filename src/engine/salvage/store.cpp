@@ -1,4 +1,4 @@
-#include "engine/salvage_store.h"
+#include "engine/salvage/store.h"
 
 #include <string>
 

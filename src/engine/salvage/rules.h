@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/internal.h"
-#include "engine/salvage_pages.h"
-#include "engine/schema_text.h"
+#include "engine/internal/connection.h"
+#include "engine/internal/schema_text.h"
+#include "engine/salvage/pages.h"
 #include "engine/value.h"
 
 namespace glf::engine::salvage {

@@ -7,8 +7,8 @@
 //     like one; its pages hold deleted data and are never read for rows.
 //  2. Find the schema rows: walk sqlite_schema from page 1, then scan every
 //     other page for cells shaped like schema rows. A table's CREATE text is
-//     only read for the layout of its records (schema_text.h), an index's
-//     for its table and whether it is partial, never run; views and
+//     only read for the layout of its records (internal/schema_text.h), an
+//     index's for its table and whether it is partial, never run; views and
 //     triggers are left out.
 //  3. Walk each table's b-tree from its root (a leaf whose header reads but
 //     whose cell pointers do not is read for the cells it can still give
@@ -17,7 +17,7 @@
 //     the table its records fit best. The catalog tables come
 //     first, since their field lists describe the user tables; a table whose
 //     schema text is lost takes its layout from the catalog.
-//  4. Write a fresh file beside the damaged one (salvage_write.cpp).
+//  4. Write a fresh file beside the damaged one (write.cpp).
 //  5. Open it as the engine does and check its catalog, sync it, keep the
 //     damaged original beside the database, swap the new file in.
 #include "engine/salvage.h"
@@ -30,8 +30,8 @@
 #include <set>
 
 #include "engine/catalog_tables.h"
-#include "engine/salvage_state.h"
-#include "engine/schema_text.h"
+#include "engine/internal/schema_text.h"
+#include "engine/salvage/state.h"
 #include "platform/files.h"
 
 namespace glf::engine {

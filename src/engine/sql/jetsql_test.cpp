@@ -2,7 +2,7 @@
 // maintenance routines write, its errors, and - run against a plain SQLite
 // database with case-insensitive text columns - the results its WHERE and
 // ORDER BY plans give with Nulls, zero-length texts, dates and functions.
-#include "engine/jetsql.h"
+#include "engine/sql/jetsql.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>

@@ -1,11 +1,11 @@
 // Jet SQL dialect translator: the entry points. A statement is lexed
-// (jetsql_lexer.cpp), parsed into a tree (jetsql_parser.cpp) and rendered as
-// SQLite text with bound values (jetsql_render.cpp); the plans call the
-// SQLite functions of jetsql_functions.cpp.
-#include "engine/jetsql.h"
+// (lexer.cpp), parsed into a tree (parser.cpp) and rendered as SQLite text
+// with bound values (render.cpp); the plans call the SQLite functions of
+// functions.cpp.
+#include "engine/sql/jetsql.h"
 
-#include "engine/jetsql_lexer.h"
-#include "engine/jetsql_tree.h"
+#include "engine/sql/lexer.h"
+#include "engine/sql/tree.h"
 
 namespace glf::engine::sql {
 

@@ -1,5 +1,5 @@
 // Internal to the salvage: what it learns of a damaged file while reading it
-// (salvage.cpp) and writes into the new file (salvage_write.cpp).
+// (salvage.cpp) and writes into the new file (write.cpp).
 #pragma once
 
 #include <cstdint>
@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "engine/engine.h"
-#include "engine/internal.h"
-#include "engine/salvage_rules.h"
-#include "engine/salvage_store.h"
+#include "engine/internal/connection.h"
+#include "engine/salvage/rules.h"
+#include "engine/salvage/store.h"
 #include "platform/filesystem.h"
 
 namespace glf::engine::salvage {
@@ -70,7 +70,7 @@ inline constexpr const char* kTmpSuffix = ".salvage-tmp";
 //             pages of each such index's table);
 //   check     1 unit a page of the new file.
 // Until the reading is done, the work is estimated as kSalvageUnitsPerPage
-// units a page of the file (salvage_pages.h).
+// units a page of the file (pages.h).
 inline constexpr std::int64_t kReadUnits = 2;
 inline constexpr std::int64_t kCopyUnits = 20;
 inline constexpr std::int64_t kIndexUnits = 3;
@@ -103,7 +103,7 @@ class Salvager {
   double Fit(const Table& t, const Record& r) const;
   bool IsOurs();
 
-  // Writing (salvage_write.cpp).
+  // Writing (write.cpp).
   void WriteNewFile(const std::string& tmp);
   void CreateTables(detail::Connection& out, std::vector<bool>* created);
   void CreateIndexes(detail::Connection& out, bool unique);
@@ -125,7 +125,7 @@ class Salvager {
   }
 
   // The units of progress of the reading, the copy and the building of the
-  // indexes that are not unique (salvage_write.cpp), once the file is read.
+  // indexes that are not unique (write.cpp), once the file is read.
   std::int64_t ReadWork() const { return kReadUnits * file_.pageCount(); }
   std::int64_t CopyWork() const;
   std::int64_t IndexWork();

@@ -17,7 +17,7 @@
 #include <functional>
 #include <string>
 
-#include "engine/internal.h"
+#include "engine/internal/connection.h"
 
 namespace glf::engine::salvage {
 

@@ -33,9 +33,9 @@
 
 #include "engine/catalog_tables.h"
 #include "engine/engine.h"
-#include "engine/identifiers.h"
-#include "engine/jetsql.h"
-#include "engine/vfs.h"
+#include "engine/internal/identifiers.h"
+#include "engine/internal/vfs.h"
+#include "engine/sql/jetsql.h"
 #include "platform/error_numbers.h"
 #include "platform/filesystem.h"
 #include "platform/lockfile.h"

@@ -21,9 +21,9 @@
 #include <sqlite3.h>
 
 #include "engine/catalog_tables.h"
+#include "engine/internal/schema_text.h"
 #include "engine/salvage.h"
-#include "engine/salvage_state.h"
-#include "engine/schema_text.h"
+#include "engine/salvage/state.h"
 
 namespace glf::engine::salvage {
 namespace {

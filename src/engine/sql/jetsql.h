@@ -79,7 +79,7 @@
 struct sqlite3;
 
 #include "engine/engine.h"
-#include "engine/identifiers.h"
+#include "engine/internal/identifiers.h"
 #include "engine/value.h"
 
 namespace glf::engine::sql {

@@ -1,5 +1,5 @@
 // The tokens of a Jet SQL statement, and the syntax error every stage of the
-// translator raises. Internal to the translator (jetsql_*.cpp).
+// translator raises. Internal to the translator (sql/*.cpp).
 #pragma once
 
 #include <cstddef>

@@ -11,8 +11,8 @@
 #include <filesystem>
 #include <new>
 
-#include "engine/salvage_fixture.h"
-#include "engine/salvage_state.h"
+#include "engine/salvage/fixture.h"
+#include "engine/salvage/state.h"
 #include "platform/test_folder.h"
 
 namespace {

@@ -1,4 +1,4 @@
-// Salvage of damaged files (fixtures in salvage_fixture.h).
+// Salvage of damaged files (fixtures in fixture.h).
 #include "engine/salvage.h"
 
 #include <gtest/gtest.h>
@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "engine/catalog_tables.h"
-#include "engine/salvage_fixture.h"
-#include "engine/schema_text.h"
+#include "engine/internal/schema_text.h"
+#include "engine/salvage/fixture.h"
 #include "platform/test_folder.h"
 
 namespace glf::engine {

@@ -1,6 +1,5 @@
-// The parsed form of a Jet SQL statement, between the parser
-// (jetsql_parser.cpp) and the SQLite renderer (jetsql_render.cpp). Internal
-// to the translator.
+// The parsed form of a Jet SQL statement, between the parser (parser.cpp)
+// and the SQLite renderer (render.cpp). Internal to the translator.
 //
 // Expressions are trees over the fields of the statement's one table; every
 // value of the statement (a literal or a caller's parameter) sits in a leaf,
@@ -11,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/jetsql.h"
+#include "engine/sql/jetsql.h"
 #include "engine/value.h"
 
 namespace glf::engine::sql {

@@ -1,6 +1,6 @@
 // Lexer of the Jet SQL dialect: one pass over the text, one token at a time
 // (blanks skipped, then the kind chosen by the first character).
-#include "engine/jetsql_lexer.h"
+#include "engine/sql/lexer.h"
 
 #include <algorithm>
 

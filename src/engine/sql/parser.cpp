@@ -1,5 +1,5 @@
 // Parser of the Jet SQL dialect: recursive descent over the tokens of one
-// statement into a SelectTree or ModifyTree (jetsql_tree.h).
+// statement into a SelectTree or ModifyTree (tree.h).
 //
 // Steps for a SELECT:
 //   1. find the FROM of the field list and resolve the table first, so that
@@ -15,8 +15,8 @@
 #include <optional>
 #include <set>
 
-#include "engine/jetsql_lexer.h"
-#include "engine/jetsql_tree.h"
+#include "engine/sql/lexer.h"
+#include "engine/sql/tree.h"
 #include "platform/error.h"
 #include "platform/names.h"
 
