@@ -161,9 +161,8 @@ int main(int argc, char** argv) {
   int rounds = 3;
   std::vector<std::string> only;
   int customers = 20000;
-  const fs::path root =
-      fs::temp_directory_path() /
-      ("glf-progress-bench-" + std::to_string(::getpid()));
+  const fs::path root = fs::temp_directory_path() /
+                        ("glf-progress-bench-" + std::to_string(::getpid()));
   fs::create_directories(root);
   if (argc > 2 && std::string(argv[1]) == "--shop") {
     shop = fs::absolute(argv[2]).string() + "/";
@@ -197,12 +196,11 @@ int main(int argc, char** argv) {
   const std::string orders = work + "w_orders.mdb";
   const std::string compacted = work + "compacted.mdb";
   copy(shop + "w_orders.mdb", orders);
-  Work compaction{
-      "compaction", [&] { Remove(compacted); },
-      [&](const ProgressFn& fn) {
-        glf::engine::DBEngine engine;
-        engine.CompactDatabase(orders, compacted, fn);
-      }};
+  Work compaction{"compaction", [&] { Remove(compacted); },
+                  [&](const ProgressFn& fn) {
+                    glf::engine::DBEngine engine;
+                    engine.CompactDatabase(orders, compacted, fn);
+                  }};
 
   const std::string damaged = work + "damaged.mdb";
   const std::string victim = work + "victim.mdb";
@@ -226,8 +224,8 @@ int main(int argc, char** argv) {
                 glf::engine::DBEngine engine;
                 auto source = engine.OpenDatabase(
                     customersDb, glf::engine::OpenMode::Shared, true);
-                auto made = engine.CreateDatabase(
-                    target, glf::engine::kLocaleGeneral);
+                auto made =
+                    engine.CreateDatabase(target, glf::engine::kLocaleGeneral);
                 for (const auto& def : source->TableDefs())
                   made->AppendTableDef(def);
               },

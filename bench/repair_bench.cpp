@@ -60,12 +60,13 @@ int main(int argc, char** argv) {
     options.customers = customers;
     glf::sample::BuildSample(engine, options);
   }
-  glf::platform::CopyFile(glf::platform::PosixFileSystem(), shop + "gearloft.mdb", plain + "gearloft.mdb");
-  std::printf(
-      "sample shop with %d customers: %.2f s, gearloft.mdb %.1f MB\n",
-      customers, Seconds(start),
-      static_cast<double>(glf::platform::FileSize(glf::platform::PosixFileSystem(), shop + "gearloft.mdb")) /
-          1e6);
+  glf::platform::CopyFile(glf::platform::PosixFileSystem(),
+                          shop + "gearloft.mdb", plain + "gearloft.mdb");
+  std::printf("sample shop with %d customers: %.2f s, gearloft.mdb %.1f MB\n",
+              customers, Seconds(start),
+              static_cast<double>(glf::platform::FileSize(
+                  glf::platform::PosixFileSystem(), shop + "gearloft.mdb")) /
+                  1e6);
 
   // Ours: the repair command as the automatic run drives it.
   double ours = 0;
@@ -83,7 +84,8 @@ int main(int argc, char** argv) {
     start = std::chrono::steady_clock::now();
     form.cmdRepair_Click();
     ours = Seconds(start);
-    if (!glf::platform::FileExists(glf::platform::PosixFileSystem(), shop + "Gearloft.BAK")) {
+    if (!glf::platform::FileExists(glf::platform::PosixFileSystem(),
+                                   shop + "Gearloft.BAK")) {
       std::fprintf(stderr, "the repair command left no backup\n");
       return 1;
     }

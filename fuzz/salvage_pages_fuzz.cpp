@@ -43,7 +43,7 @@ class InputFile : public File {
   void Sync() override {}
   bool LockRange(std::uint64_t, std::uint64_t, Lock) override { return true; }
   Lock HeldElsewhere(std::uint64_t, std::uint64_t) override {
-    return Lock::kNone;
+    return Lock::None;
   }
 
  private:

@@ -68,7 +68,8 @@ std::string ShopFolder(bool format32, bool oldStructure, int customers = 40) {
 }
 
 void CopyShop(const std::string& from, const std::string& to) {
-  for (const std::string& name : platform::FindFiles(platform::PosixFileSystem(), from, "*"))
+  for (const std::string& name :
+       platform::FindFiles(platform::PosixFileSystem(), from, "*"))
     platform::CopyFile(platform::PosixFileSystem(), from + name, to + name);
 }
 
@@ -100,8 +101,10 @@ void ExpectNoDatabaseLost(const std::string& folder, const Counts& before,
     }
   }
   EXPECT_EQ(RecordedCode(folder), digits);
-  EXPECT_FALSE(platform::FileExists(platform::PosixFileSystem(), folder + kConvertNote));
-  EXPECT_FALSE(platform::FileExists(platform::PosixFileSystem(), folder + kConvertCopy));
+  EXPECT_FALSE(
+      platform::FileExists(platform::PosixFileSystem(), folder + kConvertNote));
+  EXPECT_FALSE(
+      platform::FileExists(platform::PosixFileSystem(), folder + kConvertCopy));
 }
 
 // A conversion keeps each old file under a name stamped to the second
@@ -184,7 +187,8 @@ TEST(ConvertEndToEnd, SixteenToThirtyTwoAndBackTwice) {
 TEST(ConvertEndToEnd, ArchivesWithBlanksAndCapitals) {
   TestFolder shop;
   CopyShop(ShopFolder(false, false), shop.Path());
-  platform::RenameFile(platform::PosixFileSystem(), shop / "Arch2021.arc", shop / "OLD ORDERS 2021.ARC");
+  platform::RenameFile(platform::PosixFileSystem(), shop / "Arch2021.arc",
+                       shop / "OLD ORDERS 2021.ARC");
   const auto rows = TableCounts(shop / "OLD ORDERS 2021.ARC");
 
   const RunResult r = Cli(shop.Path(), {"--convert", "archives", "--yes"});
@@ -222,7 +226,8 @@ TEST(ConvertEndToEnd, GenuineJetFilesConvertedFromTheConsole) {
   CopyShop(ShopFolder(true, false), shop.Path());
   const std::string genuine = repair::testing::FileBytes(GLF_NWIND);
   platform::DeleteFile(platform::PosixFileSystem(), shop / "shopdata.mdb");
-  platform::CopyFile(platform::PosixFileSystem(), GLF_NWIND, shop / "shopdata.mdb");
+  platform::CopyFile(platform::PosixFileSystem(), GLF_NWIND,
+                     shop / "shopdata.mdb");
   platform::CopyFile(platform::PosixFileSystem(), GLF_NWIND, shop / "Old.arc");
   const auto customers = TableCounts(shop / "gearloft.mdb").at("Customer");
 
@@ -262,7 +267,8 @@ TEST(ConvertEndToEnd, AGenuineArchiveWithADamagedCatalogFailsItsConversion) {
   CopyShop(ShopFolder(true, false), shop.Path());
   std::string damaged = repair::testing::FileBytes(GLF_NWIND);
   std::fill_n(damaged.begin() + 22 * 2048, 2048, '\0');
-  platform::WriteTextFile(platform::PosixFileSystem(), shop / "Old.arc", damaged);
+  platform::WriteTextFile(platform::PosixFileSystem(), shop / "Old.arc",
+                          damaged);
 
   const RunResult r = Cli(shop.Path(), {"--convert", "jet", "--yes"});
   EXPECT_EQ(r.status, 1) << r.output;
@@ -289,7 +295,8 @@ TEST(ConvertEndToEnd, StructureUpdatesOnAnOldThirtyTwoBitShop) {
   TestFolder shop;
   CopyShop(ShopFolder(true, true), shop.Path());
   const Counts before = ShopCounts(shop.Path());
-  const std::string mgmt = platform::ReadTextFile(platform::PosixFileSystem(), shop / "mgmtdata.mdb");
+  const std::string mgmt = platform::ReadTextFile(platform::PosixFileSystem(),
+                                                  shop / "mgmtdata.mdb");
 
   RunResult r = Cli(shop.Path(), {"--update", "sources", "--yes"});
   EXPECT_EQ(r.status, 0) << r.output;
@@ -298,7 +305,9 @@ TEST(ConvertEndToEnd, StructureUpdatesOnAnOldThirtyTwoBitShop) {
                        "structure for additional Marketing Sources? -> yes"));
   EXPECT_TRUE(HasTable(shop / "gearloft.mdb", "Ver"));
   EXPECT_TRUE(HasTable(shop / "w_orders.mdb", "Ver"));
-  EXPECT_EQ(platform::ReadTextFile(platform::PosixFileSystem(), shop / "mgmtdata.mdb"), mgmt);
+  EXPECT_EQ(platform::ReadTextFile(platform::PosixFileSystem(),
+                                   shop / "mgmtdata.mdb"),
+            mgmt);
   EXPECT_EQ(StampedCopies(shop.Path()).size(), 2u);
   EXPECT_TRUE(InLog(shop.Path(), "Gearloft.mdb repaired successfully"));
   EXPECT_FALSE(InLog(shop.Path(), "MgmtData.mdb repaired successfully"));
@@ -327,11 +336,13 @@ TEST(ConvertEndToEnd, FullDiskLeavesEveryDatabaseUnderItsName) {
   long long limit = 0;
   for (const char* t :
        {"Gearloft.db", "MgmtData.db", "ShopData.db", "W_Orders.db"})
-    limit = std::max<long long>(limit, platform::FileSize(platform::PosixFileSystem(), shop / t));
+    limit = std::max<long long>(
+        limit, platform::FileSize(platform::PosixFileSystem(), shop / t));
   limit += 4096;
   // The customer database's rows do not fit beside its template's tables.
-  ASSERT_GT(platform::FileSize(platform::PosixFileSystem(), shop / "gearloft.mdb"),
-            static_cast<std::uint64_t>(limit));
+  ASSERT_GT(
+      platform::FileSize(platform::PosixFileSystem(), shop / "gearloft.mdb"),
+      static_cast<std::uint64_t>(limit));
   const RunResult r =
       Cli(shop.Path(), {"--convert", "32", "--yes"}, RunLimits{limit, -1});
   EXPECT_EQ(r.status, 1) << r.output;
@@ -377,7 +388,8 @@ TEST(ConvertEndToEnd, AHeldDatabaseAbortsWithATruthfulRecord) {
 TEST(ConvertEndToEnd, ReadOnlyDataFolderChangesNothing) {
   TestFolder shop;
   CopyShop(ShopFolder(false, false), shop.Path());
-  const std::string bytes = platform::ReadTextFile(platform::PosixFileSystem(), shop / "gearloft.mdb");
+  const std::string bytes = platform::ReadTextFile(platform::PosixFileSystem(),
+                                                   shop / "gearloft.mdb");
   ASSERT_EQ(::chmod(shop.Path().c_str(), 0755), 0);
   const RunResult r =
       Cli(shop.Path(), {"--convert", "32", "--yes"}, RunLimits{-1, 65534});
@@ -387,7 +399,9 @@ TEST(ConvertEndToEnd, ReadOnlyDataFolderChangesNothing) {
   EXPECT_TRUE(
       Contains(r.output, "[exclamation] There has been a file access error."))
       << r.output;
-  EXPECT_EQ(platform::ReadTextFile(platform::PosixFileSystem(), shop / "gearloft.mdb"), bytes);
+  EXPECT_EQ(platform::ReadTextFile(platform::PosixFileSystem(),
+                                   shop / "gearloft.mdb"),
+            bytes);
   for (const char* file : kFiles) EXPECT_EQ(VersionOf(shop / file), "2.0");
   EXPECT_TRUE(StampedCopies(shop.Path()).empty());
 }
@@ -542,8 +556,7 @@ TEST(ConvertEndToEnd, WhatEachKindOfConversionLeaves) {
        version("1100"),
        {"mmddhhmmssGearloft.mdb", "mmddhhmmssMgmtData.mdb", "Gearloft.BAK",
         "MgmtData.BAK", "DBF3_32.mdb", "Errorlog.DAT", "repair-changes.log",
-        "repair-changes.pending",
-        "shopdata.mdb.ldb"}},
+        "repair-changes.pending", "shopdata.mdb.ldb"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kind);
@@ -553,7 +566,8 @@ TEST(ConvertEndToEnd, WhatEachKindOfConversionLeaves) {
     if (c.args[1] == "archives") {
       // Each archive in the order of the folder's listing, as the run lists
       // them.
-      for (const std::string& name : platform::FindFiles(platform::PosixFileSystem(), shop.Path(), "*.arc"))
+      for (const std::string& name : platform::FindFiles(
+               platform::PosixFileSystem(), shop.Path(), "*.arc"))
         log.insert(log.end(), {"Beginning repair of " + name + " ...",
                                name + " repaired successfully"});
     }

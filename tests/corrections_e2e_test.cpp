@@ -432,7 +432,8 @@ TEST(CorrectionsEndToEnd, HealthyShopIsLeftAsItIs) {
       RunCli({"--data", shop.Path(), "--no-pause", "1111", "/X"});
   EXPECT_EQ(status, 0) << output;
   EXPECT_EQ(ErrorLines(shop.Path()), std::vector<std::string>{kInvoicesLine});
-  EXPECT_FALSE(platform::FileExists(platform::PosixFileSystem(), shop / kLedgerName));
+  EXPECT_FALSE(
+      platform::FileExists(platform::PosixFileSystem(), shop / kLedgerName));
   EXPECT_EQ(Dump(shop.Path()), before);
 }
 

@@ -33,7 +33,9 @@ std::string Bytes(const std::string& path) {
 void WriteBytes(const std::string& path, const std::string& data) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << data;
 }
-bool Exists(const std::string& path) { return glf::platform::FileExists(glf::platform::PosixFileSystem(), path); }
+bool Exists(const std::string& path) {
+  return glf::platform::FileExists(glf::platform::PosixFileSystem(), path);
+}
 
 constexpr int kRows = 400;
 

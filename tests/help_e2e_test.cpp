@@ -75,7 +75,8 @@ TEST_F(HelpEndToEnd, FixedLocationFileWithAWindowsPath) {
   std::filesystem::create_directories(drive / "Help Files");
   std::filesystem::copy_file(shop / "Help/winhelp.exe",
                              drive / "Help Files/WINHELP.EXE");
-  platform::WriteTextFile(platform::PosixFileSystem(), drive / "Quarlend/quarlend.loc", 
+  platform::WriteTextFile(platform::PosixFileSystem(),
+                          drive / "Quarlend/quarlend.loc",
                           "GLFHLP=C:\\Help Files\r\n");
   const Result r = PressF1();
   EXPECT_EQ(r.output, "");
@@ -101,7 +102,7 @@ TEST_F(HelpEndToEnd, InstallQuestions) {
   EXPECT_EQ(log.find("WinHelp70.exe"), log.rfind("WinHelp70.exe")) << log;
 
   platform::DeleteFile(platform::PosixFileSystem(), shop / "Help/winhelp.exe");
-  platform::WriteTextFile(platform::PosixFileSystem(), shop / "quarlend.loc", 
+  platform::WriteTextFile(platform::PosixFileSystem(), shop / "quarlend.loc",
                           "GLFHLP=" + shop / "Help" + "\r\n");
   r = PressF1({"--no"});
   EXPECT_EQ(r.output,
@@ -117,7 +118,8 @@ TEST_F(HelpEndToEnd, HelpSwitchesTurnF1Off) {
     EXPECT_EQ(r.output, "");
   }
   EXPECT_EQ(Setting(), "\n");  // nothing was looked up or stored
-  EXPECT_FALSE(platform::FileExists(platform::PosixFileSystem(), shop / "Help/programs.log"));
+  EXPECT_FALSE(platform::FileExists(platform::PosixFileSystem(),
+                                    shop / "Help/programs.log"));
 }
 
 // glfdb registry reads and writes by the table's rules; a database that
@@ -139,7 +141,8 @@ TEST_F(HelpEndToEnd, RegistryVerb) {
   EXPECT_NE(missing.output.find("Nothing was stored: Could not find file"),
             std::string::npos)
       << missing.output;
-  EXPECT_FALSE(platform::FileExists(platform::PosixFileSystem(), shop / "nowhere.mdb"));
+  EXPECT_FALSE(
+      platform::FileExists(platform::PosixFileSystem(), shop / "nowhere.mdb"));
   EXPECT_EQ(RunGlfdb({"registry", "get", db}).status, 2);
   EXPECT_EQ(RunGlfdb({"registry", "list", db}).status, 2);
 }

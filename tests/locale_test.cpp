@@ -53,7 +53,8 @@ class CommaLocaleTest : public ::testing::Test {
       // sources of the "locales" package, see scripts/setup.sh).
       const std::string dir = folder_.Path() + "locales";
       ASSERT_TRUE(RunProgram({"mkdir", "-p", dir}));
-      RunProgram({"localedef", "-i", "de_DE", "-f", "UTF-8", dir + "/de_DE.UTF-8"});
+      RunProgram(
+          {"localedef", "-i", "de_DE", "-f", "UTF-8", dir + "/de_DE.UTF-8"});
       ::setenv("LOCPATH", dir.c_str(), 1);
       ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr)
           << "no comma-decimal locale: de_DE.UTF-8 is neither installed nor "

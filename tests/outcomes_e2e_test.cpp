@@ -70,7 +70,8 @@ TEST(CliOutcomes, ExitStatusOfRepairAndReset) {
        {"An error occurred attempting to compact the database."}},
       {"no archives",
        [](Folders& f) {
-         for (const auto& name : platform::FindFiles(platform::PosixFileSystem(), f.shop.Path(), "*.arc"))
+         for (const auto& name : platform::FindFiles(
+                  platform::PosixFileSystem(), f.shop.Path(), "*.arc"))
            platform::DeleteFile(platform::PosixFileSystem(), f.shop / name);
          return std::unique_ptr<Holder>();
        },
@@ -79,7 +80,8 @@ TEST(CliOutcomes, ExitStatusOfRepairAndReset) {
        {"No archive files found."}},
       {"a file in another folder, compacted there",
        [](Folders& f) {
-         platform::CopyFile(platform::PosixFileSystem(), f.shop / "Arch2020.arc", f.outside / "old.arc");
+         platform::CopyFile(platform::PosixFileSystem(),
+                            f.shop / "Arch2020.arc", f.outside / "old.arc");
          return std::unique_ptr<Holder>();
        },
        [](Folders& f) {
@@ -88,9 +90,12 @@ TEST(CliOutcomes, ExitStatusOfRepairAndReset) {
        0,
        {"Compacting complete."},
        [](Folders& f) {
-         EXPECT_TRUE(FileExists(platform::PosixFileSystem(), f.outside / "Other.BAK"));
-         EXPECT_FALSE(FileExists(platform::PosixFileSystem(), f.outside / "GLF-TEMP.MDB"));
-         EXPECT_FALSE(FileExists(platform::PosixFileSystem(), f.shop / "Other.BAK"));
+         EXPECT_TRUE(
+             FileExists(platform::PosixFileSystem(), f.outside / "Other.BAK"));
+         EXPECT_FALSE(FileExists(platform::PosixFileSystem(),
+                                 f.outside / "GLF-TEMP.MDB"));
+         EXPECT_FALSE(
+             FileExists(platform::PosixFileSystem(), f.shop / "Other.BAK"));
        }},
       {"reset",
        none,
@@ -174,7 +179,8 @@ TEST(CliOutcomes, LinksInTheDataFolderAreNeverFollowed) {
       Folders f;
       CopyFolder(base.shop.Path(), f.shop.Path());
       const std::string target = f.outside / "target";
-      if (!dangling) platform::WriteTextFile(platform::PosixFileSystem(), target, "outside");
+      if (!dangling)
+        platform::WriteTextFile(platform::PosixFileSystem(), target, "outside");
       ASSERT_EQ(::symlink(target.c_str(), (f.shop / c.link).c_str()), 0);
       std::vector<std::string> args = {"--data", f.shop.Path(), "--no-pause"};
       args.insert(args.end(), c.args.begin(), c.args.end());
@@ -211,9 +217,9 @@ TEST(CliOutcomes, NothingFoundInTheDataFolderIsTrusted) {
       platform::WriteTextFile(platform::PosixFileSystem(), f.outside / "target",
                               "outside");
       ::unlink((f.shop / name).c_str());  // the link takes the name
-      ASSERT_EQ(::symlink((f.outside / "target").c_str(),
-                          (f.shop / name).c_str()),
-                0);
+      ASSERT_EQ(
+          ::symlink((f.outside / "target").c_str(), (f.shop / name).c_str()),
+          0);
     };
   };
   auto outsideUntouched = [](Folders& f) {
@@ -277,8 +283,8 @@ TEST(CliOutcomes, NothingFoundInTheDataFolderIsTrusted) {
          platform::WriteTextFile(
              platform::PosixFileSystem(), f.shop / "GLF-CONV.SWP",
              "gearloft.mdb\r\n1211193015Gearloft.mdb\r\n../" +
-                 platform::FileNameOf(f.outside.Path().substr(
-                     0, f.outside.Path().size() - 1)) +
+                 platform::FileNameOf(
+                     f.outside.Path().substr(0, f.outside.Path().size() - 1)) +
                  "/source.txt\r\nGARBAGE\r\n0000\r\n");
          platform::RenameFile(platform::PosixFileSystem(),
                               f.shop / "gearloft.mdb", f.shop / "keep.mdb");
@@ -288,8 +294,8 @@ TEST(CliOutcomes, NothingFoundInTheDataFolderIsTrusted) {
        {"The swap note GLF-CONV.SWP was refused"},
        [](Folders& f) {
          EXPECT_EQ(Bytes(f.outside / "source.txt"), "outside");
-         EXPECT_TRUE(FileExists(platform::PosixFileSystem(),
-                                f.shop / "GLF-CONV.SWP"));
+         EXPECT_TRUE(
+             FileExists(platform::PosixFileSystem(), f.shop / "GLF-CONV.SWP"));
          EXPECT_EQ(Bytes(f.shop / "Version.dat").find("GARBAGE"),
                    std::string::npos);
        }},
@@ -305,8 +311,8 @@ TEST(CliOutcomes, NothingFoundInTheDataFolderIsTrusted) {
         "'gearloft.mdb'", "in the data folder differ only in case",
         "gearloft.mdb was left alone"},
        [](Folders& f) {
-         EXPECT_FALSE(FileExists(platform::PosixFileSystem(),
-                                 f.shop / "GLF-CONV.SWP"));
+         EXPECT_FALSE(
+             FileExists(platform::PosixFileSystem(), f.shop / "GLF-CONV.SWP"));
          EXPECT_EQ(RowTexts(f.shop / "gearloft.mdb"),
                    RowTexts(f.shop / "GEARLOFT.MDB"));
        }},

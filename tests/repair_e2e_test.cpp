@@ -68,7 +68,8 @@ TEST(RepairEndToEnd, DamagedSampleShopIsRepairedUnattended) {
   EXPECT_EQ(RowCount(shop / "gearloft.mdb", "Customer"), customers);
   for (const char* backup :
        {"Gearloft.BAK", "MgmtData.BAK", "ShopData.BAK", "W_Orders.BAK"}) {
-    EXPECT_TRUE(FileExists(platform::PosixFileSystem(), shop / backup)) << backup;
+    EXPECT_TRUE(FileExists(platform::PosixFileSystem(), shop / backup))
+        << backup;
   }
   // The standard queries are back (user queries survive a single repair).
   const auto queries = QueryNames(shop / "gearloft.mdb");
@@ -137,9 +138,9 @@ TEST(RepairEndToEnd, HeldOrUnrepairableDatabaseFailsTheRun) {
     for (const std::string& line : c.mustLog) {
       EXPECT_NE(std::find(log.begin(), log.end(), line), log.end()) << line;
     }
-    EXPECT_FALSE(FileExists(platform::PosixFileSystem(), shop / "programs.log") &&
-                 Bytes(shop / "programs.log").find("Gearloft.exe") !=
-                     std::string::npos);
+    EXPECT_FALSE(
+        FileExists(platform::PosixFileSystem(), shop / "programs.log") &&
+        Bytes(shop / "programs.log").find("Gearloft.exe") != std::string::npos);
     Counts after = CountsIn(shop);
     if (mgmt != damaged) {
       EXPECT_EQ(Bytes(shop / "mgmtdata.mdb"), damaged);
@@ -182,7 +183,8 @@ TEST(RepairEndToEnd, ReadOnlyDataFolder) {
   MakeSample(shop.Path(), "");
   const Counts before = CountsIn(shop);
   std::vector<std::string> files;
-  for (const auto& name : platform::FindFiles(platform::PosixFileSystem(), shop.Path(), "*")) {
+  for (const auto& name :
+       platform::FindFiles(platform::PosixFileSystem(), shop.Path(), "*")) {
     files.push_back(name + ":" + Bytes(shop / name));
   }
   ASSERT_EQ(::chmod(shop.Path().c_str(), 0555), 0);
@@ -207,7 +209,8 @@ TEST(RepairEndToEnd, ReadOnlyDataFolder) {
   EXPECT_NE(outcome.find("\n1:"), std::string::npos) << outcome;
   EXPECT_NE(outcome.find(readOnly), outcome.rfind(readOnly)) << outcome;
   std::vector<std::string> after;
-  for (const auto& name : platform::FindFiles(platform::PosixFileSystem(), shop.Path(), "*")) {
+  for (const auto& name :
+       platform::FindFiles(platform::PosixFileSystem(), shop.Path(), "*")) {
     after.push_back(name + ":" + Bytes(shop / name));
   }
   EXPECT_EQ(after, files);

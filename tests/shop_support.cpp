@@ -67,7 +67,8 @@ Result CliRun::Wait() {
 }
 
 void CopyFolder(const std::string& from, const std::string& to) {
-  for (const std::string& name : platform::FindFiles(platform::PosixFileSystem(), from, "*")) {
+  for (const std::string& name :
+       platform::FindFiles(platform::PosixFileSystem(), from, "*")) {
     platform::CopyFile(platform::PosixFileSystem(), from + name, to + name);
     struct stat st;
     if (::stat((from + name).c_str(), &st) == 0) {

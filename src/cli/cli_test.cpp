@@ -86,7 +86,8 @@ TEST(CliTest, HealthyShopInteractiveRunSaysNothing) {
   const Result r = RunCli({"--data", dir.Path(), "--no-pause", "1111"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "");
-  EXPECT_FALSE(platform::FileExists(platform::PosixFileSystem(), dir / "repair.log"));
+  EXPECT_FALSE(
+      platform::FileExists(platform::PosixFileSystem(), dir / "repair.log"));
 }
 
 TEST(CliTest, MissingDamagedAndHeldDatabasesAreReportedInOrder) {
@@ -146,7 +147,8 @@ TEST(CliTest, AutomaticModeStatusLinesFollowTheDataVersion) {
     EXPECT_EQ(r.out.substr(0, expectedStart.size()), expectedStart) << r.out;
     // gearloft.mdb is missing, so the run cannot succeed.
     EXPECT_EQ(r.status, 1) << r.err;
-    const std::string log = platform::ReadTextFile(platform::PosixFileSystem(), dir / "repair.log");
+    const std::string log =
+        platform::ReadTextFile(platform::PosixFileSystem(), dir / "repair.log");
     EXPECT_NE(log.find(" Gearloft.MDB file requires repair.\r\n"),
               std::string::npos);
   }
@@ -161,7 +163,8 @@ TEST(CliTest, AutomaticRunExitStatus) {
     TestFolder dir;
     BuildShop(dir.Path());
     if (mainApplication) {
-      platform::WriteTextFile(platform::PosixFileSystem(), dir / "Gearloft.exe", "#!/bin/sh\nexit 0\n");
+      platform::WriteTextFile(platform::PosixFileSystem(), dir / "Gearloft.exe",
+                              "#!/bin/sh\nexit 0\n");
       ::chmod((dir / "Gearloft.exe").c_str(), 0700);
     }
     const Result r =

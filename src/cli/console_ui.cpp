@@ -52,9 +52,9 @@ ConsoleUi::ConsoleUi(std::FILE* out, std::FILE* in, Answer answer,
 
 void ConsoleUi::ShowProgress(const shell::Progress& p) {
   if (!progress_) return;
-  std::fprintf(progress_, "%s\n",
-               platform::ProgressLine(p.what, p.done, p.total, p.secondsLeft)
-                   .c_str());
+  std::fprintf(
+      progress_, "%s\n",
+      platform::ProgressLine(p.what, p.done, p.total, p.secondsLeft).c_str());
   std::fflush(progress_);
 }
 

@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "platform/names.h"
+#include "base/text.h"
 #include "schema/databases.h"
 #include "shell/database_set.h"
 
@@ -136,7 +136,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options,
 }
 
 shell::ControlId OptionForName(const std::string& name) {
-  const std::string lower = platform::AsciiLower(name);
+  const std::string lower = base::AsciiLower(name);
   for (const schema::DatabaseFacts& d : schema::Databases()) {
     if (lower == d.file) return shell::OptionOf(d.kind);
   }

@@ -23,7 +23,7 @@ struct Options {
   std::string dataFolder;  // empty: the executable's folder rules apply
   Answer answer = Answer::Ask;
   bool noPause = false;
-  bool pressF1 = false;    // --press-f1: F1 once after start-up
+  bool pressF1 = false;  // --press-f1: F1 once after start-up
   // --progress: progress lines on the error stream even when it is not a
   // terminal.
   bool progress = false;

@@ -62,7 +62,8 @@ TEST_F(ConvertTest, DatabaseHeldByAnotherProgramStaysUnderItsName) {
   StartUtility();
   // The rows come from a copy; the database itself is held by another
   // program when its turn comes.
-  platform::CopyFile(platform::PosixFileSystem(), Path("gearloft.mdb"), Path("source.mdb"));
+  platform::CopyFile(platform::PosixFileSystem(), Path("gearloft.mdb"),
+                     Path("source.mdb"));
   FrmMakeCopy32 window(commands());
   window.BeginDatabaseRun();
   repair::testing::Holder holder(Path("gearloft.mdb"),
@@ -73,7 +74,8 @@ TEST_F(ConvertTest, DatabaseHeldByAnotherProgramStaysUnderItsName) {
   EXPECT_TRUE(window.ConversionFailed());
   EXPECT_EQ(VersionOf(Path("gearloft.mdb")), "2.0");
   EXPECT_TRUE(StampedCopies(dir.Path()).empty());
-  EXPECT_FALSE(platform::FileExists(platform::PosixFileSystem(), Path("DBF1_32.mdb")));
+  EXPECT_FALSE(
+      platform::FileExists(platform::PosixFileSystem(), Path("DBF1_32.mdb")));
   EXPECT_NE(Log().back().find("Gearloft.mdb stays as it was: it could not be "
                               "held for its swap (The database '"),
             std::string::npos)
@@ -155,11 +157,13 @@ TEST_F(ConvertTest, StartAfterAKillInsideARepairSwapFindsEveryDatabase) {
   int status = -1;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  ASSERT_FALSE(platform::FileExists(platform::PosixFileSystem(), Path("gearloft.mdb")));
+  ASSERT_FALSE(
+      platform::FileExists(platform::PosixFileSystem(), Path("gearloft.mdb")));
 
   StartUtility();
   for (const char* file : kFiles) EXPECT_EQ(VersionOf(Path(file)), "3.0");
-  EXPECT_FALSE(platform::FileExists(platform::PosixFileSystem(), Path("GLF-TEMP.SWP")));
+  EXPECT_FALSE(
+      platform::FileExists(platform::PosixFileSystem(), Path("GLF-TEMP.SWP")));
 }
 
 // A template that is missing or is not a database: the copier shows the
@@ -175,7 +179,8 @@ TEST_F(ConvertTest, MissingOrDamagedTemplateAborts) {
     if (missing) {
       platform::DeleteFile(platform::PosixFileSystem(), h.dir / "ShopData.db");
     } else {
-      platform::WriteTextFile(platform::PosixFileSystem(), h.dir / "ShopData.db", "not a database");
+      platform::WriteTextFile(platform::PosixFileSystem(),
+                              h.dir / "ShopData.db", "not a database");
     }
     WiredCommands wired(h.form);
     h.form.noPause = true;
@@ -218,9 +223,12 @@ TEST_F(ConvertTest, MissingOrDamagedTemplateAborts) {
               (std::vector<std::string>{"Beginning repair of Gearloft.mdb ...",
                                         "Beginning repair of MgmtData.mdb ...",
                                         kFailureLine}));
-    EXPECT_TRUE(platform::FileExists(platform::PosixFileSystem(), h.dir / "Gearloft.BAK"));
-    EXPECT_TRUE(platform::FileExists(platform::PosixFileSystem(), h.dir / "MgmtData.BAK"));
-    EXPECT_FALSE(platform::FileExists(platform::PosixFileSystem(), h.dir / "ShopData.BAK"));
+    EXPECT_TRUE(platform::FileExists(platform::PosixFileSystem(),
+                                     h.dir / "Gearloft.BAK"));
+    EXPECT_TRUE(platform::FileExists(platform::PosixFileSystem(),
+                                     h.dir / "MgmtData.BAK"));
+    EXPECT_FALSE(platform::FileExists(platform::PosixFileSystem(),
+                                      h.dir / "ShopData.BAK"));
     EXPECT_EQ(VersionOf(h.dir / "gearloft.mdb"), "3.0");
     EXPECT_EQ(VersionOf(h.dir / "mgmtdata.mdb"), "3.0");
     EXPECT_EQ(VersionOf(h.dir / "shopdata.mdb"), "2.0");
@@ -262,7 +270,8 @@ TEST_F(ConvertTest, ArchivesAreFoundConvertedAndRepairedInTheDataFolder) {
   // The shop lives in a folder of its own; the utility runs from another.
   const std::string shop = dir / "shop/";
   MakeSample(shop, false, false, 8);
-  platform::RenameFile(platform::PosixFileSystem(), shop + "Arch2020.arc", shop + " Old Orders.ARC");
+  platform::RenameFile(platform::PosixFileSystem(), shop + "Arch2020.arc",
+                       shop + " Old Orders.ARC");
   form.noPause = true;
   form.Form_Load("", shop);
   form.Form_Paint();
@@ -287,7 +296,9 @@ TEST_F(ConvertTest, ArchivesAreFoundConvertedAndRepairedInTheDataFolder) {
     EXPECT_EQ(VersionOf(shop + name), "3.0");
     EXPECT_TRUE(Logged(std::string(name) + " repaired successfully"));
   }
-  EXPECT_EQ(platform::FindFiles(platform::PosixFileSystem(), shop, "Other.BAK").size(), 1u);
+  EXPECT_EQ(platform::FindFiles(platform::PosixFileSystem(), shop, "Other.BAK")
+                .size(),
+            1u);
   EXPECT_EQ(
       std::count(form.form.lstAuto.Items.begin(), form.form.lstAuto.Items.end(),
                  std::string("Checking databases ...")),
@@ -330,15 +341,13 @@ TEST_F(ConvertTest, AFileHeldAfterItsRepairIsReportedInUse) {
     WiredCommands wired(h.form);
     h.form.noPause = true;
     h.Start("");
-    auto& hook =
-        wired.repair.corrections.AfterCompactionOf(c.target);
+    auto& hook = wired.repair.corrections.AfterCompactionOf(c.target);
     std::unique_ptr<repair::testing::Holder> holder;
     hook = [&, corrections = hook](repair::RepairRun& run) {
       if (corrections) corrections(run);
       // For archives: once the corrections of this archive are done.
-      const bool ours =
-          c.target != repair::kOther ||
-          run.OtherDbName.find(c.file) != std::string::npos;
+      const bool ours = c.target != repair::kOther ||
+                        run.OtherDbName.find(c.file) != std::string::npos;
       if (ours && !holder) {
         holder = std::make_unique<repair::testing::Holder>(
             h.dir / c.file, platform::DatabaseLock::Mode::Exclusive);

@@ -57,7 +57,8 @@ TEST_F(ConvertTest, DatabaseFromJetBringsGenuineFilesIntoTheStructure) {
   MakeShop(true);
   const std::string genuine = Bytes(GLF_NWIND);
   platform::DeleteFile(platform::PosixFileSystem(), Path("shopdata.mdb"));
-  platform::CopyFile(platform::PosixFileSystem(), GLF_NWIND, Path("ShopData.mdb"));
+  platform::CopyFile(platform::PosixFileSystem(), GLF_NWIND,
+                     Path("ShopData.mdb"));
   platform::CopyFile(platform::PosixFileSystem(), GLF_NWIND, Path("OLD.ARC"));
   ShareTablesWithTheSample(Path("ShopData.db"));
   ShareTablesWithTheSample(Path("W_Orders.db"));
@@ -111,8 +112,7 @@ TEST_F(ConvertTest, DatabaseFromJetTestsEachArchiveAfterItsRepair) {
   platform::CopyFile(platform::PosixFileSystem(), GLF_NWIND, Path("OLD.ARC"));
   ShareTablesWithTheSample(Path("W_Orders.db"));
   StartUtility();
-  auto& hook =
-      repairCommands().corrections.AfterCompactionOf(repair::kOther);
+  auto& hook = repairCommands().corrections.AfterCompactionOf(repair::kOther);
   std::unique_ptr<repair::testing::Holder> holder;
   hook = [&, corrections = hook](repair::RepairRun& run) {
     if (corrections) corrections(run);

@@ -26,7 +26,8 @@ void ExpectSameRows(const Counts& a, const Counts& b) {
 
 TEST_F(ConvertTest, SixteenToThirtyTwoAndBack) {
   MakeShop(false);
-  platform::WriteTextFile(platform::PosixFileSystem(), Path("DBF_stray.txt"), "left by someone");
+  platform::WriteTextFile(platform::PosixFileSystem(), Path("DBF_stray.txt"),
+                          "left by someone");
   StartUtility();
   const Counts before = ShopCounts(dir.Path());
   const auto names =

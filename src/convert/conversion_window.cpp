@@ -10,8 +10,8 @@
 #include "engine/datacontrol.h"
 #include "format/data_format.h"
 #include "platform/error.h"
-#include "platform/error_numbers.h"
 #include "platform/files.h"
+#include "platform/lockfile.h"
 #include "repair/repair_commands.h"
 #include "shell/guard.h"
 #include "shell/progress.h"
@@ -32,24 +32,11 @@ enum class Opened { Yes, InUse, No };
 Opened TestOpen(engine::DBEngine& engine, const std::string& path,
                 const char* sql) {
   try {
-    std::shared_ptr<engine::Database> db = engine.OpenDatabase(path);
-    try {
-      if (sql) db->OpenRecordset(sql)->Close();
-    } catch (...) {
-      db->Close();
-      throw;
-    }
-    db->Close();
+    engine::ScopedDatabase db(engine.OpenDatabase(path));
+    if (sql) db->OpenRecordset(sql)->Close();
     return Opened::Yes;
   } catch (const glf::Error& e) {
-    // The engine's errors for a database another connection holds: its
-    // lock file is locked ("... is in use by another user.", "... is opened
-    // exclusively by another user.") or SQLite found it locked.
-    const int code = e.EngineCode();
-    return code == kErrInUse || code == kErrOpenedExclusively ||
-                   code == kErrLocked
-               ? Opened::InUse
-               : Opened::No;
+    return platform::HeldByAnotherWorkstation(e) ? Opened::InUse : Opened::No;
   } catch (const std::exception&) {
     return Opened::No;
   }
@@ -257,7 +244,8 @@ bool ConversionWindow::ConvertItem(const ConversionItem& item,
   Try([&] { workThere = platform::FileExists(form().fs(), work); });
   auto discardWork = [&] {
     Try([&] {
-      if (platform::FileExists(form().fs(), work)) platform::DeleteFile(form().fs(), work);
+      if (platform::FileExists(form().fs(), work))
+        platform::DeleteFile(form().fs(), work);
     });
   };
   if (!built || !workThere) {

@@ -58,19 +58,7 @@ void FrmMakeCopy32::ConvertArcs() {
   ShowStatus("");
 
   for (const std::string& name : List1.Items) {
-    ShowStatus("Converting " + name + " ... ");
-    ConversionItem item;
-    item.label = name;
-    item.database = name;
-    item.source = f.DataPath(name);
-    item.work = WorkFile(4, 32);
-    item.build = [&] {
-      CopyTemplate(schema::Kind::WOrders, f.DataPath(item.work));
-    };
-    item.copy = [&] {
-      return CopyRecords(item.source, f.DataPath(item.work), item.label);
-    };
-    ConvertItem(item, TargetDigit());
+    ConvertArchive(name, f.DataPath(name));
     ui.SetWaitPointer(false);
     ShowStatus("File Clean Up.");
     FileCleanUp();
@@ -83,20 +71,40 @@ void FrmMakeCopy32::ConvertArcs() {
       "archive databases.",
       MsgIcon::Question, MsgButtons::YesNo, shell::kDefaultTitle);
 
-  // The repair command takes a bare name from the working folder; where
-  // that is not the data folder (or the name has blanks the command would
-  // trim), it is given the archive's path in the data folder.
-  const bool sameFolder = f.run.WorkingFolder == f.run.DataFolder;
-  for (const std::string& name : List1.Items) {
-    RepairArchive(name,
-                  sameFolder && !HasOuterBlank(name) ? name : f.DataPath(name));
-  }
+  RepairArchives(List1.Items);
 
   ui.MessageBox("Process complete.", MsgIcon::Information, MsgButtons::OK,
                 shell::kDefaultTitle);
   f.form.panAuto.Visible = false;
   ui.FormChanged();
   Close();
+}
+
+bool FrmMakeCopy32::ConvertArchive(const std::string& name,
+                                   const std::string& source) {
+  shell::MainForm& f = form();
+  ShowStatus("Converting " + name + " ... ");
+  ConversionItem item;
+  item.label = name;
+  item.database = name;
+  item.source = source;
+  item.work = WorkFile(4, 32);
+  item.build = [&] {
+    CopyTemplate(schema::Kind::WOrders, f.DataPath(item.work));
+  };
+  item.copy = [&] {
+    return CopyRecords(item.source, f.DataPath(item.work), item.label);
+  };
+  return ConvertItem(item, TargetDigit());
+}
+
+void FrmMakeCopy32::RepairArchives(const std::vector<std::string>& names) {
+  shell::MainForm& f = form();
+  const bool sameFolder = f.run.WorkingFolder == f.run.DataFolder;
+  for (const std::string& name : names) {
+    RepairArchive(name,
+                  sameFolder && !HasOuterBlank(name) ? name : f.DataPath(name));
+  }
 }
 
 }  // namespace glf::convert

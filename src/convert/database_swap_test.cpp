@@ -166,12 +166,14 @@ TEST(DatabaseSwap, AForgedOrDamagedNoteRenamesNothing) {
       {"a code that is not one",
        "gearloft.mdb\r\n1211193015Gearloft.mdb\r\nDBF1_32.mdb\r\nGARBAGE\r\n"
        "0000\r\n"},
-      {"a work file that is not one", "gearloft.mdb\r\n1211193015Gearloft.mdb"
-                                      "\r\nsource.txt\r\n1000\r\n0000\r\n"},
+      {"a work file that is not one",
+       "gearloft.mdb\r\n1211193015Gearloft.mdb"
+       "\r\nsource.txt\r\n1000\r\n0000\r\n"},
       {"a kept name without its time stamp",
        "gearloft.mdb\r\nGearloft.old\r\nDBF1_32.mdb\r\n1000\r\n0000\r\n"},
-      {"codes missing", "gearloft.mdb\r\n1211193015Gearloft.mdb\r\n"
-                        "DBF1_32.mdb\r\n"},
+      {"codes missing",
+       "gearloft.mdb\r\n1211193015Gearloft.mdb\r\n"
+       "DBF1_32.mdb\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -194,9 +196,8 @@ TEST(DatabaseSwap, AForgedOrDamagedNoteRenamesNothing) {
   // A note under a link is never read through it.
   TestFolder dir, elsewhere;
   Write(elsewhere / "note", NoteText(Names()));
-  ASSERT_EQ(::symlink((elsewhere / "note").c_str(),
-                      (dir / kConvertNote).c_str()),
-            0);
+  ASSERT_EQ(
+      ::symlink((elsewhere / "note").c_str(), (dir / kConvertNote).c_str()), 0);
   Write(dir / "DBF1_32.mdb", "new");
   const auto out = Recover(dir);
   EXPECT_NE(out.problem.find("symbolic link"), std::string::npos)

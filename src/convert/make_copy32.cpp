@@ -15,7 +15,6 @@
 
 #include "convert/convert_commands.h"
 #include "platform/files.h"
-#include "platform/names.h"
 #include "schema/schema.h"
 #include "shell/guard.h"
 
@@ -95,17 +94,11 @@ void FrmMakeCopy32::CopyTemplate(schema::Kind kind,
   shell::MainForm& f = form();
   platform::CopyFile(f.fs(), f.DataPath(schema::TemplateFileName(kind)),
                      workPath);
-  auto db = f.engine().OpenDatabase(workPath);
+  engine::ScopedDatabase db(f.engine().OpenDatabase(workPath));
   std::vector<std::string> names;
-  try {
-    for (const auto& t : db->ListTables()) {
-      if (t.TableType != engine::kTableTypeTable) continue;
-      const std::string prefix = platform::AsciiLower(t.Name.substr(0, 4));
-      if (prefix != "msys") names.push_back(t.Name);
-    }
-  } catch (...) {
-    db->Close();
-    throw;
+  for (const auto& t : db->ListTables()) {
+    if (t.TableType != engine::kTableTypeTable) continue;
+    if (!engine::IsCatalogTableName(t.Name)) names.push_back(t.Name);
   }
   tableNames_ = names;
   db->Close();
@@ -113,7 +106,7 @@ void FrmMakeCopy32::CopyTemplate(schema::Kind kind,
 
 void FrmMakeCopy32::ClearNewDatabaseOfSampleData(const std::string& target) {
   shell::MainForm& f = form();
-  auto db = f.engine().OpenDatabase(target);
+  engine::ScopedDatabase db(f.engine().OpenDatabase(target));
   // One transaction for all the deletes: one write to the disk, not one a
   // row.
   f.engine().BeginTrans();
@@ -129,10 +122,8 @@ void FrmMakeCopy32::ClearNewDatabaseOfSampleData(const std::string& target) {
     f.engine().CommitTrans();
   } catch (...) {
     Try([&] { f.engine().Rollback(); });
-    db->Close();
     throw;
   }
-  db->Close();
 }
 
 bool FrmMakeCopy32::CopyRecords(const std::string& source,

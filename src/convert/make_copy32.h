@@ -35,8 +35,8 @@ class FrmMakeCopy32 : public ConversionWindow {
   // files; Yes switches the window into archive mode.
   void Pan32_Click();
   bool ArchiveMode() const { return archiveMode_; }
-  // True when the update's title names a structure update: gearloft and w_orders
-  // only.
+  // True when the update's title names a structure update: gearloft and
+  // w_orders only.
   bool StructureUpdate() const;
 
   // The first step of a database conversion: the format code emptied, the
@@ -66,6 +66,15 @@ class FrmMakeCopy32 : public ConversionWindow {
                    const std::string& label);
   // The archive conversion (Go in archive mode).
   void ConvertArcs();
+  // One archive of the data folder, `name`, read from `source` (the archive
+  // itself or its import from the older engine) into the work-orders
+  // template and swapped in (ConvertItem). True when it went in.
+  bool ConvertArchive(const std::string& name, const std::string& source);
+  // Each archive of `names` repaired and tested after its repair
+  // (RepairArchive). The repair command takes a bare name from the working
+  // folder: where that is not the data folder (or the name has blanks the
+  // command would trim) it is given the archive's path in the data folder.
+  void RepairArchives(const std::vector<std::string>& names);
 
   // The archive list (hidden).
   shell::ListControl List1{{}, -1, false, true};

@@ -67,7 +67,8 @@ std::string FrmMakeCopyJet::SourceOf(const std::string& label,
   std::string error;
   const bool imported = Try(
       [&] {
-        if (platform::FileExists(f.fs(), scratch)) platform::DeleteFile(f.fs(), scratch);
+        if (platform::FileExists(f.fs(), scratch))
+          platform::DeleteFile(f.fs(), scratch);
         shell::ProgressReporter progress(f.ui(), f.clock(),
                                          "Reading " + label + " from Jet");
         options.rows = progress.Callback();
@@ -120,7 +121,8 @@ void FrmMakeCopyJet::Go() {
     const std::string source = SourceOf(label, f.DataPath(label), scratch);
     if (!source.empty()) ConvertDatabase(kind, source);
     Try([&] {
-      if (platform::FileExists(f.fs(), scratch)) platform::DeleteFile(f.fs(), scratch);
+      if (platform::FileExists(f.fs(), scratch))
+        platform::DeleteFile(f.fs(), scratch);
     });
   }
 
@@ -128,38 +130,26 @@ void FrmMakeCopyJet::Go() {
   Try([&] {
     for (const std::string& name :
          platform::FindFiles(f.fs(), f.run.DataFolder, "*.arc")) {
-      if (jet::IsGenuineJetFile(f.fs(), f.DataPath(name))) archives.push_back(name);
+      if (jet::IsGenuineJetFile(f.fs(), f.DataPath(name)))
+        archives.push_back(name);
     }
   });
   std::vector<std::string> converted;
   for (const std::string& name : archives) {
     const std::string scratch = f.DataPath(ScratchFile(5));
     const std::string source = SourceOf(name, f.DataPath(name), scratch);
-    if (!source.empty()) {
-      ShowStatus("Converting " + name + " ... ");
-      ConversionItem item;
-      item.label = name;
-      item.database = name;
-      item.source = source;
-      item.work = WorkFile(4, 32);
-      item.build = [&] {
-        CopyTemplate(schema::Kind::WOrders, f.DataPath(item.work));
-      };
-      item.copy = [&] {
-        return CopyRecords(item.source, f.DataPath(item.work), item.label);
-      };
-      if (ConvertItem(item, TargetDigit())) converted.push_back(name);
-    }
+    if (!source.empty() && ConvertArchive(name, source))
+      converted.push_back(name);
     Try([&] {
-      if (platform::FileExists(f.fs(), scratch)) platform::DeleteFile(f.fs(), scratch);
+      if (platform::FileExists(f.fs(), scratch))
+        platform::DeleteFile(f.fs(), scratch);
     });
   }
   f.ui().SetWaitPointer(false);
 
   CleanUpAndAnnounce();
   // Each archive is tested after its repair as the archive run tests it.
-  for (const std::string& name : converted)
-    RepairArchive(name, f.DataPath(name));
+  RepairArchives(converted);
   RepairDatabases(handled);
 }
 

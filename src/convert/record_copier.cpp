@@ -41,10 +41,6 @@ bool SameName(const std::string& a, const std::string& b) {
   return platform::NamesEqual(a, b);
 }
 
-bool IsSystemName(const std::string& name) {
-  return platform::AsciiLower(name.substr(0, 4)) == "msys";
-}
-
 // "~~~5" (any number of "~" then one other character): the padded form of a
 // one-character marketing source.
 bool PaddedSource(const Value& v, std::string* character) {
@@ -393,7 +389,8 @@ CopyReport CopyTables(engine::DBEngine& engine, Database& source,
   if (copier.progress.reporting()) {
     std::int64_t units = 0;
     for (const std::string& name : tables) {
-      if (name.empty() || IsSystemName(name) || !findIn(newTables, name))
+      if (name.empty() || engine::IsCatalogTableName(name) ||
+          !findIn(newTables, name))
         continue;
       if (const engine::TableDef* from = findIn(oldTables, name)) {
         try {
@@ -409,7 +406,7 @@ CopyReport CopyTables(engine::DBEngine& engine, Database& source,
 
   std::vector<bool> matched(oldTables.size(), false);
   for (const std::string& name : tables) {
-    if (name.empty() || IsSystemName(name)) continue;
+    if (name.empty() || engine::IsCatalogTableName(name)) continue;
     const engine::TableDef* to = findIn(newTables, name);
     if (!to) continue;
     const engine::TableDef* from = findIn(oldTables, name);

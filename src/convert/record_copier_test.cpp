@@ -216,18 +216,20 @@ TEST_F(CopierTest, NamesAreIdentifiersNeverSql) {
   EXPECT_EQ(CountRows(*old, "Keep"), 1);
 }
 
-// A table of the old file meets its table in the new one by the engine's
-// name rule, non-ASCII letters too ("Kühler" is "KÜHLER").
-TEST_F(CopierTest, TableNamesMeetWhateverTheCaseOfTheirLetters) {
+// Tables pair by the engine's name rule, non-ASCII letters included: the
+// old "Größe" is the new "GRÖßE", its rows copied and nothing left behind.
+TEST_F(CopierTest, TablesPairWithoutRegardToCaseOfEveryLetter) {
   auto old = Create("old.mdb", engine::kFormatOption32);
-  old->AppendTableDef(Simple("Kühler"));
-  AddRow(*old, "Kühler", {1, "one"});
-  auto target = Create("new.mdb", engine::kFormatOption16);
-  target->AppendTableDef(Simple("KÜHLER"));
+  old->AppendTableDef(Simple("Größe"));
+  AddRow(*old, "Größe", {1, "eins"});
+  auto target = Create("new.mdb", engine::kFormatOption32);
+  target->AppendTableDef(Simple("GRÖßE"));
 
   const CopyReport r = CopyAllTables(engine_, *old, *target);
   EXPECT_FALSE(r.Failed());
-  EXPECT_EQ(Column(*target, "KÜHLER", 1), (std::vector<std::string>{"one"}));
+  ASSERT_EQ(r.tables.size(), 1u);
+  EXPECT_EQ(r.tables[0].table, "GRÖßE");
+  EXPECT_EQ(Column(*target, "GRÖßE", 1), (std::vector<std::string>{"eins"}));
 }
 
 // Rows an earlier repair set aside in MSysSalvaged are information: they
@@ -309,7 +311,8 @@ TEST_F(CopierTest, DamagedOldFileIsCopiedThroughASalvageAndTheLossCounted) {
     old->Close();
   }
   repair::testing::CorruptPage(dir_ / "old.mdb");
-  const std::string before = platform::ReadTextFile(platform::PosixFileSystem(), dir_ / "old.mdb");
+  const std::string before =
+      platform::ReadTextFile(platform::PosixFileSystem(), dir_ / "old.mdb");
   auto old =
       engine_.OpenDatabase(dir_ / "old.mdb", engine::OpenMode::Exclusive);
   auto target = Create("new.mdb", engine::kFormatOption16);
@@ -348,10 +351,13 @@ TEST_F(CopierTest, DamagedOldFileIsCopiedThroughASalvageAndTheLossCounted) {
   // A row weighs its two fields and one: the salvaged rows are in the total.
   EXPECT_GE(progress.back().second, 3 * big->rowsAdded);
   EXPECT_EQ(Column(*target, "Small", 1), (std::vector<std::string>{"fine"}));
-  EXPECT_FALSE(platform::FileExists(platform::PosixFileSystem(), dir_ / "DBF0_SV.mdb"));
+  EXPECT_FALSE(
+      platform::FileExists(platform::PosixFileSystem(), dir_ / "DBF0_SV.mdb"));
   // The old file itself is not touched.
   old->Close();
-  EXPECT_EQ(platform::ReadTextFile(platform::PosixFileSystem(), dir_ / "old.mdb"), before);
+  EXPECT_EQ(
+      platform::ReadTextFile(platform::PosixFileSystem(), dir_ / "old.mdb"),
+      before);
   const auto lines = r.FailureLines("old.mdb");
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].rfind("old.mdb, table Big: damaged: " +

@@ -4,9 +4,9 @@
 #include <cctype>
 
 #include "corrections/hooks.h"
-#include "repair/hooks.h"
 #include "engine/engine.h"
 #include "platform/files.h"
+#include "repair/hooks.h"
 #include "tools/sample/sample.h"
 
 namespace glf::convert::testing {
@@ -148,7 +148,8 @@ bool HasTable(const std::string& path, const std::string& table) {
 
 std::vector<std::string> FilesLike(const std::string& folder,
                                    const std::string& pattern) {
-  std::vector<std::string> names = platform::FindFiles(platform::PosixFileSystem(), folder, pattern);
+  std::vector<std::string> names =
+      platform::FindFiles(platform::PosixFileSystem(), folder, pattern);
   std::sort(names.begin(), names.end());
   return names;
 }

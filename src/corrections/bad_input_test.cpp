@@ -71,7 +71,8 @@ TEST_F(BadInputTest, EachRoutineReportsItsOwnFailure) {
       {"missing", [](const std::string&) {}, "Could not find file"},
       {"not a database",
        [](const std::string& path) {
-         platform::WriteTextFile(platform::PosixFileSystem(), path, "This is not a database.\r\n");
+         platform::WriteTextFile(platform::PosixFileSystem(), path,
+                                 "This is not a database.\r\n");
        },
        "Unrecognized database format"},
       {"no tables",
@@ -86,8 +87,10 @@ TEST_F(BadInputTest, EachRoutineReportsItsOwnFailure) {
     for (const Routine& r : routines) {
       SCOPED_TRACE(std::string(fault.name) + ": " + r.name);
       const std::string path = Path(r.file);
-      if (platform::FileExists(platform::PosixFileSystem(), path)) platform::DeleteFile(platform::PosixFileSystem(), path);
-      if (platform::FileExists(platform::PosixFileSystem(), Path("Errorlog.DAT")))
+      if (platform::FileExists(platform::PosixFileSystem(), path))
+        platform::DeleteFile(platform::PosixFileSystem(), path);
+      if (platform::FileExists(platform::PosixFileSystem(),
+                               Path("Errorlog.DAT")))
         platform::DeleteFile(platform::PosixFileSystem(), Path("Errorlog.DAT"));
       std::unique_ptr<repair::testing::Holder> holder;
       if (std::string(fault.name) == "held") {
@@ -100,10 +103,14 @@ TEST_F(BadInputTest, EachRoutineReportsItsOwnFailure) {
         fault.make(path);
       }
       const std::string bytes =
-          platform::FileExists(platform::PosixFileSystem(), path) ? Bytes(path) : "<none>";
+          platform::FileExists(platform::PosixFileSystem(), path) ? Bytes(path)
+                                                                  : "<none>";
       r.run(corrections);
       holder.reset();
-      EXPECT_EQ(platform::FileExists(platform::PosixFileSystem(), path) ? Bytes(path) : "<none>", bytes);
+      EXPECT_EQ(platform::FileExists(platform::PosixFileSystem(), path)
+                    ? Bytes(path)
+                    : "<none>",
+                bytes);
       const auto log = ErrorLog();
       if (r.before.empty() && r.after.empty()) {
         EXPECT_TRUE(log.empty()) << log[0];
@@ -158,7 +165,8 @@ TEST_F(BadInputTest, ResolvePayIDsErrorDoesNotFailTheCompaction) {
   const auto log = ErrorLog();
   ASSERT_FALSE(log.empty());
   EXPECT_EQ(log.back().substr(log.back().size() - 21), " during ResolvePayIDs");
-  EXPECT_TRUE(platform::FileExists(platform::PosixFileSystem(), Path("MgmtData.BAK")));
+  EXPECT_TRUE(
+      platform::FileExists(platform::PosixFileSystem(), Path("MgmtData.BAK")));
 }
 
 }  // namespace

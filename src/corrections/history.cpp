@@ -37,7 +37,8 @@ bool ReadNumber(const Value& v, double* out) {
 std::string Corrections::GetVehiProfile(const std::string& autoId) {
   std::string answer = "X";
   try {
-    detail::OpenDb db(form_, form_.WorkPath("gearloft.mdb"));
+    engine::ScopedDatabase db(
+        form_.engine().OpenDatabase(form_.WorkPath("gearloft.mdb")));
     auto rs = db->OpenRecordset(
         "select AutoID,ProfileType from Automobile where AutoID=?",
         engine::RecordsetType::Dynaset, {Value(autoId)});
@@ -55,7 +56,7 @@ void Corrections::RepairRecomm() {
   std::int64_t count = 0;
   try {
     const std::string path = form_.WorkPath("gearloft.mdb");
-    detail::OpenDb db(form_, path);
+    engine::ScopedDatabase db(form_.engine().OpenDatabase(path));
     const platform::LocalDateTime now = form_.clock().Now();
     const double today =
         std::floor(platform::ToDateSerial({now.year, now.month, now.day}));
@@ -117,7 +118,7 @@ void Corrections::CheckRecomm() {
   std::int64_t count = 0;
   try {
     const std::string path = form_.DataPath("gearloft.mdb");
-    detail::OpenDb db(form_, path);
+    engine::ScopedDatabase db(form_.engine().OpenDatabase(path));
     auto rs = db->OpenRecordset(
         "select * from History order by AutoID,ServiceNo,DueDate Desc");
     Changes changes(form_, ledger_, *db, "History",

@@ -10,6 +10,7 @@
 //                        the highest, until the first positive one;
 //   ClearTechNull        tasks by technician (empty ones first): "~" and the
 //                        employee of the matching service record.
+#include "base/text.h"
 #include "corrections/common.h"
 #include "corrections/corrections.h"
 
@@ -21,7 +22,7 @@ void Corrections::ResolveNullPrices() {
   std::int64_t count = 0;
   try {
     const std::string path = form_.DataPath("shopdata.mdb");
-    detail::OpenDb db(form_, path);
+    engine::ScopedDatabase db(form_.engine().OpenDatabase(path));
     std::vector<std::string> identity = IdentityFields(*db, "Inventory");
     auto rs = db->OpenRecordset(
         "select " +
@@ -72,7 +73,7 @@ void Corrections::ResolveAllocCustIDs() {
   std::int64_t count = 0;
   try {
     const std::string path = form_.DataPath("mgmtdata.mdb");
-    detail::OpenDb db(form_, path);
+    engine::ScopedDatabase db(form_.engine().OpenDatabase(path));
     auto rs = db->OpenRecordset("Select * from Allocations order by CustID");
     // The saves are committed in groups like every pass's; the payments are
     // looked up on the same connection, which no open group can block.
@@ -80,7 +81,7 @@ void Corrections::ResolveAllocCustIDs() {
                     IdentityFields(*db, "Allocations"), &count);
     for (; !rs->Eof(); rs->MoveNext()) {
       const Value custId = rs->Get("CustID");
-      if (!custId.IsEmpty() && detail::CharCount(custId.AsText()) == 7) break;
+      if (!custId.IsEmpty() && base::Utf8Length(custId.AsText()) == 7) break;
       const Value paid = rs->Get("PmtDate");
       if (paid.IsEmpty()) continue;  // no date to look the payment up by
       const Value payId = rs->Get("PayID");
@@ -112,7 +113,7 @@ void Corrections::ResolvePayIDs() {
   std::int64_t count = 0;
   try {
     const std::string path = form_.WorkPath("mgmtdata.mdb");
-    detail::OpenDb db(form_, path);
+    engine::ScopedDatabase db(form_.engine().OpenDatabase(path));
     const std::string receivable =
         "Select * from Payments where left(ordernumber,2)='AR' and Void=0 "
         "order by PayID";
@@ -172,8 +173,9 @@ bool Matches(engine::Recordset& service, engine::Recordset& task) {
 void Corrections::ClearTechNull(const std::string& database) {
   try {
     const std::string path = detail::DbPath(form_, database);
-    detail::OpenDb orders(form_, path);
-    detail::OpenDb mgmt(form_, form_.WorkPath("mgmtdata.mdb"));
+    engine::ScopedDatabase orders(form_.engine().OpenDatabase(path));
+    engine::ScopedDatabase mgmt(
+        form_.engine().OpenDatabase(form_.WorkPath("mgmtdata.mdb")));
     auto tasks = orders->OpenRecordset("Select * from Tasks order by Tech");
     // Each task filled adds 1 to NullFixCount once it is committed.
     Changes changes(form_, ledger_, *orders, orders->GetTableDef("Tasks").Name,

@@ -11,9 +11,9 @@
 // lines appended straight away (the ledger's failure is reported).
 #include "corrections/ledger.h"
 
-#include "corrections/common.h"
 #include "engine/value_text.h"
 #include "platform/files.h"
+#include "platform/names.h"
 
 namespace glf::corrections {
 
@@ -41,7 +41,7 @@ std::vector<std::string> IdentityFields(engine::Database& db,
     std::vector<std::string> ordered;
     for (const engine::FieldDef& f : def.Fields) {
       for (const std::string& k : keys) {
-        if (detail::EqualsNoCase(k, f.Name)) {
+        if (platform::NamesEqual(k, f.Name)) {
           ordered.push_back(f.Name);
           break;
         }

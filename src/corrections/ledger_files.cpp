@@ -14,17 +14,16 @@
 #include "corrections/ledger_files.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <set>
 #include <thread>
 
+#include "base/text.h"
 #include "corrections/ledger_format.h"
 #include "engine/value_text.h"
 #include "platform/error.h"
 #include "platform/files.h"
 #include "platform/lockfile.h"
-#include "platform/names.h"
 
 namespace glf::corrections {
 
@@ -32,12 +31,6 @@ using platform::FileSystem;
 using platform::Links;
 
 namespace {
-
-// The lock's errors of a holder in the way (worth waiting for).
-bool IsBusy(const glf::Error& e) {
-  return e.EngineCode() == kErrInUse ||
-         e.EngineCode() == kErrOpenedExclusively || e.SystemCode() == EAGAIN;
-}
 
 std::vector<std::string> TextLines(const std::string& text) {
   std::vector<std::string> lines;
@@ -57,7 +50,7 @@ std::vector<std::string> TextLines(const std::string& text) {
 long PartNumber(const std::string& name) {
   const std::string head = "repair-changes.", tail = ".log";
   if (name.size() <= head.size() + tail.size()) return -1;
-  const std::string lower = platform::AsciiLower(name);
+  const std::string lower = base::AsciiLower(name);
   if (lower.compare(0, head.size(), head) != 0 ||
       lower.compare(lower.size() - tail.size(), tail.size(), tail) != 0)
     return -1;
@@ -83,7 +76,8 @@ class LedgerFiles::Lock {
                                        platform::DatabaseLock::Mode::Exclusive);
         return;
       } catch (const glf::Error& e) {
-        if (!IsBusy(e) || std::chrono::steady_clock::now() >= until)
+        if (!platform::HeldByAnotherWorkstation(e) ||
+            std::chrono::steady_clock::now() >= until)
           throw glf::Error(
               "The change ledger cannot be locked: " + e.Description(), e);
       }

@@ -80,9 +80,9 @@ class LedgerFiles {
   // database of the folder (named in the journal by a bare name) it can
   // hold exclusively at once and open; with `only` (a path the caller
   // chose) those of that database alone, wherever it is. A database
-  // elsewhere is never opened on the journal's word alone. A database it settles loses its
-  // marks (they are only needed until then). Lines the ledger already
-  // holds (a run stopped after its move, before the entry was settled)
+  // elsewhere is never opened on the journal's word alone. A database it
+  // settles loses its marks (they are only needed until then). Lines the ledger
+  // already holds (a run stopped after its move, before the entry was settled)
   // are not written twice.
   SettleReport Settle(engine::DBEngine& engine, const std::string& only = "");
 

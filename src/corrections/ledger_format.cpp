@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "base/civil_date.h"
 #include "engine/value_text.h"
 #include "platform/files.h"
 
@@ -152,15 +153,6 @@ std::vector<std::string_view> SplitUnescaped(std::string_view text, char sep,
   }
   parts.push_back(text.substr(start));
   return parts;
-}
-
-std::int64_t DaysFromCivil(std::int64_t y, int m, int d) {
-  y -= m <= 2;
-  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const std::int64_t yoe = y - era * 400;
-  const std::int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
 }
 
 // Normalised components of an absolute path.
@@ -329,7 +321,7 @@ bool LedgerTimeToUtc(const std::string& text, std::int64_t* seconds) {
   const int offset = (Number(std::string_view(text).substr(i + 1, 2)) * 60 +
                       Number(std::string_view(text).substr(i + 4, 2))) *
                      (text[i] == '-' ? -1 : 1);
-  *seconds = DaysFromCivil(y, mo, d) * 86400 + h * 3600 + mi * 60 + s -
+  *seconds = base::DaysFromCivil(y, mo, d) * 86400 + h * 3600 + mi * 60 + s -
              static_cast<std::int64_t>(offset) * 60;
   return true;
 }

@@ -23,6 +23,7 @@
 
 #include "corrections/common.h"
 #include "corrections/corrections.h"
+#include "platform/names.h"
 
 namespace glf::corrections {
 
@@ -66,7 +67,7 @@ std::optional<FieldType> TypeOf(engine::Database& db, const std::string& table,
                                 const std::string& field) {
   try {
     for (const engine::FieldDef& f : db.GetTableDef(table).Fields)
-      if (detail::EqualsNoCase(f.Name, field)) return f.Type;
+      if (platform::NamesEqual(f.Name, field)) return f.Type;
   } catch (const glf::Error&) {
   }
   return std::nullopt;

@@ -18,6 +18,7 @@
 #include <map>
 #include <ostream>
 
+#include "base/text.h"
 #include "corrections/hooks.h"
 #include "corrections/ledger_files.h"
 #include "corrections/ledger_format.h"
@@ -102,7 +103,7 @@ void RemoveTree(platform::FileSystem& fs, const std::string& folder) {
 int DamagedCopies(platform::FileSystem& fs, const std::string& folder) {
   int n = 0;
   for (const std::string& name : platform::FindFiles(fs, folder, "*.D??")) {
-    const std::string ext = platform::AsciiLower(name.substr(name.size() - 3));
+    const std::string ext = base::AsciiLower(name.substr(name.size() - 3));
     n += ext == "dmg" || (std::isdigit(static_cast<unsigned char>(ext[1])) &&
                           std::isdigit(static_cast<unsigned char>(ext[2])));
   }
@@ -141,7 +142,7 @@ int RunPreview(const PreviewRequest& request, platform::Clock& clock,
       if (!platform::FileExists(fs, from)) continue;
       try {
         CopyIn(fs, from, priv + info.file);
-        shopFile[platform::AsciiLower(info.file)] =
+        shopFile[platform::FoldName(info.file)] =
             platform::ResolvePath(fs, from);
       } catch (const glf::Error& e) {
         out << "failed\t" << info.file << "\t" << e.Description() << "\n";
@@ -156,7 +157,7 @@ int RunPreview(const PreviewRequest& request, platform::Clock& clock,
         targets.push_back({file, shell::OptionOf(kind), file});
       }
     } else {
-      const std::string lower = platform::AsciiLower(request.name);
+      const std::string lower = base::AsciiLower(request.name);
       bool known = false;
       for (const schema::DatabaseFacts& info : schema::Databases()) {
         if (lower != info.file) continue;
@@ -168,7 +169,7 @@ int RunPreview(const PreviewRequest& request, platform::Clock& clock,
              platform::FindFiles(fs, request.workingFolder, "*.arc")) {
           try {
             CopyIn(fs, request.workingFolder + arc, priv + arc);
-            shopFile[platform::AsciiLower(arc)] = request.workingFolder + arc;
+            shopFile[platform::FoldName(arc)] = request.workingFolder + arc;
           } catch (const glf::Error& e) {
             out << "failed\t" << arc << "\t" << e.Description() << "\n";
             status = 1;
@@ -182,8 +183,7 @@ int RunPreview(const PreviewRequest& request, platform::Clock& clock,
         const std::string copy = platform::FileNameOf(request.name);
         try {
           CopyIn(fs, from, priv + copy);
-          shopFile[platform::AsciiLower(copy)] =
-              platform::ResolvePath(fs, from);
+          shopFile[platform::FoldName(copy)] = platform::ResolvePath(fs, from);
           targets.push_back({request.name, shell::ControlId::optOther, copy});
         } catch (const glf::Error& e) {
           out << "failed\t" << request.name << "\t" << e.Description() << "\n";
@@ -205,7 +205,7 @@ int RunPreview(const PreviewRequest& request, platform::Clock& clock,
       repair::Wire(form.hooks, commands);
       for (const Target& t : targets) {
         if (t.option != shell::ControlId::optOther &&
-            !shopFile.count(platform::AsciiLower(t.privateName))) {
+            !shopFile.count(platform::FoldName(t.privateName))) {
           out << "failed\t" << t.label << "\tthe database is missing\n";
           status = 1;
           continue;
@@ -231,7 +231,7 @@ int RunPreview(const PreviewRequest& request, platform::Clock& clock,
     for (const std::string& text : LedgerFiles(fs, priv).ReadLines()) {
       LedgerLine l;
       if (!ParseLedgerLine(text, &l)) continue;
-      const auto shop = shopFile.find(platform::AsciiLower(l.database));
+      const auto shop = shopFile.find(platform::FoldName(l.database));
       if (shop != shopFile.end())
         l.database = RelativeToFolder(request.workingFolder, shop->second);
       out << "ledger\t" << FormatLedgerLine(l) << "\n";

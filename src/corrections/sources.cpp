@@ -4,14 +4,13 @@
 // differs from the normalised one (trimmed, padded to four with "~").
 #include "corrections/sources.h"
 
+#include "base/text.h"
 #include "corrections/common.h"
 #include "corrections/corrections.h"
 #include "format/data_format.h"
 
 namespace glf::corrections {
 
-using detail::CharCount;
-using detail::Trim;
 using engine::Value;
 
 namespace {
@@ -30,7 +29,7 @@ void Corrections::VerifySources() {
   std::int64_t count = 0;
   try {
     const std::string path = form_.WorkPath("Gearloft.mdb");
-    detail::OpenDb db(form_, path);
+    engine::ScopedDatabase db(form_.engine().OpenDatabase(path));
     std::vector<std::string> identity = IdentityFields(*db, "Customer");
     auto rs = db->OpenRecordset(SourceSelect(identity));
     Changes changes(form_, ledger_, *db, "Customer", std::move(identity),
@@ -42,10 +41,10 @@ void Corrections::VerifySources() {
       std::string code = "~~~0";
       bool changed = true;
       if (!source.IsEmpty()) {
-        code = Trim(source.AsText());
+        code = base::TrimSpaces(source.AsText());
         changed = false;
       }
-      if (CharCount(code) == 1) {
+      if (base::Utf8Length(code) == 1) {
         code = "~~~" + code;
         changed = true;
       }
@@ -67,7 +66,7 @@ void Corrections::VerifySourceField() {
   std::int64_t count = 0;
   try {
     const std::string path = form_.WorkPath("gearloft.mdb");
-    detail::OpenDb db(form_, path);
+    engine::ScopedDatabase db(form_.engine().OpenDatabase(path));
     std::vector<std::string> identity = IdentityFields(*db, "Customer");
     auto rs = db->OpenRecordset(SourceSelect(identity));
     Changes changes(form_, ledger_, *db, "Customer", std::move(identity),
@@ -78,8 +77,8 @@ void Corrections::VerifySourceField() {
       std::string code = "~~~0";
       bool padded = true;
       if (!source.IsEmpty()) {
-        code = Trim(source.AsText());
-        const std::size_t length = CharCount(code);
+        code = base::TrimSpaces(source.AsText());
+        const std::size_t length = base::Utf8Length(code);
         padded = length < 4;
         if (padded) code = std::string(4 - length, '~') + code;
       }

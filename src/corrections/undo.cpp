@@ -76,9 +76,9 @@ Entries Read(LedgerFiles& files) {
   for (std::size_t i = e.lines.size(); i-- > 0;) {
     const LedgerLine& l = e.lines[i];
     e.undone[i] =
-        undoing.count(e.saves[i] + "\n" + platform::AsciiLower(l.field)) > 0;
+        undoing.count(e.saves[i] + "\n" + platform::FoldName(l.field)) > 0;
     if (!l.undoes.empty() && !e.undone[i])
-      ++undoing[l.undoes + "\n" + platform::AsciiLower(l.field)];
+      ++undoing[l.undoes + "\n" + platform::FoldName(l.field)];
   }
   return e;
 }
@@ -90,14 +90,10 @@ bool Selected(const UndoRequest& r, const LedgerLine& l, bool haveSince,
     std::int64_t at = 0;
     if (!LedgerTimeToUtc(l.time, &at) || at < since) return false;
   }
-  if (!r.database.empty() &&
-      platform::AsciiLower(l.database) != platform::AsciiLower(r.database) &&
-      platform::AsciiLower(platform::FileNameOf(l.database)) !=
-          platform::AsciiLower(r.database))
+  if (!r.database.empty() && !platform::NamesEqual(l.database, r.database) &&
+      !platform::NamesEqual(platform::FileNameOf(l.database), r.database))
     return false;
-  if (!r.table.empty() &&
-      platform::AsciiLower(l.table) != platform::AsciiLower(r.table))
-    return false;
+  if (!r.table.empty() && !platform::NamesEqual(l.table, r.table)) return false;
   return true;
 }
 
@@ -142,7 +138,7 @@ class Undoer {
     for (const Save& s : saves) {
       const std::string path = PathInFolder(r_.folder, s.lines[0].database);
       auto it = std::find_if(byDb.begin(), byDb.end(), [&](const auto& d) {
-        return platform::AsciiLower(d.first) == platform::AsciiLower(path);
+        return platform::NamesEqual(d.first, path);
       });
       if (it == byDb.end()) {
         byDb.push_back({path, {}});

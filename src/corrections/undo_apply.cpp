@@ -5,11 +5,11 @@
 // it) is read through the whole table instead of a condition.
 #include "corrections/undo_apply.h"
 
-#include "corrections/common.h"
 #include "corrections/ledger.h"
 #include "engine/value_text.h"
 #include "platform/error.h"
 #include "platform/files.h"
+#include "platform/names.h"
 
 namespace glf::corrections::undo {
 
@@ -21,7 +21,7 @@ namespace {
 const engine::FieldDef* FieldOf(const engine::TableDef& def,
                                 const std::string& name) {
   for (const engine::FieldDef& f : def.Fields)
-    if (detail::EqualsNoCase(f.Name, name)) return &f;
+    if (platform::NamesEqual(f.Name, name)) return &f;
   return nullptr;
 }
 
@@ -73,10 +73,10 @@ bool Holds(engine::Recordset& rs,
 }
 
 bool IsIdentifier(const std::string& table, const std::string& field) {
-  return (detail::EqualsNoCase(table, "Customer") &&
-          detail::EqualsNoCase(field, "CustID")) ||
-         (detail::EqualsNoCase(table, "Payments") &&
-          detail::EqualsNoCase(field, "PayID"));
+  return (platform::NamesEqual(table, "Customer") &&
+          platform::NamesEqual(field, "CustID")) ||
+         (platform::NamesEqual(table, "Payments") &&
+          platform::NamesEqual(field, "PayID"));
 }
 
 Outcome Conflict(const std::string& field, const std::string& why) {
@@ -118,7 +118,7 @@ std::string Applier::Referenced(const engine::TableDef& def,
       db = other.get();
     }
     for (const engine::TableDef& t : db->TableDefs()) {
-      if (db == &db_ && detail::EqualsNoCase(t.Name, def.Name)) continue;
+      if (db == &db_ && platform::NamesEqual(t.Name, def.Name)) continue;
       const engine::FieldDef* f = FieldOf(t, field);
       if (!f) continue;
       auto rs =
@@ -145,8 +145,7 @@ Outcome Applier::Apply(const Save& save, const Stamp& stamp) {
                       "Null or the text NULL");
   // The ledger is a file anybody could have edited: a line naming one of
   // the engine's own tables (which no correction changes) is never applied.
-  if (first.table.size() >= 4 &&
-      detail::EqualsNoCase(first.table.substr(0, 4), "MSys"))
+  if (engine::IsCatalogTableName(first.table))
     return Conflict(first.field,
                     "the table " + first.table + " is the engine's own");
   engine::TableDef def;
@@ -305,7 +304,7 @@ Outcome Applier::PutBack(const Save& save, const engine::TableDef& def,
     Value v;
     for (const auto& [field, given] : record)
       if (field == f.Name) v = given;
-    if (detail::EqualsNoCase(f.Name, line.field)) {
+    if (platform::NamesEqual(f.Name, line.field)) {
       l.field = f.Name;
       l.type = LedgerTypeText(f.Type, f.Size);
       l.newValue = engine::ExactText(v);
@@ -340,7 +339,7 @@ Outcome Applier::TakeOut(const Save& save, const engine::TableDef& def,
       l.key.emplace_back(name, engine::ExactText(rs->Get(name)));
     for (int i = 0; i < rs->FieldCount(); ++i) {
       l.record.emplace_back(rs->Field(i).Name, engine::ExactText(rs->Get(i)));
-      if (detail::EqualsNoCase(rs->Field(i).Name, line.field)) {
+      if (platform::NamesEqual(rs->Field(i).Name, line.field)) {
         l.field = rs->Field(i).Name;
         l.type = LedgerTypeText(rs->Field(i).Type, rs->Field(i).Size);
         l.oldValue = engine::ExactText(rs->Get(i));

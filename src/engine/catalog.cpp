@@ -110,6 +110,11 @@ std::vector<IndexColumn> ParseIndexFields(const std::string& fields,
 namespace glf::engine {
 using namespace detail;
 
+bool IsCatalogTableName(std::string_view table) {
+  return table.size() >= 4 &&
+         base::AsciiEqualNoCase(table.substr(0, 4), "MSys");
+}
+
 void Connection::LoadCatalog() {
   CheckOpen();
   std::vector<TableMeta> loaded;
@@ -164,10 +169,11 @@ void Connection::LoadCatalog() {
   std::vector<std::string> system;
   {
     Stmt& s = Cached(
-        "SELECT name FROM sqlite_schema WHERE type = 'table' AND substr(name, "
-        "1, 4) = 'MSys' "
-        "ORDER BY rowid");
-    while (s.Step()) system.push_back(Text(s.get(), 0));
+        "SELECT name FROM sqlite_schema WHERE type = 'table' ORDER BY rowid");
+    while (s.Step()) {
+      std::string name = Text(s.get(), 0);
+      if (IsCatalogTableName(name)) system.push_back(std::move(name));
+    }
     s.Reset();
   }
   for (const auto& name : system) {
@@ -262,8 +268,7 @@ void ValidateTableDef(const Connection& c, const TableDef& def) {
   const std::string& n = def.Name;
   if (n.empty() || n.find_first_not_of(' ') == std::string::npos)
     throw glf::Error("A table definition needs a name.", kErrInvalidName);
-  if (NamesEqual(n.substr(0, 4), "MSys") ||
-      NamesEqual(n.substr(0, 7), "sqlite_"))
+  if (IsCatalogTableName(n) || NamesEqual(n.substr(0, 7), "sqlite_"))
     throw glf::Error(
         "The name '" + n + "' is reserved for the database's own tables.",
         kErrInvalidName);

@@ -22,6 +22,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/text.h"
+
 namespace glf::engine {
 
 struct CatalogColumn {
@@ -85,16 +87,8 @@ inline std::string CatalogCreateSql(const CatalogTable& t) {
 
 // The catalog table of that name (ASCII letters in any case), or nullptr.
 inline const CatalogTable* FindCatalogTable(std::string_view name) {
-  auto lower = [](char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-  };
-  for (const CatalogTable& t : kCatalogTables) {
-    if (t.name.size() != name.size()) continue;
-    bool same = true;
-    for (std::size_t i = 0; same && i < name.size(); ++i)
-      same = lower(t.name[i]) == lower(name[i]);
-    if (same) return &t;
-  }
+  for (const CatalogTable& t : kCatalogTables)
+    if (base::AsciiEqualNoCase(t.name, name)) return &t;
   return nullptr;
 }
 

@@ -172,8 +172,8 @@ void DBEngine::Compact(const std::string& src, const std::string& dst,
   source.path = src;
   source.file = srcFile;
   if (!held) {
-    source.lock = platform::DatabaseLock(fs, 
-        srcFile, platform::DatabaseLock::Mode::Exclusive);
+    source.lock = platform::DatabaseLock(
+        fs, srcFile, platform::DatabaseLock::Mode::Exclusive);
   }
   std::string folder = platform::FolderOf(srcFile);
   source.readOnly = !fs.MayWrite(srcFile) || !fs.MayWrite(folder);

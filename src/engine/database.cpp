@@ -3,6 +3,7 @@
 // index and stored-query definitions; the list of tables and queries.
 #include <optional>
 
+#include "base/text.h"
 #include "engine/internal/connection.h"
 
 namespace glf::engine {
@@ -11,13 +12,6 @@ using detail::Connection;
 using detail::Stmt;
 
 namespace {
-
-std::string Trim(const std::string& s) {
-  std::size_t b = s.find_first_not_of(" \t\r\n");
-  if (b == std::string::npos) return "";
-  std::size_t e = s.find_last_not_of(" \t\r\n");
-  return s.substr(b, e - b + 1);
-}
 
 std::string Text(sqlite3_stmt* st, int col) {
   const unsigned char* p = sqlite3_column_text(st, col);
@@ -123,7 +117,7 @@ std::unique_ptr<Recordset> Database::OpenRecordset(
   Connection& c = *conn_;
   c.RefreshCatalog();
   detail::RecordsetSource src;
-  std::string name = Trim(source);
+  std::string name = base::TrimWhitespace(source);
   auto fromPlan = [&](const sql::SelectPlan& plan) {
     src.table = c.FindTableMeta(plan.table);
     if (!src.table)
@@ -272,7 +266,7 @@ QueryDef Database::CreateQueryDef(const std::string& name,
   Connection& c = *conn_;
   c.CheckWritable();
   c.RefreshCatalog();
-  if (Trim(name).empty())
+  if (base::TrimWhitespace(name).empty())
     throw glf::Error("A stored query needs a name.", kErrInvalidName);
   if (c.FindTableMeta(name) || FindQuery(c, name, nullptr))
     throw glf::Error("Object '" + name + "' already exists.", kErrObjectExists);
@@ -312,6 +306,6 @@ std::vector<TableListEntry> Database::ListTables() const {
   return r;
 }
 
-void Database::Close() { conn_->Close(); }
+void Database::Close() noexcept { conn_->Close(); }
 
 }  // namespace glf::engine

@@ -10,12 +10,11 @@ void DataControl::Refresh() {
   Close();
   if (DatabaseName.empty()) return;
   try {
-    database_ =
-        Held ? engine_.OpenDatabase(DatabaseName, *Held, ReadOnly)
-             : engine_.OpenDatabase(
-                   DatabaseName,
-                   Exclusive ? OpenMode::Exclusive : OpenMode::Shared,
-                   ReadOnly);
+    database_ = Held ? engine_.OpenDatabase(DatabaseName, *Held, ReadOnly)
+                     : engine_.OpenDatabase(
+                           DatabaseName,
+                           Exclusive ? OpenMode::Exclusive : OpenMode::Shared,
+                           ReadOnly);
     if (!RecordSource.empty())
       recordset_ = database_->OpenRecordset(RecordSource);
   } catch (...) {

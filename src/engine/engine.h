@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/value.h"
@@ -94,6 +95,12 @@ struct TableListEntry {
 };
 constexpr int kTableTypeTable = 1;
 constexpr int kTableTypeQuery = 5;
+
+// True when `table` is a name of the engine's own catalog tables (MSysTables,
+// MSysFields ...): one that begins with "MSys" in any case, since names
+// compare without regard to case and no other letter folds to these four.
+// A user table never takes such a name (AppendTableDef refuses it).
+bool IsCatalogTableName(std::string_view table);
 
 // ---- Engine --------------------------------------------------------------
 
@@ -340,7 +347,10 @@ class Database {
   std::vector<TableListEntry> ListTables() const;
 
   // Closes the database and every record set on it (further use raises).
-  void Close();
+  // Never fails: what was committed is in the file; a transaction still
+  // open is rolled back, as when the program ends. The destructor closes
+  // too.
+  void Close() noexcept;
 
  private:
   // Only the engine opens databases (DBEngine::OpenDatabase, CreateDatabase).
@@ -348,6 +358,30 @@ class Database {
   explicit Database(std::shared_ptr<detail::Connection> c);
 
   std::shared_ptr<detail::Connection> conn_;
+};
+
+// An open database that is closed when the scope holding it is left,
+// however it is left, so that a routine raising half-way leaves no
+// connection (and no lock file) behind, even while other owners still hold
+// the shared Database. Close() closes it sooner; closing never fails.
+class ScopedDatabase {
+ public:
+  explicit ScopedDatabase(std::shared_ptr<Database> db) noexcept
+      : db_(std::move(db)) {}
+  ~ScopedDatabase() { Close(); }
+  ScopedDatabase(const ScopedDatabase&) = delete;
+  ScopedDatabase& operator=(const ScopedDatabase&) = delete;
+
+  Database* operator->() const noexcept { return db_.get(); }
+  Database& operator*() const noexcept { return *db_; }
+  const std::shared_ptr<Database>& get() const noexcept { return db_; }
+
+  void Close() noexcept {
+    if (db_) db_->Close();
+  }
+
+ private:
+  std::shared_ptr<Database> db_;
 };
 
 // The condition, in the engine's SQL, that holds exactly for the records

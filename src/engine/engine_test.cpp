@@ -345,6 +345,72 @@ TEST_F(EngineTest, TransactionWithAReaderAndAWriterOfOneFile) {
   EXPECT_EQ(CountRows(*engine_.OpenDatabase(Path("a.mdb")), "Customer"), 2);
 }
 
+// The engine's own tables are every "MSys" name in any case: no other
+// letter folds to these four, so the test is one of bytes.
+TEST(CatalogTableName, AnyCaseOfTheFourLettersAndNothingElse) {
+  const struct {
+    const char* name;
+    bool catalog;
+  } cases[] = {
+      {"MSysTables", true},
+      {"msysfields", true},
+      {"MSYSSALVAGED", true},
+      {"mSyS", true},
+      {"MSys Anything", true},
+      {"MSy", false},
+      {"", false},
+      {"Customer", false},
+      {"XMSysTables", false},
+      {" MSysTables", false},
+      {"MSy\xC5\xBFTables", false},  // long s, whose capital is S
+      {"\xEF\xBC\xAD\xEF\xBC\xB3ysTables", false},  // fullwidth M and S
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(IsCatalogTableName(c.name), c.catalog) << c.name;
+}
+
+// A table the engine never makes under a catalog name in another case (a
+// file written by another program) is the engine's as well: readable,
+// never written, and not among the shop's tables.
+TEST_F(EngineTest, CatalogNamesInAnyCaseAreTheEngines) {
+  NewCustomerDb()->Close();
+  {
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(Path("gearloft.mdb").c_str(), &raw), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(raw,
+                           "CREATE TABLE msysStray(A TEXT);"
+                           "INSERT INTO msysStray VALUES('x');",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(raw);
+  }
+  auto db = engine_.OpenDatabase(Path("gearloft.mdb"));
+  EXPECT_EQ(db->RowCount("msysStray"), 1);
+  EXPECT_ERROR_HAS(db->AppendRows("MSYSSTRAY"), "read-only");
+  for (const TableDef& t : db->TableDefs()) EXPECT_EQ(t.Name, "Customer");
+}
+
+// The scoped close closes however the scope is left, so the file is free
+// for an exclusive open at once.
+TEST_F(EngineTest, ScopedDatabaseClosesWhenTheScopeIsLeft) {
+  NewCustomerDb()->Close();
+  const std::string p = Path("gearloft.mdb");
+  std::shared_ptr<Database> kept;
+  try {
+    ScopedDatabase db(engine_.OpenDatabase(p));
+    kept = db.get();  // another owner does not keep it open
+    db->OpenRecordset("Nope");
+  } catch (const glf::Error&) {
+  }
+  ASSERT_TRUE(kept);
+  EXPECT_FALSE(kept->IsOpen());
+  EXPECT_NO_THROW(engine_.OpenDatabase(p, OpenMode::Exclusive)->Close());
+  ScopedDatabase early(engine_.OpenDatabase(p));
+  early.Close();
+  EXPECT_FALSE(early->IsOpen());
+  early.Close();  // closing twice is harmless
+}
+
 TEST_F(EngineTest, ClosingInvalidatesRecordSets) {
   auto db = NewCustomerDb();
   AddRow(*db, "Customer", {Value("1")});

@@ -77,7 +77,8 @@ TEST_F(FaultsTest, FilesThatAreNotDatabases) {
     // Compaction refuses it with the open's own text.
     EXPECT_EQ(ErrorOf([&] { engine_.CompactDatabase(path, dir_ / "out.mdb"); }),
               err);
-    EXPECT_FALSE(platform::FileExists(platform::PosixFileSystem(), dir_ / "out.mdb"));
+    EXPECT_FALSE(
+        platform::FileExists(platform::PosixFileSystem(), dir_ / "out.mdb"));
     if (std::string(c.name) != "truncated.mdb") {
       EXPECT_ERROR_HAS(engine_.RepairDatabase(path),
                        "Unrecognized database format");
@@ -202,7 +203,8 @@ TEST_F(FaultsTest, AnotherProcessHoldsTheDatabase) {
     EXPECT_ERROR_HAS(engine_.RepairDatabase(path), "' is ");
     EXPECT_ERROR_HAS(engine_.CompactDatabase(path, dir_ / "GLF-TEMP.MDB"),
                      "' is ");
-    EXPECT_FALSE(platform::FileExists(platform::PosixFileSystem(), dir_ / "GLF-TEMP.MDB"));
+    EXPECT_FALSE(platform::FileExists(platform::PosixFileSystem(),
+                                      dir_ / "GLF-TEMP.MDB"));
     c = 1;
     ASSERT_EQ(write(done[1], &c, 1), 1);
     int status = 0;
@@ -293,7 +295,8 @@ void LeaveInterruptedTransaction(const std::string& path) {
   int status = 0;
   waitpid(pid, &status, 0);
   ASSERT_EQ(WEXITSTATUS(status), 0);
-  ASSERT_TRUE(platform::FileExists(platform::PosixFileSystem(), path + "-journal"));
+  ASSERT_TRUE(
+      platform::FileExists(platform::PosixFileSystem(), path + "-journal"));
 }
 
 // Every open that may write the folder rolls an interrupted transaction
@@ -314,7 +317,8 @@ TEST_F(FaultsTest, InterruptedTransactionIsRolledBackOnOpen) {
       EXPECT_ERROR_HAS(db->Execute("DELETE FROM Customer"), "read-only");
     }
     db->Close();
-    EXPECT_FALSE(platform::FileExists(platform::PosixFileSystem(), path + "-journal"));
+    EXPECT_FALSE(
+        platform::FileExists(platform::PosixFileSystem(), path + "-journal"));
   }
 
   LeaveInterruptedTransaction(path);
@@ -325,9 +329,11 @@ TEST_F(FaultsTest, InterruptedTransactionIsRolledBackOnOpen) {
   });
   ::chmod(dir_.Path().c_str(), 0755);
   EXPECT_NE(error.find("needs recovery"), std::string::npos) << error;
-  EXPECT_TRUE(platform::FileExists(platform::PosixFileSystem(), path + "-journal"));  // left for later
+  EXPECT_TRUE(platform::FileExists(platform::PosixFileSystem(),
+                                   path + "-journal"));  // left for later
   EXPECT_EQ(CountRows(*engine_.OpenDatabase(path), "Customer"), 300);
-  EXPECT_FALSE(platform::FileExists(platform::PosixFileSystem(), path + "-journal"));
+  EXPECT_FALSE(
+      platform::FileExists(platform::PosixFileSystem(), path + "-journal"));
 }
 
 }  // namespace

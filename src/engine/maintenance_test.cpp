@@ -113,7 +113,8 @@ TEST_F(MaintenanceTest, CompactionRefusesAndChangesNothing) {
   }
   EXPECT_ERROR_HAS(engine_.CompactDatabase(src, dir_ / "no/such/folder.mdb"),
                    "folder does not exist");
-  EXPECT_FALSE(platform::FileExists(platform::PosixFileSystem(), dir_ / "GLF-TEMP.MDB"));
+  EXPECT_FALSE(
+      platform::FileExists(platform::PosixFileSystem(), dir_ / "GLF-TEMP.MDB"));
   EXPECT_TRUE(Leftovers(dir_.Path()).empty());
   EXPECT_EQ(CountRows(*engine_.OpenDatabase(src), "Customer"), 50);
 }
@@ -124,11 +125,13 @@ TEST_F(MaintenanceTest, CompactionUnderTheCallersLockKeepsTheSourceHeld) {
   const std::string src = MakeDb("gearloft.mdb", 20);
   const std::string dst = dir_ / "GLF-TEMP.MDB";
   {
-    platform::DatabaseLock shared(platform::PosixFileSystem(), src, platform::DatabaseLock::Mode::Shared);
+    platform::DatabaseLock shared(platform::PosixFileSystem(), src,
+                                  platform::DatabaseLock::Mode::Shared);
     EXPECT_ERROR_HAS(engine_.CompactDatabase(src, dst, shared),
                      "is not held exclusively by this process");
   }
-  platform::DatabaseLock held(platform::PosixFileSystem(), dir_ / "GEARLOFT.MDB", 
+  platform::DatabaseLock held(platform::PosixFileSystem(),
+                              dir_ / "GEARLOFT.MDB",
                               platform::DatabaseLock::Mode::Exclusive);
   engine_.CompactDatabase(src, dst, held);
   EXPECT_TRUE(held.HoldsExclusively(src));

@@ -125,7 +125,7 @@ void detail::CheckCatalog(Connection& c, RepairReport& report) {
   }
   // Tables the catalog does not know join it, with fields from their columns.
   for (const auto& [name, real] : tables) {
-    if (known.count(name) || name.rfind("MSYS", 0) == 0 ||
+    if (known.count(name) || IsCatalogTableName(name) ||
         name.rfind("SQLITE_", 0) == 0)
       continue;
     TableDef def;
@@ -215,9 +215,9 @@ int ReadOnlyAuthorizer(void*, int action, const char* arg1, const char* arg2,
     case SQLITE_PRAGMA: {
       const std::string pragma = arg1 ? arg1 : "";
       if (NamesEqual(pragma, "table_info")) return SQLITE_OK;
-      for (const char* p : {"quick_check", "integrity_check", "schema_version",
-                            "page_size", "encoding", "page_count",
-                            "freelist_count"})
+      for (const char* p :
+           {"quick_check", "integrity_check", "schema_version", "page_size",
+            "encoding", "page_count", "freelist_count"})
         if (NamesEqual(pragma, p) && !arg2) return SQLITE_OK;
       return SQLITE_DENY;
     }
@@ -388,7 +388,7 @@ void CopyInto(Connection& old, Connection& fresh, RepairReport& report) {
   // Tables the catalog does not know keep their rows too, in columns of the
   // same affinity (the catalog check then lists them).
   for (const auto& [folded, name] : oldTables) {
-    if (folded.rfind("MSYS", 0) == 0 || folded.rfind("SQLITE_", 0) == 0 ||
+    if (IsCatalogTableName(folded) || folded.rfind("SQLITE_", 0) == 0 ||
         fresh.FindTableMeta(folded))
       continue;
     std::string cols;
@@ -424,19 +424,20 @@ std::vector<std::string> DBEngine::CheckIntegrity(const std::string& path) {
   try {
     c.db = detail::OpenSqlite(file, path, true, fs);
   } catch (const glf::Error& e) {
-    problems.push_back("The file '" + path + "' cannot be checked: " +
-                       e.Description());
+    problems.push_back("The file '" + path +
+                       "' cannot be checked: " + e.Description());
     return problems;
   }
   sqlite3_stmt* st = nullptr;
   int rc = sqlite3_prepare_v2(c.db, "PRAGMA integrity_check", -1, &st, nullptr);
   while (rc == SQLITE_OK || rc == SQLITE_ROW) {
     rc = sqlite3_step(st);
-    if (rc == SQLITE_ROW && Text(st, 0) != "ok") problems.push_back(Text(st, 0));
+    if (rc == SQLITE_ROW && Text(st, 0) != "ok")
+      problems.push_back(Text(st, 0));
   }
   if (rc != SQLITE_DONE) {
-    problems.push_back("The file '" + path + "' cannot be checked: " +
-                       sqlite3_errmsg(c.db) + ".");
+    problems.push_back("The file '" + path +
+                       "' cannot be checked: " + sqlite3_errmsg(c.db) + ".");
   }
   sqlite3_finalize(st);
   return problems;
@@ -453,7 +454,8 @@ RepairReport DBEngine::RepairDatabase(const std::string& path,
     throw glf::Error(
         "Cannot repair '" + path + "': the file or its folder is read-only.",
         kErrReadOnly);
-  platform::DatabaseLock lock(fs, file, platform::DatabaseLock::Mode::Exclusive);
+  platform::DatabaseLock lock(fs, file,
+                              platform::DatabaseLock::Mode::Exclusive);
 
   RepairReport report;
   bool salvage = false;

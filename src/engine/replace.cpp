@@ -59,7 +59,8 @@ std::string KeepDamagedOriginal(platform::FileSystem& fs,
         file, std::string("D") + char('0' + i / 10) + char('0' + i % 10)));
   for (const std::string& name : names) {
     // Names compare without regard to case, as on the shop's platform.
-    if (platform::FileExists(fs, name) || platform::FolderExists(fs, name)) continue;
+    if (platform::FileExists(fs, name) || platform::FolderExists(fs, name))
+      continue;
     try {
       fs.Link(file, name);
     } catch (const glf::Error& e) {
@@ -94,8 +95,9 @@ std::string ReplaceWithRebuilt(platform::FileSystem& fs,
   const platform::SwapOutcome out = platform::Swap(fs, plan);
   if (!out.swapped) {
     throw glf::Error(out.intact ? out.error
-                                : out.error + " The damaged original is kept "
-                                              "as " +
+                                : out.error +
+                                      " The damaged original is kept "
+                                      "as " +
                                       kept + ".");
   }
   // The new file is in place. The aside name is one more name of the kept

@@ -6,6 +6,8 @@
 
 #include <cctype>
 
+#include "base/text.h"
+
 namespace glf::engine::detail {
 namespace {
 
@@ -13,12 +15,6 @@ struct Token {
   enum Kind { kWord, kName, kString, kOther } kind;
   std::string text;  // a word as written; a name or string unquoted
 };
-
-std::string Upper(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return s;
-}
 
 bool WordChar(unsigned char c) {
   return std::isalnum(c) || c == '_' || c == '$' || c >= 0x80;
@@ -69,7 +65,7 @@ bool Tokenize(const std::string& sql, std::vector<Token>* out) {
 }
 
 bool Is(const Token& t, const char* word) {
-  return t.kind == Token::kWord && Upper(t.text) == word;
+  return t.kind == Token::kWord && base::AsciiUpper(t.text) == word;
 }
 
 bool IsConstraintWord(const Token& t) {
@@ -173,15 +169,16 @@ bool ParseCreateTable(const std::string& sql, StoredLayout* out) {
       if (Is(e[q], "STORED")) stored = true;
     }
     if (generated && !stored) continue;  // computed on reading, not stored
-    if (primary && !descending && Upper(c.declared) == "INTEGER")
+    if (primary && !descending && base::AsciiUpper(c.declared) == "INTEGER")
       out->rowidColumn = static_cast<int>(out->columns.size());
     out->columns.push_back(std::move(c));
   }
   if (out->columns.empty()) return false;
   if (tableLevelPrimary && out->rowidColumn < 0 && !primaryColumn.empty()) {
     for (std::size_t k = 0; k < out->columns.size(); ++k) {
-      if (Upper(out->columns[k].name) == Upper(primaryColumn) &&
-          Upper(out->columns[k].declared) == "INTEGER")
+      if (base::AsciiUpper(out->columns[k].name) ==
+              base::AsciiUpper(primaryColumn) &&
+          base::AsciiUpper(out->columns[k].declared) == "INTEGER")
         out->rowidColumn = static_cast<int>(k);
     }
   }
@@ -242,7 +239,7 @@ bool ParseCreateIndex(const std::string& sql, StoredIndex* out) {
 }
 
 char AffinityOf(const std::string& declared) {
-  const std::string t = Upper(declared);
+  const std::string t = base::AsciiUpper(declared);
   if (t.find("INT") != std::string::npos) return 'I';
   if (t.find("CHAR") != std::string::npos ||
       t.find("CLOB") != std::string::npos ||

@@ -11,6 +11,9 @@
 #include <cstdio>
 #include <limits>
 
+#include "base/civil_date.h"
+#include "base/numbers.h"
+#include "base/text.h"
 #include "platform/clock.h"
 #include "platform/error.h"
 #include "platform/error_numbers.h"
@@ -34,51 +37,7 @@ constexpr std::int64_t kMaxCurrencyUnits =
 }
 [[noreturn]] void Overflow() { throw glf::Error("Overflow.", kErrOverflow); }
 
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' ||
-         c == '\v';
-}
-
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-std::string Trim(const std::string& s) {
-  std::size_t b = 0, e = s.size();
-  while (b < e && IsBlank(s[b])) ++b;
-  while (e > b && IsBlank(s[e - 1])) --e;
-  return s.substr(b, e - b);
-}
-
-// A number written in plain decimal, or "True"/"False". Returns false for
-// anything else.
-bool ParseNumberText(const std::string& text, double* out) {
-  std::string t = Trim(text);
-  if (t.empty()) return false;
-  if (NamesEqual(t, "true")) return *out = -1, true;
-  if (NamesEqual(t, "false")) return *out = 0, true;
-  return ParseDecimal(t, out);
-}
-
-// Days from 1 Jan 1970 for a civil date (proleptic Gregorian).
-std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const unsigned yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
-}
-
-void CivilFromDays(std::int64_t z, int* y, int* m, int* d) {
-  z += 719468;
-  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const unsigned doe = static_cast<unsigned>(z - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  *d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-  *m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  *y = static_cast<int>(static_cast<std::int64_t>(yoe) + era * 400 + (*m <= 2));
-}
 
 constexpr std::int64_t kSerialOf1970 = 25569;
 
@@ -146,62 +105,29 @@ std::int64_t RoundHalfEven(double d) {
   return static_cast<std::int64_t>(r);
 }
 
-std::size_t Utf8Length(const std::string& s) {
-  std::size_t n = 0;
-  for (unsigned char c : s)
-    if ((c & 0xC0) != 0x80) ++n;
-  return n;
-}
-
 }  // namespace
 
-bool ParseDecimal(std::string_view t, double* out) {
-  std::size_t i = 0;
-  const bool negative = !t.empty() && t[0] == '-';
-  if (!t.empty() && (t[0] == '+' || t[0] == '-')) ++i;
-  const std::size_t start = i;
-  // The order of magnitude of the number, for a result out of range.
-  long long intDigits = 0, leadingFractionZeros = 0;
-  bool digits = false, significant = false;
-  for (; i < t.size() && IsDigit(t[i]); ++i) {
-    digits = true;
-    significant = significant || t[i] != '0';
-    if (significant) ++intDigits;
+Value DefaultValueOf(FieldType t, bool allowZeroLength) {
+  switch (t) {
+    case FieldType::Text:
+    case FieldType::Memo:
+      return allowZeroLength ? Value("") : Value::Null();
+    case FieldType::Boolean:
+      return Value(false);
+    case FieldType::DateTime:
+    case FieldType::LongBinary:
+      return Value::Null();
+    case FieldType::Currency:
+      return Value::CurrencyUnits(0);
+    case FieldType::Single:
+    case FieldType::Double:
+      return Value(0.0);
+    case FieldType::Byte:
+    case FieldType::Integer:
+    case FieldType::Long:
+      break;
   }
-  if (i < t.size() && t[i] == '.') {
-    for (++i; i < t.size() && IsDigit(t[i]); ++i) {
-      digits = true;
-      significant = significant || t[i] != '0';
-      if (!significant) ++leadingFractionZeros;
-    }
-  }
-  if (!digits) return false;
-  long long exponent = 0;
-  if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
-    ++i;
-    const bool negativeExp = i < t.size() && t[i] == '-';
-    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
-    if (i == t.size() || !IsDigit(t[i])) return false;
-    for (; i < t.size() && IsDigit(t[i]); ++i)
-      exponent = std::min(exponent * 10 + (t[i] - '0'), 100000LL);
-    if (negativeExp) exponent = -exponent;
-  }
-  if (i != t.size()) return false;
-  double d = 0;
-  const auto r = std::from_chars(t.data() + start, t.data() + t.size(), d,
-                                 std::chars_format::general);
-  if (r.ec == std::errc::result_out_of_range) {
-    // Too small to tell from zero reads as zero; too large is no number.
-    const long long order =
-        (intDigits > 0 ? intDigits - 1 : -(leadingFractionZeros + 1)) +
-        exponent;
-    if (order >= 0) return false;
-    d = 0;
-  } else if (r.ec != std::errc() || r.ptr != t.data() + t.size()) {
-    return false;
-  }
-  *out = negative ? -d : d;
-  return std::isfinite(*out);
+  return Value(0);
 }
 
 bool IsValidFieldType(int code) {
@@ -237,9 +163,10 @@ const char* FieldTypeName(FieldType t) {
 }
 
 FieldType ParseFieldType(const std::string& codeOrName) {
-  std::string t = Trim(codeOrName);
+  std::string t = base::TrimWhitespace(codeOrName);
   double n;
-  if (!t.empty() && IsDigit(t[0]) && ParseNumberText(t, &n) &&
+  if (!t.empty() && IsDigit(t[0]) &&
+      base::ParseNumberText(t, &n, base::TruthWords::Numbers) &&
       n == std::trunc(n) && IsValidFieldType(static_cast<int>(n)))
     return static_cast<FieldType>(static_cast<int>(n));
   static const struct {
@@ -329,7 +256,9 @@ bool Value::AsBool() const {
       return std::get<DateTag>(v_).serial != 0;
     case Kind::Text: {
       double d;
-      if (!ParseNumberText(std::get<std::string>(v_), &d)) TypeMismatch();
+      if (!base::ParseNumberText(std::get<std::string>(v_), &d,
+                                 base::TruthWords::Numbers))
+        TypeMismatch();
       return d != 0;
     }
     case Kind::Binary:
@@ -360,9 +289,10 @@ std::int64_t Value::AsInt() const {
     case Kind::Text: {
       const std::string& s = std::get<std::string>(v_);
       double d;
-      if (!ParseNumberText(s, &d)) TypeMismatch();
+      if (!base::ParseNumberText(s, &d, base::TruthWords::Numbers))
+        TypeMismatch();
       // Whole numbers beyond a double's exact range keep their digits.
-      std::string t = Trim(s);
+      std::string t = base::TrimWhitespace(s);
       if (t.find_first_of(".eE") == std::string::npos && t.size() > 15) {
         const char* first = t.data() + (t[0] == '+' ? 1 : 0);
         long long v = 0;
@@ -394,7 +324,9 @@ double Value::AsDouble() const {
       return std::get<DateTag>(v_).serial;
     case Kind::Text: {
       double d;
-      if (!ParseNumberText(std::get<std::string>(v_), &d)) TypeMismatch();
+      if (!base::ParseNumberText(std::get<std::string>(v_), &d,
+                                 base::TruthWords::Numbers))
+        TypeMismatch();
       return d;
     }
     case Kind::Binary:
@@ -470,7 +402,7 @@ const std::vector<std::uint8_t>& Value::AsBinary() const {
 }
 
 bool ParseDateText(const std::string& text, double* serial) {
-  std::string t = Trim(text);
+  std::string t = base::TrimWhitespace(text);
   std::size_t i = 0;
   auto number = [&](int maxDigits, int* out) {
     int n = 0, digits = 0;
@@ -531,9 +463,7 @@ bool ParseDateText(const std::string& text, double* serial) {
   if (m < 1 || m > 12 || d < 1 || y < 100 || y > 9999 || d > DaysInMonth(y, m))
     return false;
   if (hh > 23 || nn > 59 || ss > 59) return false;
-  std::int64_t day =
-      DaysFromCivil(y, static_cast<unsigned>(m), static_cast<unsigned>(d)) +
-      kSerialOf1970;
+  std::int64_t day = base::DaysFromCivil(y, m, d) + kSerialOf1970;
   *serial = ComposeSerial(day, hh * 3600 + nn * 60 + ss);
   return true;
 }
@@ -548,7 +478,7 @@ std::string FormatDate(double serial) {
   std::int64_t day, secs;
   SplitSerial(serial, &day, &secs);
   int y, m, d;
-  CivilFromDays(day - kSerialOf1970, &y, &m, &d);
+  base::CivilFromDays(day - kSerialOf1970, &y, &m, &d);
   char buf[32];
   std::snprintf(buf, sizeof buf, "%02d/%02d/%04d", m, d, y);
   return buf;
@@ -622,8 +552,9 @@ void CheckText(const std::string& s, FieldType t, int size,
                bool allowZeroLength, const std::string& fieldLabel) {
   if (s.empty() && !allowZeroLength)
     throw glf::Error(
-        "Field '" + fieldLabel + "' cannot be a zero-length string.", kErrZeroLength);
-  if (t == FieldType::Text && static_cast<int>(Utf8Length(s)) > size)
+        "Field '" + fieldLabel + "' cannot be a zero-length string.",
+        kErrZeroLength);
+  if (t == FieldType::Text && static_cast<int>(base::Utf8Length(s)) > size)
     throw glf::Error("The field '" + fieldLabel +
                          "' is too small to accept the amount of data you "
                          "attempted to add.",

@@ -112,6 +112,13 @@ class Value {
       v_;
 };
 
+// The value a new record's field of type `t` starts with when nothing is
+// given: 0 for the numbers (Currency 0 units, Single and Double 0.0), False
+// for a Boolean, the zero-length text for a Text or Memo field that allows
+// it (`allowZeroLength`) and Null for one that does not, Null for a
+// Date/Time and a Long Binary. The field's own rules always take it.
+Value DefaultValueOf(FieldType t, bool allowZeroLength);
+
 // Converts `v` to what a field of type `t` (and Text size `size`) holds,
 // applying the engine's rules; raises glf::Error with the engine's
 // description when the value does not fit. `fieldLabel` ("Customer.CustID")
@@ -134,12 +141,6 @@ std::string FormatDateTime(double serial);
 // A serial rounded to the whole second, built the one way every date value
 // is built (so a stored date and a date literal of the same time are equal).
 double RoundDateSerial(double serial);
-// Reads a number written in plain decimal: an optional sign, digits with an
-// optional decimal point ('.', whatever the process locale), an optional
-// exponent ("1.5E-3"); nothing before or after it. A number too small to
-// tell from zero reads as 0. Returns false, leaving `out` as it was, for
-// anything else and for a number beyond a double's range.
-bool ParseDecimal(std::string_view text, double* out);
 
 // The shortest decimal number that reads back as the single-precision `f`
 // (0.1f gives 0.1): how a Single field's value is presented.

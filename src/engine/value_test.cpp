@@ -108,6 +108,25 @@ TEST(FieldTypes, CodesAndNames) {
   EXPECT_THROW(ParseFieldType("9"), glf::Error);
 }
 
+// A new record's starting value is what its field holds: the field rules
+// store it unchanged, and only a text field that refuses the zero-length
+// text, a date and binary data start empty.
+TEST(FieldTypes, DefaultValuesFitTheirFields) {
+  for (int code = 1; code <= 12; ++code) {
+    if (!IsValidFieldType(code)) continue;
+    const auto t = static_cast<FieldType>(code);
+    for (bool zeroLength : {false, true}) {
+      const Value v = DefaultValueOf(t, zeroLength);
+      EXPECT_EQ(CoerceToField(v, t, 10, zeroLength, "T.F"), v)
+          << FieldTypeName(t);
+      const bool empty =
+          t == FieldType::DateTime || t == FieldType::LongBinary ||
+          ((t == FieldType::Text || t == FieldType::Memo) && !zeroLength);
+      EXPECT_EQ(v.IsNull(), empty) << FieldTypeName(t) << zeroLength;
+    }
+  }
+}
+
 TEST(QueryText, ShowsValuesAsTheQueryOutput) {
   EXPECT_EQ(QueryText(Value()), "NULL");
   EXPECT_EQ(QueryText(Value("a\tb")), "a\tb");  // text unchanged

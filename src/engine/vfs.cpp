@@ -138,25 +138,25 @@ int Lock(sqlite3_file* f, int level) {
     if (level == SQLITE_LOCK_SHARED) {
       // No shared lock while a writer waits for the readers to go (it
       // holds the pending byte).
-      if (!Set(v, kPendingByte, 1, File::Lock::kShared)) return SQLITE_BUSY;
-      bool ok = Set(v, kSharedFirst, kSharedSize, File::Lock::kShared);
-      Set(v, kPendingByte, 1, File::Lock::kNone);
+      if (!Set(v, kPendingByte, 1, File::Lock::Shared)) return SQLITE_BUSY;
+      bool ok = Set(v, kSharedFirst, kSharedSize, File::Lock::Shared);
+      Set(v, kPendingByte, 1, File::Lock::None);
       if (!ok) return SQLITE_BUSY;
       v->lock = SQLITE_LOCK_SHARED;
       return SQLITE_OK;
     }
     if (level == SQLITE_LOCK_RESERVED) {
-      if (!Set(v, kReservedByte, 1, File::Lock::kExclusive)) return SQLITE_BUSY;
+      if (!Set(v, kReservedByte, 1, File::Lock::Exclusive)) return SQLITE_BUSY;
       v->lock = SQLITE_LOCK_RESERVED;
       return SQLITE_OK;
     }
     // Exclusive: the pending byte first (no new readers), then the shared
     // range once the readers are gone.
     if (v->lock < SQLITE_LOCK_PENDING) {
-      if (!Set(v, kPendingByte, 1, File::Lock::kExclusive)) return SQLITE_BUSY;
+      if (!Set(v, kPendingByte, 1, File::Lock::Exclusive)) return SQLITE_BUSY;
       v->lock = SQLITE_LOCK_PENDING;
     }
-    if (!Set(v, kSharedFirst, kSharedSize, File::Lock::kExclusive))
+    if (!Set(v, kSharedFirst, kSharedSize, File::Lock::Exclusive))
       return SQLITE_BUSY;
     v->lock = SQLITE_LOCK_EXCLUSIVE;
     return SQLITE_OK;
@@ -171,11 +171,11 @@ int Unlock(sqlite3_file* f, int level) {
   try {
     if (level == SQLITE_LOCK_SHARED) {
       if (v->lock == SQLITE_LOCK_EXCLUSIVE &&
-          !Set(v, kSharedFirst, kSharedSize, File::Lock::kShared))
+          !Set(v, kSharedFirst, kSharedSize, File::Lock::Shared))
         return SQLITE_IOERR_RDLOCK;
-      Set(v, kPendingByte, 2, File::Lock::kNone);  // pending and reserved
+      Set(v, kPendingByte, 2, File::Lock::None);  // pending and reserved
     } else {
-      Set(v, kPendingByte, 2 + kSharedSize, File::Lock::kNone);
+      Set(v, kPendingByte, 2 + kSharedSize, File::Lock::None);
     }
     v->lock = level;
     return SQLITE_OK;

@@ -1,9 +1,10 @@
 #include "format/data_format.h"
 
+#include "base/numbers.h"
+#include "base/text.h"
 #include "engine/value.h"
 #include "platform/error.h"
 #include "platform/files.h"
-#include "platform/names.h"
 
 namespace glf::format {
 
@@ -15,7 +16,7 @@ const char* const kVersionFile = "Version.dat";
 bool SplitKey(const std::string& line, std::string* name, std::string* value) {
   const std::size_t eq = line.find('=');
   if (eq == std::string::npos) return false;
-  *name = platform::AsciiUpper(line.substr(0, eq));
+  *name = base::AsciiUpper(line.substr(0, eq));
   *value = line.substr(eq + 1);
   return true;
 }
@@ -43,7 +44,7 @@ double Val(const std::string& text) {
   }
   double value = 0;
   // Beyond a double's range: not a number the files hold, 0.
-  if (!sawDigit || !engine::ParseDecimal(digits, &value)) return 0;
+  if (!sawDigit || !base::ParseDecimal(digits, &value)) return 0;
   return value;
 }
 
@@ -64,7 +65,8 @@ std::vector<std::string> SplitLines(const std::string& text) {
   return lines;
 }
 
-float DataBaseVersionFromConversionRoutine(platform::FileSystem& fs, const std::string& dataFolder,
+float DataBaseVersionFromConversionRoutine(platform::FileSystem& fs,
+                                           const std::string& dataFolder,
                                            std::string& formatCode) {
   const std::string path = dataFolder + kVersionFile;
   if (!platform::FileExists(fs, path)) {
@@ -96,7 +98,8 @@ float ReadDataVersion(platform::FileSystem& fs, const std::string& dataFolder,
   return 0;
 }
 
-bool WriteDatabaseFormat(platform::FileSystem& fs, const std::string& dataFolder, std::string& formatCode,
+bool WriteDatabaseFormat(platform::FileSystem& fs,
+                         const std::string& dataFolder, std::string& formatCode,
                          int listIndex, const std::string& listText) {
   const double value = Val(formatCode);
   if (value != 0 && value != 1111) return false;
@@ -109,9 +112,10 @@ bool WriteDatabaseFormat(platform::FileSystem& fs, const std::string& dataFolder
   return true;
 }
 
-void WriteFormatRecord(platform::FileSystem& fs, const std::string& dataFolder, const std::string& code) {
-  platform::WriteTextFile(fs, 
-      dataFolder + kVersionFile, 
+void WriteFormatRecord(platform::FileSystem& fs, const std::string& dataFolder,
+                       const std::string& code) {
+  platform::WriteTextFile(
+      fs, dataFolder + kVersionFile,
       "[Version Of Databases]\r\nDatabaseString=" + code + "\r\n");
 }
 

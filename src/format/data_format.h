@@ -31,7 +31,8 @@ std::vector<std::string> SplitLines(const std::string& text);
 //    that '=' ("0000" when empty); the last such line wins; a file without
 //    one leaves the code as it was.
 // Raises glf::Error when the file exists but cannot be read.
-float DataBaseVersionFromConversionRoutine(platform::FileSystem& fs, const std::string& dataFolder,
+float DataBaseVersionFromConversionRoutine(platform::FileSystem& fs,
+                                           const std::string& dataFolder,
                                            std::string& formatCode);
 
 // The DATAVERSION number of "<dataFolder><shortName>.ini": the Val of the
@@ -47,13 +48,15 @@ float ReadDataVersion(platform::FileSystem& fs, const std::string& dataFolder,
 // text "Database to 32" (else it stays), and the file is replaced by the two
 // lines. Raises glf::Error when the file cannot be written (the code has
 // then already changed, as the in-memory record of the choice).
-bool WriteDatabaseFormat(platform::FileSystem& fs, const std::string& dataFolder, std::string& formatCode,
+bool WriteDatabaseFormat(platform::FileSystem& fs,
+                         const std::string& dataFolder, std::string& formatCode,
                          int listIndex, const std::string& listText);
 
 // Replaces Version.dat with the two lines for `code` as it stands (a
 // conversion that left databases in two formats records one digit per
 // database). Raises glf::Error when the file cannot be written.
-void WriteFormatRecord(platform::FileSystem& fs, const std::string& dataFolder, const std::string& code);
+void WriteFormatRecord(platform::FileSystem& fs, const std::string& dataFolder,
+                       const std::string& code);
 
 // The prompt shown after WriteDatabaseFormat:
 // "The convertion tool has converted the <entry> Bit".

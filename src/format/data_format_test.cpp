@@ -62,9 +62,13 @@ TEST(FormatRecordTest, ReadsTheCodeFromVersionDat) {
   };
   for (const Case& c : cases) {
     TestFolder dir;
-    if (c.contents) platform::WriteTextFile(platform::PosixFileSystem(), dir / "Version.dat", c.contents);
+    if (c.contents)
+      platform::WriteTextFile(platform::PosixFileSystem(), dir / "Version.dat",
+                              c.contents);
     std::string code = c.codeBefore;
-    EXPECT_EQ(DataBaseVersionFromConversionRoutine(platform::PosixFileSystem(), dir.Path(), code), c.value)
+    EXPECT_EQ(DataBaseVersionFromConversionRoutine(platform::PosixFileSystem(),
+                                                   dir.Path(), code),
+              c.value)
         << c.name;
     EXPECT_EQ(code, c.code) << c.name;
   }
@@ -72,9 +76,12 @@ TEST(FormatRecordTest, ReadsTheCodeFromVersionDat) {
 
 TEST(FormatRecordTest, FindsVersionDatInAnyCase) {
   TestFolder dir;
-  platform::WriteTextFile(platform::PosixFileSystem(), dir / "VERSION.DAT", "DatabaseString=1111\r\n");
+  platform::WriteTextFile(platform::PosixFileSystem(), dir / "VERSION.DAT",
+                          "DatabaseString=1111\r\n");
   std::string code;
-  EXPECT_EQ(DataBaseVersionFromConversionRoutine(platform::PosixFileSystem(), dir.Path(), code), 1111);
+  EXPECT_EQ(DataBaseVersionFromConversionRoutine(platform::PosixFileSystem(),
+                                                 dir.Path(), code),
+            1111);
 }
 
 TEST(DataVersionTest, ReadsTheFirstDataVersionLine) {
@@ -90,17 +97,26 @@ TEST(DataVersionTest, ReadsTheFirstDataVersionLine) {
   };
   for (const Case& c : cases) {
     TestFolder dir;
-    platform::WriteTextFile(platform::PosixFileSystem(), dir / "Gearloft.ini", c.contents);
-    EXPECT_EQ(ReadDataVersion(platform::PosixFileSystem(), dir.Path(), "Gearloft"), c.value) << c.contents;
+    platform::WriteTextFile(platform::PosixFileSystem(), dir / "Gearloft.ini",
+                            c.contents);
+    EXPECT_EQ(
+        ReadDataVersion(platform::PosixFileSystem(), dir.Path(), "Gearloft"),
+        c.value)
+        << c.contents;
   }
 }
 
 TEST(DataVersionTest, UsesTheProductShortNameAndRaisesWhenMissing) {
   TestFolder dir;
-  platform::WriteTextFile(platform::PosixFileSystem(), dir / "Gearloft.ini", "DATAVERSION=3.95\r\n");
-  EXPECT_THROW(ReadDataVersion(platform::PosixFileSystem(), dir.Path(), "RivetGH"), glf::Error);
-  platform::WriteTextFile(platform::PosixFileSystem(), dir / "RivetGH.ini", "DATAVERSION=5\r\n");
-  EXPECT_EQ(ReadDataVersion(platform::PosixFileSystem(), dir.Path(), "RivetGH"), 5.0f);
+  platform::WriteTextFile(platform::PosixFileSystem(), dir / "Gearloft.ini",
+                          "DATAVERSION=3.95\r\n");
+  EXPECT_THROW(
+      ReadDataVersion(platform::PosixFileSystem(), dir.Path(), "RivetGH"),
+      glf::Error);
+  platform::WriteTextFile(platform::PosixFileSystem(), dir / "RivetGH.ini",
+                          "DATAVERSION=5\r\n");
+  EXPECT_EQ(ReadDataVersion(platform::PosixFileSystem(), dir.Path(), "RivetGH"),
+            5.0f);
 }
 
 TEST(SaveFormatTest, WritesTheChoiceOrRefusesAMixedCode) {
@@ -123,19 +139,23 @@ TEST(SaveFormatTest, WritesTheChoiceOrRefusesAMixedCode) {
   for (const Case& c : cases) {
     TestFolder dir;
     std::string code = c.codeBefore;
-    EXPECT_EQ(WriteDatabaseFormat(platform::PosixFileSystem(), dir.Path(), code, c.listIndex, c.listText),
+    EXPECT_EQ(WriteDatabaseFormat(platform::PosixFileSystem(), dir.Path(), code,
+                                  c.listIndex, c.listText),
               c.written)
         << c.codeBefore << " " << c.listIndex;
     EXPECT_EQ(code, c.code);
     if (c.written) {
-      EXPECT_EQ(platform::ReadTextFile(platform::PosixFileSystem(), dir / "Version.dat"),
+      EXPECT_EQ(platform::ReadTextFile(platform::PosixFileSystem(),
+                                       dir / "Version.dat"),
                 std::string("[Version Of Databases]\r\nDatabaseString=") +
                     c.code + "\r\n");
       std::string reread;
-      DataBaseVersionFromConversionRoutine(platform::PosixFileSystem(), dir.Path(), reread);
+      DataBaseVersionFromConversionRoutine(platform::PosixFileSystem(),
+                                           dir.Path(), reread);
       EXPECT_EQ(reread, c.code);
     } else {
-      EXPECT_FALSE(platform::FileExists(platform::PosixFileSystem(), dir / "Version.dat"));
+      EXPECT_FALSE(platform::FileExists(platform::PosixFileSystem(),
+                                        dir / "Version.dat"));
     }
   }
   EXPECT_EQ(ConvertedPrompt("Database to 32"),
@@ -144,13 +164,15 @@ TEST(SaveFormatTest, WritesTheChoiceOrRefusesAMixedCode) {
 
 TEST(SaveFormatTest, ReplacesTheWholeFile) {
   TestFolder dir;
-  platform::WriteTextFile(platform::PosixFileSystem(), dir / "Version.dat", 
+  platform::WriteTextFile(platform::PosixFileSystem(), dir / "Version.dat",
                           "[Version Of Databases]\r\nDatabaseString=0000\r\n"
                           "Comment=a much longer line than the new record\r\n");
   std::string code = "0000";
-  ASSERT_TRUE(WriteDatabaseFormat(platform::PosixFileSystem(), dir.Path(), code, 2, "Database to 32"));
-  EXPECT_EQ(platform::ReadTextFile(platform::PosixFileSystem(), dir / "Version.dat"),
-            "[Version Of Databases]\r\nDatabaseString=1111\r\n");
+  ASSERT_TRUE(WriteDatabaseFormat(platform::PosixFileSystem(), dir.Path(), code,
+                                  2, "Database to 32"));
+  EXPECT_EQ(
+      platform::ReadTextFile(platform::PosixFileSystem(), dir / "Version.dat"),
+      "[Version Of Databases]\r\nDatabaseString=1111\r\n");
 }
 
 // Run as a user the folder's permissions apply to (also when the tests run
@@ -161,7 +183,8 @@ TEST(SaveFormatTest, ReadOnlyFolderRaises) {
   const std::string outcome = platform::testing::RunAsNobody([&] {
     std::string code = "0000";
     try {
-      WriteDatabaseFormat(platform::PosixFileSystem(), dir.Path(), code, 1, "Database to 16");
+      WriteDatabaseFormat(platform::PosixFileSystem(), dir.Path(), code, 1,
+                          "Database to 16");
     } catch (const glf::Error& e) {
       return std::string("glf::Error: ") + e.what();
     }
@@ -169,7 +192,8 @@ TEST(SaveFormatTest, ReadOnlyFolderRaises) {
   });
   ::chmod(dir.Path().c_str(), 0755);
   EXPECT_EQ(outcome.rfind("glf::Error: ", 0), 0u) << outcome;
-  EXPECT_FALSE(platform::FileExists(platform::PosixFileSystem(), dir / "Version.dat"));
+  EXPECT_FALSE(
+      platform::FileExists(platform::PosixFileSystem(), dir / "Version.dat"));
 }
 
 class FieldExistsTest : public ::testing::Test {
@@ -200,7 +224,8 @@ TEST_F(FieldExistsTest, TrueOnlyWhenTheFieldCanBeSelected) {
   EXPECT_FALSE(FieldExists(engine, dir / "gearloft.mdb", "Ver", "Source"));
   EXPECT_FALSE(FieldExists(engine, dir / "gearloft.mdb", "Nope", "Mileage"));
   EXPECT_FALSE(FieldExists(engine, dir / "w_orders.mdb", "Ver", "Mileage"));
-  platform::WriteTextFile(platform::PosixFileSystem(), dir / "junk.mdb", "this is not a database at all");
+  platform::WriteTextFile(platform::PosixFileSystem(), dir / "junk.mdb",
+                          "this is not a database at all");
   EXPECT_FALSE(FieldExists(engine, dir / "junk.mdb", "Ver", "Mileage"));
   // Nothing is left open: the file can be opened exclusively afterwards.
   auto db =

@@ -16,7 +16,6 @@
 #include <memory>
 
 #include "convert/hooks.h"
-#include "repair/hooks.h"
 #include "convert/make_copy16.h"
 #include "convert/make_copy32.h"
 #include "engine/engine.h"
@@ -25,6 +24,7 @@
 #include "gui/widgets.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "repair/hooks.h"
 #include "tools/sample/sample.h"
 
 namespace glf::gui {
@@ -257,13 +257,16 @@ void ConversionDialogTest::ExitInTheMiddleOfACopyEndsTheProgram() {
 void ConversionDialogTest::CloseBoxBeforeGoConvertsAndRecordsNothing() {
   Harness h;
   QVERIFY(h.Open());
-  const std::string before = platform::ReadTextFile(platform::PosixFileSystem(), h.Folder() + "Version.dat");
+  const std::string before = platform::ReadTextFile(platform::PosixFileSystem(),
+                                                    h.Folder() + "Version.dat");
   h.form.List1_Select(h.Entry("Database to 32"));
   WhenDialog([](ConversionDialog*) { return true; },
              [](ConversionDialog* d) { d->close(); });
   h.form.cmdConvert_Click();
   QCOMPARE(h.Version("gearloft.mdb"), std::string("2.0"));
-  QCOMPARE(platform::ReadTextFile(platform::PosixFileSystem(), h.Folder() + "Version.dat"), before);
+  QCOMPARE(platform::ReadTextFile(platform::PosixFileSystem(),
+                                  h.Folder() + "Version.dat"),
+           before);
   QVERIFY(h.Said("Do you wish to close the database utility?"));
 }
 
@@ -317,8 +320,7 @@ void ConversionDialogTest::ProgressBarUnderTheStatusPanelWhileTheWorkRuns() {
         expect(bar->isVisible(), "visible while the work runs");
         expect(bar->Flood() == 62, "value");
         expect(bar->Caption() == QStringLiteral("62%  1:35 left"), "caption");
-        expect(bar->geometry() == QRect(8, 60, panel->width(), 11),
-               "geometry");
+        expect(bar->geometry() == QRect(8, 60, panel->width(), 11), "geometry");
         expect(bar->geometry().top() > panel->geometry().bottom() &&
                    bar->geometry().bottom() < go->geometry().top(),
                "between the status panel and the buttons");

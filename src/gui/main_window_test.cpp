@@ -678,7 +678,7 @@ void MainWindowTest::F1OpensTheHelpBeforeAnyControl() {
     help::Wire(h.form.hooks, launcher);
     std::vector<std::vector<std::string>> started;
     launcher.start = [&](const std::string&,
-                                         const std::vector<std::string>& args) {
+                         const std::vector<std::string>& args) {
       started.push_back(args);
     };
     QVERIFY(h.Open());

@@ -84,8 +84,8 @@ void HelpLauncher::ShowHelp(std::int16_t context) {
   std::string folder = settings.GetRegistryData(name);
   if (folder.empty()) {
     std::vector<std::string> problems;
-    folder = ReadLocationFile(form_.fs(), name, form_.run.WorkingFolder,
-                              &problems);
+    folder =
+        ReadLocationFile(form_.fs(), name, form_.run.WorkingFolder, &problems);
     if (!problems.empty()) {
       std::string text;
       for (const std::string& p : problems) {
@@ -105,8 +105,8 @@ void HelpLauncher::ShowHelp(std::int16_t context) {
     folder = AsFolder(folder);
   }
 
-  const std::string viewer =
-      platform::ResolvePath(form_.fs(), platform::MapWindowsPath(folder + "winhelp.exe"));
+  const std::string viewer = platform::ResolvePath(
+      form_.fs(), platform::MapWindowsPath(folder + "winhelp.exe"));
   if (platform::FileExists(form_.fs(), viewer)) {
     StartOrReport("help viewer", viewer, {ViewerArgument(context, folder)});
     return;
@@ -123,8 +123,9 @@ void HelpLauncher::OfferInstallation(const std::string& kind) {
     return;
   }
   if (platform::FileExists(form_.fs(), form_.WorkPath("WinHelp70.exe"))) {
-    StartOrReport("help installer",
-                  platform::ResolvePath(form_.fs(), form_.WorkPath("winhelp70.exe")), {});
+    StartOrReport(
+        "help installer",
+        platform::ResolvePath(form_.fs(), form_.WorkPath("winhelp70.exe")), {});
     return;
   }
   ui.Beep();

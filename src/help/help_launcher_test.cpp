@@ -52,7 +52,7 @@ class HelpTest : public shell::testing::MainFormTest {
     form.Form_Load(commandLine, dir.Path());
     Wire(form.hooks, launcher);
     launcher.start = [this](const std::string& program,
-                                    const std::vector<std::string>& args) {
+                            const std::vector<std::string>& args) {
       started.push_back({program, args});
     };
   }
@@ -60,7 +60,8 @@ class HelpTest : public shell::testing::MainFormTest {
   static void MakeViewer(const std::string& folder,
                          const std::string& viewerName = "winhelp.exe") {
     std::filesystem::create_directories(folder);
-    platform::WriteTextFile(platform::PosixFileSystem(), folder + "/" + viewerName, "#!/bin/sh\n");
+    platform::WriteTextFile(platform::PosixFileSystem(),
+                            folder + "/" + viewerName, "#!/bin/sh\n");
   }
 
   platform::testing::TestFolder drive, help;
@@ -93,7 +94,7 @@ TEST_F(HelpTest, LocationFileFolderIsRememberedInTheSettingsTable) {
   const std::string folder = help / "My \"Help\" Files/";
   MakeViewer(folder);
   MakeRegistryDatabase(dir / "gearloft.mdb", {{"GLFHLP", "C:\\Old\\", "WS02"}});
-  platform::WriteTextFile(platform::PosixFileSystem(), dir / "quarlend.loc", 
+  platform::WriteTextFile(platform::PosixFileSystem(), dir / "quarlend.loc",
                           "[Quarlend]\r\nglfhlp= " + folder + " \r\n");
   Load();
   form.KeyF1();
@@ -117,14 +118,17 @@ TEST_F(HelpTest, LocationFileFolderIsRememberedInTheSettingsTable) {
 TEST_F(HelpTest, FixedLocationFileComesFirst) {
   MakeViewer(drive / "QHelp");
   std::filesystem::create_directories(drive / "Quarlend");
-  platform::WriteTextFile(platform::PosixFileSystem(), drive / "Quarlend/Quarlend.LOC", 
+  platform::WriteTextFile(platform::PosixFileSystem(),
+                          drive / "Quarlend/Quarlend.LOC",
                           "GLFHLP=C:\\QHelp\r\n");
-  platform::WriteTextFile(platform::PosixFileSystem(), dir / "quarlend.loc", "GLFHLP=C:\\Other\\\r\n");
+  platform::WriteTextFile(platform::PosixFileSystem(), dir / "quarlend.loc",
+                          "GLFHLP=C:\\Other\\\r\n");
   Load();
   form.KeyF1();
   ASSERT_EQ(started.size(), 1u);
   EXPECT_EQ(started[0].args, std::vector<std::string>{"|068C:\\QHelp\\"});
-  EXPECT_FALSE(platform::FileExists(platform::PosixFileSystem(), dir / "gearloft.mdb"));
+  EXPECT_FALSE(
+      platform::FileExists(platform::PosixFileSystem(), dir / "gearloft.mdb"));
 }
 
 TEST_F(HelpTest, PrivateLabelUsesItsOwnSetting) {
@@ -157,8 +161,10 @@ TEST_F(HelpTest, InstallQuestions) {
   EXPECT_TRUE(started.empty());
 
   std::filesystem::create_directories(drive / "Help");
-  platform::WriteTextFile(platform::PosixFileSystem(), dir / "quarlend.loc", "GLFHLP=C:\\Help\r\n");
-  platform::WriteTextFile(platform::PosixFileSystem(), dir / "WinHelp70.exe", "#!/bin/sh\n");
+  platform::WriteTextFile(platform::PosixFileSystem(), dir / "quarlend.loc",
+                          "GLFHLP=C:\\Help\r\n");
+  platform::WriteTextFile(platform::PosixFileSystem(), dir / "WinHelp70.exe",
+                          "#!/bin/sh\n");
   ui.Expect(kReInstall, MsgIcon::Question, MsgAnswer::Yes);
   form.KeyF1();
   ASSERT_EQ(started.size(), 1u);
@@ -168,7 +174,8 @@ TEST_F(HelpTest, InstallQuestions) {
 
 TEST_F(HelpTest, HelpSwitchesTurnF1Off) {
   MakeViewer(drive / "Help");
-  platform::WriteTextFile(platform::PosixFileSystem(), dir / "quarlend.loc", "GLFHLP=C:\\Help\\\r\n");
+  platform::WriteTextFile(platform::PosixFileSystem(), dir / "quarlend.loc",
+                          "GLFHLP=C:\\Help\\\r\n");
   for (const char* commandLine : {"/h1", "1111 /H2", "x/H1y"}) {
     SCOPED_TRACE(commandLine);
     form.run = {};
@@ -188,7 +195,8 @@ TEST_F(HelpTest, HelpSwitchesTurnF1Off) {
 // which the help is looked for as if it had given nothing.
 TEST_F(HelpTest, ProgramsAndFilesThatFail) {
   MakeViewer(drive / "Help");  // not executable
-  platform::WriteTextFile(platform::PosixFileSystem(), dir / "quarlend.loc", "GLFHLP=C:\\Help\\\r\n");
+  platform::WriteTextFile(platform::PosixFileSystem(), dir / "quarlend.loc",
+                          "GLFHLP=C:\\Help\\\r\n");
   form.Form_Load("", dir.Path());
   Wire(form.hooks, launcher);
   ui.Expect("The help viewer could not be started.  Permission denied: '" +

@@ -6,19 +6,18 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "base/text.h"
+
 namespace glf::help {
 
 namespace {
-
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 
 bool Usable(const std::string& code) {
   if (code.size() != 4) return false;
   std::string upper;
   for (char c : code) {
     if (c < '!' || c > '~') return false;  // printable, no blank
-    upper += Upper(c);
+    upper += base::AsciiUpper(c);
   }
   return upper != kAllWorkstations;
 }
@@ -33,8 +32,8 @@ std::string Refusal(const std::string& code, const std::string& source) {
 // when the command line has no "/LC".
 bool SwitchValue(const std::string& commandLine, std::string* value) {
   for (std::size_t i = 0; i + 3 <= commandLine.size(); ++i) {
-    if (commandLine[i] == '/' && Upper(commandLine[i + 1]) == 'L' &&
-        Upper(commandLine[i + 2]) == 'C') {
+    if (commandLine[i] == '/' && base::AsciiUpper(commandLine[i + 1]) == 'L' &&
+        base::AsciiUpper(commandLine[i + 2]) == 'C') {
       const std::size_t start = i + 3;
       const std::size_t end = commandLine.find_first_of(" \t", start);
       *value = commandLine.substr(
@@ -50,7 +49,7 @@ bool SwitchValue(const std::string& commandLine, std::string* value) {
 std::string CodeOfHost(const std::string& hostName) {
   std::uint32_t hash = 2166136261u;
   for (char c : hostName) {
-    hash ^= static_cast<unsigned char>(Lower(c));
+    hash ^= static_cast<unsigned char>(base::AsciiLower(c));
     hash *= 16777619u;
   }
   static constexpr char kDigits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";

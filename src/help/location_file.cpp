@@ -10,20 +10,13 @@
 #include <cstring>
 #include <memory>
 
+#include "base/text.h"
 #include "platform/error.h"
 #include "platform/files.h"
 
 namespace glf::help {
 
 namespace {
-
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
-
-std::string TrimBlanks(const std::string& s) {
-  const auto begin = s.find_first_not_of(' ');
-  if (begin == std::string::npos) return "";
-  return s.substr(begin, s.find_last_not_of(' ') - begin + 1);
-}
 
 [[noreturn]] void Unreadable(const std::string& path, int err) {
   throw glf::Error("The location file '" + path + "' could not be read (" +
@@ -41,7 +34,7 @@ class LineMatcher {
     if (c == '\r' || c == '\n') return EndLine();
     if (skipping_) return false;
     if (line_.size() < prefix_.size()) {
-      if (Lower(c) != Lower(prefix_[line_.size()])) {
+      if (base::AsciiLower(c) != base::AsciiLower(prefix_[line_.size()])) {
         skipping_ = true;  // not the key: pass over the rest of the line
         return false;
       }
@@ -64,7 +57,9 @@ class LineMatcher {
   // The end of the file ends the last line.
   bool Finish() { return EndLine(); }
 
-  std::string Value() const { return TrimBlanks(line_.substr(prefix_.size())); }
+  std::string Value() const {
+    return base::TrimSpaces(line_.substr(prefix_.size()));
+  }
 
  private:
   bool EndLine() {

@@ -54,25 +54,34 @@ TEST(ReadIniValue, WhichLineGivesTheValue) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Write(dir / "quarlend.loc", c.text);
-    EXPECT_EQ(ReadIniValue(platform::PosixFileSystem(), dir / "quarlend.loc", "GLFHLP"), c.value);
+    EXPECT_EQ(ReadIniValue(platform::PosixFileSystem(), dir / "quarlend.loc",
+                           "GLFHLP"),
+              c.value);
   }
   // Found without regard to the case of the file's name.
   Write(dir / "quarlend.loc", "GLFHLP=later");
-  EXPECT_EQ(ReadIniValue(platform::PosixFileSystem(), dir / "QUARLEND.LOC", "glfhlp"), "later");
+  EXPECT_EQ(
+      ReadIniValue(platform::PosixFileSystem(), dir / "QUARLEND.LOC", "glfhlp"),
+      "later");
 }
 
 TEST(ReadIniValue, NoFileAFolderAnUnreadableFile) {
   TestFolder dir;
-  EXPECT_EQ(ReadIniValue(platform::PosixFileSystem(), dir / "quarlend.loc", "GLFHLP"), "");
+  EXPECT_EQ(
+      ReadIniValue(platform::PosixFileSystem(), dir / "quarlend.loc", "GLFHLP"),
+      "");
   ASSERT_EQ(::mkdir((dir / "quarlend.loc").c_str(), 0700), 0);
-  EXPECT_EQ(ReadIniValue(platform::PosixFileSystem(), dir / "quarlend.loc", "GLFHLP"), "");
+  EXPECT_EQ(
+      ReadIniValue(platform::PosixFileSystem(), dir / "quarlend.loc", "GLFHLP"),
+      "");
 
   const std::string locked = dir / "locked.loc";
   Write(locked, "GLFHLP=C:\\Help\r\n");
   ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
   ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
-  const std::string outcome = platform::testing::RunAsNobody(
-      [&] { return ReadIniValue(platform::PosixFileSystem(), locked, "GLFHLP"); });
+  const std::string outcome = platform::testing::RunAsNobody([&] {
+    return ReadIniValue(platform::PosixFileSystem(), locked, "GLFHLP");
+  });
   EXPECT_EQ(outcome, "raised: The location file '" + locked +
                          "' could not be read (Permission denied).");
 }
@@ -84,7 +93,8 @@ TEST(ReadIniValue, LongLinesAndLargeFiles) {
   const std::string path = dir / "quarlend.loc";
   const std::string filler(3 * kMaxLocationLine, 'x');
   Write(path, "GLFHLQ=" + filler + "\r\n" + filler + "\r\nGLFHLP=C:\\Help\r\n");
-  EXPECT_EQ(ReadIniValue(platform::PosixFileSystem(), path, "GLFHLP"), "C:\\Help");
+  EXPECT_EQ(ReadIniValue(platform::PosixFileSystem(), path, "GLFHLP"),
+            "C:\\Help");
 
   Write(path, "GLFHLP=" + filler + "\r\n");
   try {
@@ -116,7 +126,8 @@ TEST(ReadIniValue, LongLinesAndLargeFiles) {
   ::getrusage(RUSAGE_SELF, &before);
   EXPECT_EQ(ReadIniValue(platform::PosixFileSystem(), huge, "OTHER"), "");
   try {
-    ReadIniValue(platform::PosixFileSystem(), huge, "GLFHLP");  // matches, then runs past the limit
+    ReadIniValue(platform::PosixFileSystem(), huge,
+                 "GLFHLP");  // matches, then runs past the limit
     ADD_FAILURE() << "a 64 MB line was taken";
   } catch (const glf::Error&) {
   }
@@ -133,14 +144,23 @@ TEST(ReadLocationFile, FixedPlaceFirstThenTheWorkingFolder) {
   ASSERT_EQ(::mkdir((drive / "Quarlend").c_str(), 0700), 0);
   const std::string fixed = drive / "Quarlend/quarlend.loc";
 
-  EXPECT_EQ(ReadLocationFile(platform::PosixFileSystem(), "GLFHLP", work.Path()), "");
+  EXPECT_EQ(
+      ReadLocationFile(platform::PosixFileSystem(), "GLFHLP", work.Path()), "");
   Write(work / "quarlend.loc", "GLFHLP=D:\\Second\r\n");
-  EXPECT_EQ(ReadLocationFile(platform::PosixFileSystem(), "GLFHLP", work.Path()), "D:\\Second");
+  EXPECT_EQ(
+      ReadLocationFile(platform::PosixFileSystem(), "GLFHLP", work.Path()),
+      "D:\\Second");
   Write(fixed, "RGHHLP=C:\\Rivet\r\n");
-  EXPECT_EQ(ReadLocationFile(platform::PosixFileSystem(), "GLFHLP", work.Path()), "D:\\Second");
-  EXPECT_EQ(ReadLocationFile(platform::PosixFileSystem(), "RGHHLP", work.Path()), "C:\\Rivet");
+  EXPECT_EQ(
+      ReadLocationFile(platform::PosixFileSystem(), "GLFHLP", work.Path()),
+      "D:\\Second");
+  EXPECT_EQ(
+      ReadLocationFile(platform::PosixFileSystem(), "RGHHLP", work.Path()),
+      "C:\\Rivet");
   Write(fixed, "GLFHLP=C:\\First\r\n");
-  EXPECT_EQ(ReadLocationFile(platform::PosixFileSystem(), "GLFHLP", work.Path()), "C:\\First");
+  EXPECT_EQ(
+      ReadLocationFile(platform::PosixFileSystem(), "GLFHLP", work.Path()),
+      "C:\\First");
 
   // A first file that cannot be read is noted, and the second one is read.
   ASSERT_EQ(::chmod(fixed.c_str(), 0), 0);
@@ -150,7 +170,8 @@ TEST(ReadLocationFile, FixedPlaceFirstThenTheWorkingFolder) {
   }
   const std::string outcome = platform::testing::RunAsNobody([&] {
     std::vector<std::string> problems;
-    std::string value = ReadLocationFile(platform::PosixFileSystem(), "GLFHLP", work.Path(), &problems);
+    std::string value = ReadLocationFile(platform::PosixFileSystem(), "GLFHLP",
+                                         work.Path(), &problems);
     for (const std::string& p : problems) value += "|" + p;
     return value;
   });

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "base/text.h"
 #include "help/location_code.h"
 
 namespace glf::help {
@@ -16,29 +17,10 @@ namespace {
 constexpr const char* kSelectRow =
     "select * from Registry where Name = ? and LocCode = ?";
 
-std::string Lower(std::string s) {
-  for (char& c : s) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return s;
-}
-
-// Closes the database when the call leaves, however it leaves.
-struct DatabaseCloser {
-  std::shared_ptr<engine::Database>& db;
-  ~DatabaseCloser() {
-    try {
-      db->Close();
-    } catch (...) {
-      // Closing a database we only read cannot lose anything.
-    }
-  }
-};
-
 }  // namespace
 
 bool IsSharedSettingName(const std::string& name) {
-  const std::string lower = Lower(name);
+  const std::string lower = base::AsciiLower(name);
   for (const char* shared :
        {"dbindex", "winmail", "vmr", "alllogin", "allurl"}) {
     if (lower == shared) return true;
@@ -55,8 +37,7 @@ SettingsTable::SettingsTable(engine::DBEngine& engine, std::string database,
 std::string SettingsTable::GetRegistryData(const std::string& name,
                                            std::string* error) const {
   try {
-    auto db = engine_.OpenDatabase(database_);
-    DatabaseCloser closer{db};
+    engine::ScopedDatabase db(engine_.OpenDatabase(database_));
     for (const std::string& code :
          {locationCode_, std::string(kAllWorkstations)}) {
       auto rs = db->OpenRecordset(kSelectRow, engine::RecordsetType::Snapshot,
@@ -80,8 +61,7 @@ bool SettingsTable::PutRegistryData(const std::string& name,
   const std::string code =
       IsSharedSettingName(name) ? kAllWorkstations : locationCode_;
   try {
-    auto db = engine_.OpenDatabase(database_);
-    DatabaseCloser closer{db};
+    engine::ScopedDatabase db(engine_.OpenDatabase(database_));
     auto rs = db->OpenRecordset(kSelectRow, engine::RecordsetType::Dynaset,
                                 {engine::Value(name), engine::Value(code)});
     if (rs->Eof()) {

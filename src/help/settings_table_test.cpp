@@ -91,7 +91,7 @@ TEST_F(SettingsTableTest, EveryFailureIsSilent) {
   Table().PutRegistryData("GLFHLP", std::string(256, 'x'));
   EXPECT_EQ(Table().GetRegistryData("GLFHLP"), "C:\\Help\\");
   {
-    platform::DatabaseLock held(platform::PosixFileSystem(), Path(), 
+    platform::DatabaseLock held(platform::PosixFileSystem(), Path(),
                                 platform::DatabaseLock::Mode::Exclusive);
     EXPECT_EQ(Table().GetRegistryData("GLFHLP"), "");
     Table().PutRegistryData("GLFHLP", "C:\\Other\\");
@@ -99,10 +99,12 @@ TEST_F(SettingsTableTest, EveryFailureIsSilent) {
   EXPECT_EQ(RegistryRows(Path()),
             std::vector<std::string>{"GLFHLP|C:\\Help\\|WS01"});
 
-  platform::WriteTextFile(platform::PosixFileSystem(), Path(), "not a database at all");
+  platform::WriteTextFile(platform::PosixFileSystem(), Path(),
+                          "not a database at all");
   EXPECT_EQ(Table().GetRegistryData("GLFHLP"), "");
   Table().PutRegistryData("GLFHLP", "C:\\Help\\");
-  EXPECT_EQ(platform::ReadTextFile(platform::PosixFileSystem(), Path()), "not a database at all");
+  EXPECT_EQ(platform::ReadTextFile(platform::PosixFileSystem(), Path()),
+            "not a database at all");
 }
 
 TEST(LocationCode, SourcesInOrderAndRefusals) {

@@ -71,16 +71,27 @@ TEST(JetFileKind, TellsTheKindsApart) {
   };
   for (const Case& c : cases) {
     WriteAll(dir.Path() + c.name, c.bytes);
-    EXPECT_EQ(IdentifyFile(platform::PosixFileSystem(), dir.Path() + c.name).kind, c.kind) << c.name;
+    EXPECT_EQ(
+        IdentifyFile(platform::PosixFileSystem(), dir.Path() + c.name).kind,
+        c.kind)
+        << c.name;
   }
-  EXPECT_EQ(IdentifyFile(platform::PosixFileSystem(), engineFile).kind, FileKind::kEngine);
-  EXPECT_EQ(IdentifyFile(platform::PosixFileSystem(), dir.Path() + "none.mdb").kind, FileKind::kMissing);
+  EXPECT_EQ(IdentifyFile(platform::PosixFileSystem(), engineFile).kind,
+            FileKind::kEngine);
+  EXPECT_EQ(
+      IdentifyFile(platform::PosixFileSystem(), dir.Path() + "none.mdb").kind,
+      FileKind::kMissing);
   // Names resolve without regard to case, as every file name here does.
-  EXPECT_EQ(IdentifyFile(platform::PosixFileSystem(), dir.Path() + "JET3.MDB").kind, FileKind::kJet3);
-  EXPECT_TRUE(IsGenuineJetFile(platform::PosixFileSystem(), dir.Path() + "jet3.mdb"));
-  EXPECT_TRUE(IsGenuineJetFile(platform::PosixFileSystem(), dir.Path() + "ace.accdb"));
+  EXPECT_EQ(
+      IdentifyFile(platform::PosixFileSystem(), dir.Path() + "JET3.MDB").kind,
+      FileKind::kJet3);
+  EXPECT_TRUE(
+      IsGenuineJetFile(platform::PosixFileSystem(), dir.Path() + "jet3.mdb"));
+  EXPECT_TRUE(
+      IsGenuineJetFile(platform::PosixFileSystem(), dir.Path() + "ace.accdb"));
   EXPECT_FALSE(IsGenuineJetFile(platform::PosixFileSystem(), engineFile));
-  EXPECT_FALSE(IsGenuineJetFile(platform::PosixFileSystem(), dir.Path() + "text.mdb"));
+  EXPECT_FALSE(
+      IsGenuineJetFile(platform::PosixFileSystem(), dir.Path() + "text.mdb"));
 }
 
 // What is not a regular file is no database and is never opened: a pipe
@@ -97,8 +108,9 @@ TEST(JetFileKind, WhatIsNotARegularFileIsNeverOpened) {
        {"pipe.mdb", "folder.mdb", "link.mdb", "dangling.mdb", "PIPE.MDB"}) {
     SCOPED_TRACE(name);
     const std::string path = dir / name;
-    auto kind =
-        std::async(std::launch::async, [&] { return IdentifyFile(platform::PosixFileSystem(), path).kind; });
+    auto kind = std::async(std::launch::async, [&] {
+      return IdentifyFile(platform::PosixFileSystem(), path).kind;
+    });
     if (kind.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
       ADD_FAILURE() << "the identification blocked";
       // A writer lets a blocked open of the pipe go on.

@@ -28,6 +28,7 @@
 #include <memory>
 #include <set>
 
+#include "base/text.h"
 #include "engine/engine.h"
 #include "jet/file_kind.h"
 #include "jet/mapping.h"
@@ -41,16 +42,10 @@ namespace {
 
 using engine::FieldDef;
 
-std::string Trimmed(const std::string& s) {
-  std::size_t b = s.find_first_not_of(' ');
-  if (b == std::string::npos) return {};
-  return s.substr(b, s.find_last_not_of(' ') - b + 1);
-}
-
 // A name the engine would read as a statement or refuse as its own.
 bool NeedsNewTableName(const std::string& name) {
-  if (name.empty() || Trimmed(name) != name) return true;
-  std::string l = platform::AsciiLower(name);
+  if (name.empty() || base::TrimSpaces(name) != name) return true;
+  std::string l = base::AsciiLower(name);
   if (l.rfind("msys", 0) == 0 || l.rfind("sqlite_", 0) == 0) return true;
   return l.rfind("select", 0) == 0 &&
          (l.size() == 6 ||
@@ -86,7 +81,7 @@ class ImportSink : public JetSink {
     engine::TableDef def;
     def.Name = info.name;
     if (NeedsNewTableName(info.name)) {
-      def.Name = UniqueTableName("Imported " + Trimmed(info.name));
+      def.Name = UniqueTableName("Imported " + base::TrimSpaces(info.name));
       t.report.notes.push_back("imported as '" + def.Name +
                                "' (the engine reserves its name)");
     } else {
@@ -104,15 +99,16 @@ class ImportSink : public JetSink {
         t.fieldOf.push_back(-1);
         continue;
       }
-      std::string name =
-          Trimmed(f.Name).empty() ? "Field" + std::to_string(i + 1) : f.Name;
-      for (int k = 2; seen.count(platform::AsciiLower(name)); ++k)
+      std::string name = base::TrimSpaces(f.Name).empty()
+                             ? "Field" + std::to_string(i + 1)
+                             : f.Name;
+      for (int k = 2; seen.count(platform::FoldName(name)); ++k)
         name = f.Name + "_" + std::to_string(k);
       if (name != f.Name)
         t.report.notes.push_back("field '" + f.Name + "' imported as '" + name +
                                  "'");
       f.Name = name;
-      seen.insert(platform::AsciiLower(name));
+      seen.insert(platform::FoldName(name));
       t.fieldOf.push_back(static_cast<int>(def.Fields.Count()));
       def.Fields.Append(f);
     }
@@ -120,7 +116,7 @@ class ImportSink : public JetSink {
       db_.AppendTableDef(def);
       t.report.importedAs = def.Name;
       t.fields.assign(def.Fields.begin(), def.Fields.end());
-      usedNames_.insert(platform::AsciiLower(def.Name));
+      usedNames_.insert(platform::FoldName(def.Name));
     } catch (const glf::Error& e) {
       t.report.notes.push_back("the table could not be created: " +
                                e.Description());
@@ -318,7 +314,7 @@ class ImportSink : public JetSink {
 
   std::string UniqueTableName(const std::string& base) {
     std::string name = base;
-    for (int k = 2; usedNames_.count(platform::AsciiLower(name)); ++k)
+    for (int k = 2; usedNames_.count(platform::FoldName(name)); ++k)
       name = base + " " + std::to_string(k);
     return name;
   }
@@ -432,8 +428,7 @@ ImportReport ImportJetFile(const std::string& source, const std::string& dst,
     // One transaction over the whole file: the new file is synced to disk
     // once, at the end, instead of after every table and index.
     dbe.BeginTrans();
-    ImportSink sink(*db, dbe, report, options,
-                    platform::FileSize(fs, src));
+    ImportSink sink(*db, dbe, report, options, platform::FileSize(fs, src));
     ReadJetFile(src, options.read, sink);
     sink.Finish();
     dbe.CommitTrans();

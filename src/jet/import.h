@@ -7,11 +7,10 @@
 #include <functional>
 #include <optional>
 #include <string>
-
-#include "platform/filesystem.h"
 #include <vector>
 
 #include "jet/reader.h"
+#include "platform/filesystem.h"
 #include "platform/progress.h"
 
 namespace glf::jet {

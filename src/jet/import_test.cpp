@@ -185,9 +185,9 @@ TEST(JetImport, TheSampleFileImportsWithEveryTableAndRow) {
     if (i > 0) {
       EXPECT_GE(progress[i].first, progress[i - 1].first);
     }
-    middle = middle || (progress[i].second == rows &&
-                        progress[i].first > rows / 10 &&
-                        progress[i].first < rows * 9 / 10);
+    middle = middle ||
+             (progress[i].second == rows && progress[i].first > rows / 10 &&
+              progress[i].first < rows * 9 / 10);
   }
   EXPECT_TRUE(middle);
 

@@ -4,12 +4,12 @@
 // refused because of a half-written first one).
 //
 // The private place is a folder beside the target, "<target>.import-<host>-
-// <pid>", made as a new folder (mode 0700): it cannot exist before (a link planted under its
-// name included), it is readable by this user only, and everything built in
-// it stays out of the way of the folder's own files. A leftover of a killed
-// run is removed by the next run for the same target on the same host,
-// once the process named in it is gone; another host's leftovers are never
-// touched (its processes cannot be seen from here).
+// <pid>", made as a new folder (mode 0700): it cannot exist before (a link
+// planted under its name included), it is readable by this user only, and
+// everything built in it stays out of the way of the folder's own files. A
+// leftover of a killed run is removed by the next run for the same target on
+// the same host, once the process named in it is gone; another host's leftovers
+// are never touched (its processes cannot be seen from here).
 #pragma once
 
 #include <string>

@@ -12,42 +12,20 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/civil_date.h"
+
 namespace glf::platform {
 
 namespace {
 
 constexpr std::int64_t kSecondsPerDay = 86400;
 
-// Days from 1 Jan 1970 of a proleptic Gregorian date (H. Hinnant's method).
-std::int64_t DaysFromCivil(std::int64_t y, int m, int d) {
-  y -= m <= 2;
-  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const std::int64_t yoe = y - era * 400;
-  const std::int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
-}
-
-void CivilFromDays(std::int64_t z, int* year, int* month, int* day) {
-  z += 719468;
-  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const std::int64_t doe = z - era * 146097;
-  const std::int64_t yoe =
-      (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const std::int64_t mp = (5 * doy + 2) / 153;
-  const int d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-  const int m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  *year = static_cast<int>(yoe + era * 400 + (m <= 2));
-  *month = m;
-  *day = d;
-}
-
-const std::int64_t kEpochDays = DaysFromCivil(1899, 12, 30);
+const std::int64_t kEpochDays = base::DaysFromCivil(1899, 12, 30);
 
 // Seconds since 30 Dec 1899 00:00.
 std::int64_t ToSeconds(const LocalDateTime& t) {
-  return (DaysFromCivil(t.year, t.month, t.day) - kEpochDays) * kSecondsPerDay +
+  return (base::DaysFromCivil(t.year, t.month, t.day) - kEpochDays) *
+             kSecondsPerDay +
          t.hour * 3600 + t.minute * 60 + t.second;
 }
 
@@ -59,7 +37,7 @@ LocalDateTime FromSeconds(std::int64_t total) {
     --days;
   }
   LocalDateTime t;
-  CivilFromDays(days + kEpochDays, &t.year, &t.month, &t.day);
+  base::CivilFromDays(days + kEpochDays, &t.year, &t.month, &t.day);
   t.hour = static_cast<int>(rest / 3600);
   t.minute = static_cast<int>(rest / 60 % 60);
   t.second = static_cast<int>(rest % 60);
@@ -144,7 +122,8 @@ double SystemRandom::Next() {
 }
 
 double ToDateSerial(const LocalDateTime& t) {
-  const std::int64_t days = DaysFromCivil(t.year, t.month, t.day) - kEpochDays;
+  const std::int64_t days =
+      base::DaysFromCivil(t.year, t.month, t.day) - kEpochDays;
   const int seconds = t.hour * 3600 + t.minute * 60 + t.second;
   return static_cast<double>(days) +
          static_cast<double>(seconds) / static_cast<double>(kSecondsPerDay);

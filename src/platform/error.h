@@ -15,14 +15,14 @@ namespace glf {
 
 class Error : public std::runtime_error {
  public:
-  enum class Kind { kNone, kSystem, kEngine };
+  enum class Kind { None, System, Engine };
 
   // A failure without a number.
   explicit Error(const std::string& description)
       : std::runtime_error(description) {}
   // A failure with the engine's number `number`.
   Error(const std::string& description, ErrorNumber number)
-      : std::runtime_error(description), kind_(Kind::kEngine), code_(number) {}
+      : std::runtime_error(description), kind_(Kind::Engine), code_(number) {}
   // A failure with `cause`'s kind and number but the text `description`.
   Error(const std::string& description, const Error& cause)
       : std::runtime_error(description),
@@ -32,7 +32,7 @@ class Error : public std::runtime_error {
   // A failure of the operating system with the errno `err`.
   static Error System(const std::string& description, int err) {
     Error e(description);
-    e.kind_ = Kind::kSystem;
+    e.kind_ = Kind::System;
     e.code_ = err;
     return e;
   }
@@ -40,12 +40,12 @@ class Error : public std::runtime_error {
   const std::string Description() const { return what(); }
   Kind NumberKind() const { return kind_; }
   // The errno of an operating-system failure; 0 for any other.
-  int SystemCode() const { return kind_ == Kind::kSystem ? code_ : 0; }
+  int SystemCode() const { return kind_ == Kind::System ? code_ : 0; }
   // The engine's number of an engine failure; 0 for any other.
-  int EngineCode() const { return kind_ == Kind::kEngine ? code_ : 0; }
+  int EngineCode() const { return kind_ == Kind::Engine ? code_ : 0; }
 
  private:
-  Kind kind_ = Kind::kNone;
+  Kind kind_ = Kind::None;
   int code_ = 0;
 };
 

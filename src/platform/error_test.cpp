@@ -33,11 +33,11 @@ TEST(Error, AnErrnoAndAnEngineNumberOfTheSameValueStayApart) {
     SCOPED_TRACE(c.err);
     ASSERT_EQ(c.err, static_cast<int>(c.number));
     const Error system = Error::System("system", c.err);
-    EXPECT_EQ(system.NumberKind(), Error::Kind::kSystem);
+    EXPECT_EQ(system.NumberKind(), Error::Kind::System);
     EXPECT_EQ(system.SystemCode(), c.err);
     EXPECT_EQ(system.EngineCode(), 0);
     const Error engine("engine", c.number);
-    EXPECT_EQ(engine.NumberKind(), Error::Kind::kEngine);
+    EXPECT_EQ(engine.NumberKind(), Error::Kind::Engine);
     EXPECT_EQ(engine.EngineCode(), c.err);
     EXPECT_EQ(engine.SystemCode(), 0);
     // A new text over a caught error keeps the kind and number it had.
@@ -48,7 +48,7 @@ TEST(Error, AnErrnoAndAnEngineNumberOfTheSameValueStayApart) {
     EXPECT_EQ(Error("again", engine).EngineCode(), c.err);
   }
   const Error bare("no number");
-  EXPECT_EQ(bare.NumberKind(), Error::Kind::kNone);
+  EXPECT_EQ(bare.NumberKind(), Error::Kind::None);
   EXPECT_EQ(bare.SystemCode(), 0);
   EXPECT_EQ(bare.EngineCode(), 0);
 }

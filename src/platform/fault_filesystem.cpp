@@ -50,14 +50,14 @@ class FaultFile : public File {
   void WriteAt(std::uint64_t offset, const void* data, std::size_t n) override {
     fs_.Step();
     if (fs_.fullAt_ && fs_.steps_ >= fs_.fullAt_)
-      internal::ThrowErrno(ENOSPC, "(disk full)");
+      detail::ThrowErrno(ENOSPC, "(disk full)");
     Remember(offset, offset + n);
     base_->WriteAt(offset, data, n);
   }
   void Append(const void* data, std::size_t n) override {
     fs_.Step();
     if (fs_.fullAt_ && fs_.steps_ >= fs_.fullAt_)
-      internal::ThrowErrno(ENOSPC, "(disk full)");
+      detail::ThrowErrno(ENOSPC, "(disk full)");
     const std::uint64_t end = base_->Size();
     Remember(end, end + n);
     base_->Append(data, n);
@@ -111,13 +111,13 @@ void FaultFileSystem::Reset() {
 }
 
 void FaultFileSystem::Step() {
-  if (powerLost_) internal::ThrowErrno(EIO, "(power lost)");
+  if (powerLost_) detail::ThrowErrno(EIO, "(power lost)");
   ++steps_;
   if (steps_ == lossAt_) {
     LosePower();
-    internal::ThrowErrno(EIO, "(power lost)");
+    detail::ThrowErrno(EIO, "(power lost)");
   }
-  if (steps_ == failAt_) internal::ThrowErrno(failErrno_, "(step failed)");
+  if (steps_ == failAt_) detail::ThrowErrno(failErrno_, "(step failed)");
 }
 
 int FaultFileSystem::IdOf(const std::string& path) {

@@ -25,7 +25,7 @@
 
 namespace glf::platform {
 
-namespace internal {
+namespace detail {
 
 std::string ErrnoDescription(int err, const std::string& path) {
   const std::string quoted = "'" + path + "'.";
@@ -58,9 +58,9 @@ void ThrowErrno(int err, const std::string& path) {
   throw Error::System(ErrnoDescription(err, path), err);
 }
 
-}  // namespace internal
+}  // namespace detail
 
-using internal::ThrowErrno;
+using detail::ThrowErrno;
 
 namespace {
 
@@ -179,8 +179,7 @@ std::uint64_t FileSize(FileSystem& fs, const std::string& path) {
 namespace {
 
 // Raises unless `held` is the caller's exclusive lock on `path`.
-void RequireHeld(const std::string& path,
-                 const DatabaseLock& held) {
+void RequireHeld(const std::string& path, const DatabaseLock& held) {
   if (!held.HoldsExclusively(path)) {
     throw Error::System("The file '" + path + "' is not held by this process.",
                         EPERM);
@@ -260,8 +259,7 @@ void WriteNewTextFile(FileSystem& fs, const std::string& path,
   // O_EXCL: a name (a link too) that appears meanwhile makes it fail.
   std::unique_ptr<File> file;
   try {
-    file = fs.Open(resolved, FileSystem::Mode::kCreateNew, 0666,
-                   Links::Refuse);
+    file = fs.Open(resolved, FileSystem::Mode::kCreateNew, 0666, Links::Refuse);
   } catch (const Error& e) {
     Rethrow(e, path);
   }
@@ -371,7 +369,8 @@ std::pair<std::string, std::string> FindCaseTwins(
   std::vector<std::pair<std::string, std::string>> seen;  // folded, name
   for (const FolderEntry& e : entries) {
     bool used = false;
-    for (const std::string& p : patterns) used = used || MatchesPattern(e.name, p);
+    for (const std::string& p : patterns)
+      used = used || MatchesPattern(e.name, p);
     if (!used) continue;
     const std::string folded = FoldName(e.name);
     for (const auto& [f, name] : seen) {
@@ -433,8 +432,7 @@ bool IsBareName(const std::string& name) {
   return true;
 }
 
-std::string ReadTextFile(FileSystem& fs, const std::string& path,
-                         Links links) {
+std::string ReadTextFile(FileSystem& fs, const std::string& path, Links links) {
   const std::string resolved = ResolvePath(fs, path);
   std::unique_ptr<File> file;
   try {
@@ -574,8 +572,7 @@ int RemoveStaleTempFiles(FileSystem& fs, const std::string& folder) {
       const auto dash = tail.find('-');
       if (dash == std::string::npos || dash == 0 || dash > 9) continue;
       const std::string digits = tail.substr(0, dash);
-      if (digits.find_first_not_of("0123456789") != std::string::npos)
-        continue;
+      if (digits.find_first_not_of("0123456789") != std::string::npos) continue;
       const long pid = std::strtol(digits.c_str(), nullptr, 10);
       if (pid <= 0 || pid == ::getpid()) continue;
       if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;

@@ -1,9 +1,9 @@
 #include "platform/files.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -43,25 +43,34 @@ TEST(ResolvePath, MatchesEveryComponentWithoutRegardToCase) {
   ASSERT_EQ(::mkdir((dir / "Data").c_str(), 0755), 0);
   Touch(dir / "Data/Gearloft.MDB");
 
-  EXPECT_EQ(ResolvePath(platform::PosixFileSystem(), dir / "DATA/gearloft.mdb"), dir / "Data/Gearloft.MDB");
-  EXPECT_EQ(ResolvePath(platform::PosixFileSystem(), dir / "data/"), dir / "Data/");
+  EXPECT_EQ(ResolvePath(platform::PosixFileSystem(), dir / "DATA/gearloft.mdb"),
+            dir / "Data/Gearloft.MDB");
+  EXPECT_EQ(ResolvePath(platform::PosixFileSystem(), dir / "data/"),
+            dir / "Data/");
   // The folder as spelled exists: only the last name is looked up.
-  EXPECT_EQ(ResolvePath(platform::PosixFileSystem(), dir / "Data/gearloft.mdb"), dir / "Data/Gearloft.MDB");
+  EXPECT_EQ(ResolvePath(platform::PosixFileSystem(), dir / "Data/gearloft.mdb"),
+            dir / "Data/Gearloft.MDB");
   // A path that exists as spelled keeps it, "." included, "//" made one.
-  EXPECT_EQ(ResolvePath(platform::PosixFileSystem(), dir.Path() + "//Data/./Gearloft.MDB"),
+  EXPECT_EQ(ResolvePath(platform::PosixFileSystem(),
+                        dir.Path() + "//Data/./Gearloft.MDB"),
             dir / "Data/./Gearloft.MDB");
-  EXPECT_EQ(ResolvePath(platform::PosixFileSystem(), dir.Path() + "//data/./GEARLOFT.mdb"),
+  EXPECT_EQ(ResolvePath(platform::PosixFileSystem(),
+                        dir.Path() + "//data/./GEARLOFT.mdb"),
             dir / "Data/./Gearloft.MDB");
   // A missing last component keeps its spelling below the resolved folder.
-  EXPECT_EQ(ResolvePath(platform::PosixFileSystem(), dir / "data/New.mdb"), dir / "Data/New.mdb");
+  EXPECT_EQ(ResolvePath(platform::PosixFileSystem(), dir / "data/New.mdb"),
+            dir / "Data/New.mdb");
   // Nothing below a missing folder is resolved.
-  EXPECT_EQ(ResolvePath(platform::PosixFileSystem(), dir / "Nope/DATA"), dir / "Nope/DATA");
+  EXPECT_EQ(ResolvePath(platform::PosixFileSystem(), dir / "Nope/DATA"),
+            dir / "Nope/DATA");
 
-  EXPECT_TRUE(FileExists(platform::PosixFileSystem(), dir / "data/GEARLOFT.mdb"));
+  EXPECT_TRUE(
+      FileExists(platform::PosixFileSystem(), dir / "data/GEARLOFT.mdb"));
   EXPECT_FALSE(FileExists(platform::PosixFileSystem(), dir / "data"));
   EXPECT_TRUE(FolderExists(platform::PosixFileSystem(), dir / "DATA"));
   EXPECT_TRUE(FolderExists(platform::PosixFileSystem(), dir / "DATA/"));
-  EXPECT_FALSE(FolderExists(platform::PosixFileSystem(), dir / "data/gearloft.mdb"));
+  EXPECT_FALSE(
+      FolderExists(platform::PosixFileSystem(), dir / "data/gearloft.mdb"));
   EXPECT_FALSE(FileExists(platform::PosixFileSystem(), dir / "data/other.mdb"));
 }
 
@@ -70,8 +79,10 @@ TEST(ResolvePath, PrefersTheExactName) {
   // Made directly: WriteTextFile would find "a.txt" for "A.txt".
   std::ofstream(dir / "a.txt") << "lower";
   std::ofstream(dir / "A.txt") << "upper";
-  EXPECT_EQ(ResolvePath(platform::PosixFileSystem(), dir / "A.txt"), dir / "A.txt");
-  EXPECT_EQ(ResolvePath(platform::PosixFileSystem(), dir / "a.txt"), dir / "a.txt");
+  EXPECT_EQ(ResolvePath(platform::PosixFileSystem(), dir / "A.txt"),
+            dir / "A.txt");
+  EXPECT_EQ(ResolvePath(platform::PosixFileSystem(), dir / "a.txt"),
+            dir / "a.txt");
   EXPECT_EQ(ReadTextFile(platform::PosixFileSystem(), dir / "A.txt"), "upper");
 }
 
@@ -80,10 +91,12 @@ TEST(ResolvePath, WorksOnRelativePaths) {
   Touch(dir / "Repair.LOG");
   std::string old = CurrentFolder();
   SetCurrentFolder(dir.Path());
-  EXPECT_EQ(ResolvePath(platform::PosixFileSystem(), "repair.log"), "Repair.LOG");
+  EXPECT_EQ(ResolvePath(platform::PosixFileSystem(), "repair.log"),
+            "Repair.LOG");
   EXPECT_TRUE(FileExists(platform::PosixFileSystem(), "REPAIR.log"));
   AppendTextFile(platform::PosixFileSystem(), "repair.log", "line\r\n");
-  EXPECT_EQ(ReadTextFile(platform::PosixFileSystem(), dir / "Repair.LOG"), "xline\r\n");
+  EXPECT_EQ(ReadTextFile(platform::PosixFileSystem(), dir / "Repair.LOG"),
+            "xline\r\n");
   SetCurrentFolder(old);
 }
 
@@ -105,7 +118,9 @@ TEST(DeleteFile, DeletesWithoutRegardToCaseAndRaisesWhenMissing) {
   EXPECT_EQ(Raised([&] { DeleteFile(platform::PosixFileSystem(), missing); }),
             "File not found: '" + missing + "'.");
   ASSERT_EQ(::mkdir((dir / "sub").c_str(), 0755), 0);
-  EXPECT_NE(Raised([&] { DeleteFile(platform::PosixFileSystem(), dir / "sub"); }), "");
+  EXPECT_NE(
+      Raised([&] { DeleteFile(platform::PosixFileSystem(), dir / "sub"); }),
+      "");
   EXPECT_TRUE(FolderExists(platform::PosixFileSystem(), dir / "sub"));
 }
 
@@ -114,8 +129,11 @@ TEST(DeleteFile, RefusesADatabaseInUseAndRemovesAStaleLockFile) {
   std::string db = dir / "gearloft.mdb";
   Touch(db);
   {
-    DatabaseLock lock(platform::PosixFileSystem(), db, DatabaseLock::Mode::Shared);
-    EXPECT_EQ(Raised([&] { DeleteFile(platform::PosixFileSystem(), dir / "GEARLOFT.MDB"); }),
+    DatabaseLock lock(platform::PosixFileSystem(), db,
+                      DatabaseLock::Mode::Shared);
+    EXPECT_EQ(Raised([&] {
+                DeleteFile(platform::PosixFileSystem(), dir / "GEARLOFT.MDB");
+              }),
               "The file '" + dir / "GEARLOFT.MDB" + "' is in use.");
     EXPECT_TRUE(FileExists(platform::PosixFileSystem(), db));
   }
@@ -131,10 +149,14 @@ TEST(RenameFile, NeverReplacesANameInAnyCase) {
   Touch(dir / "gearloft.mdb", "new");
   Touch(dir / "Gearloft.BAK", "old");
   std::string to = dir / "GEARLOFT.bak";
-  EXPECT_EQ(Raised([&] { RenameFile(platform::PosixFileSystem(), dir / "gearloft.mdb", to); }),
+  EXPECT_EQ(Raised([&] {
+              RenameFile(platform::PosixFileSystem(), dir / "gearloft.mdb", to);
+            }),
             "File already exists: '" + to + "'.");
-  EXPECT_EQ(ReadTextFile(platform::PosixFileSystem(), dir / "gearloft.mdb"), "new");
-  EXPECT_EQ(ReadTextFile(platform::PosixFileSystem(), dir / "Gearloft.BAK"), "old");
+  EXPECT_EQ(ReadTextFile(platform::PosixFileSystem(), dir / "gearloft.mdb"),
+            "new");
+  EXPECT_EQ(ReadTextFile(platform::PosixFileSystem(), dir / "Gearloft.BAK"),
+            "old");
   EXPECT_THAT(FindFiles(platform::PosixFileSystem(), dir.Path(), "*"),
               UnorderedElementsAre("gearloft.mdb", "Gearloft.BAK"));
 }
@@ -143,11 +165,17 @@ TEST(RenameFile, RenamesWithoutRegardToCase) {
   TestFolder dir;
   ASSERT_EQ(::mkdir((dir / "Data").c_str(), 0755), 0);
   Touch(dir / "Data/GLF-TEMP.MDB", "compacted");
-  RenameFile(platform::PosixFileSystem(), dir / "data/glf-temp.mdb", dir / "DATA/gearloft.mdb");
-  EXPECT_EQ(ReadTextFile(platform::PosixFileSystem(), dir / "Data/gearloft.mdb"), "compacted");
-  EXPECT_FALSE(FileExists(platform::PosixFileSystem(), dir / "Data/GLF-TEMP.MDB"));
+  RenameFile(platform::PosixFileSystem(), dir / "data/glf-temp.mdb",
+             dir / "DATA/gearloft.mdb");
+  EXPECT_EQ(
+      ReadTextFile(platform::PosixFileSystem(), dir / "Data/gearloft.mdb"),
+      "compacted");
+  EXPECT_FALSE(
+      FileExists(platform::PosixFileSystem(), dir / "Data/GLF-TEMP.MDB"));
   std::string missing = dir / "Data/GLF-TEMP.MDB";
-  EXPECT_EQ(Raised([&] { RenameFile(platform::PosixFileSystem(), missing, dir / "x.mdb"); }),
+  EXPECT_EQ(Raised([&] {
+              RenameFile(platform::PosixFileSystem(), missing, dir / "x.mdb");
+            }),
             "File not found: '" + missing + "'.");
 }
 
@@ -155,8 +183,11 @@ TEST(RenameFile, RefusesADatabaseInUse) {
   TestFolder dir;
   std::string db = dir / "w_orders.mdb";
   Touch(db);
-  DatabaseLock lock(platform::PosixFileSystem(), db, DatabaseLock::Mode::Exclusive);
-  EXPECT_EQ(Raised([&] { RenameFile(platform::PosixFileSystem(), db, dir / "w_orders.bak"); }),
+  DatabaseLock lock(platform::PosixFileSystem(), db,
+                    DatabaseLock::Mode::Exclusive);
+  EXPECT_EQ(Raised([&] {
+              RenameFile(platform::PosixFileSystem(), db, dir / "w_orders.bak");
+            }),
             "The file '" + db + "' is in use.");
   EXPECT_TRUE(FileExists(platform::PosixFileSystem(), db));
   EXPECT_FALSE(FileExists(platform::PosixFileSystem(), dir / "w_orders.bak"));
@@ -206,9 +237,8 @@ TEST(CopyFile, CopiesAndNeverReplacesOrFollowsALink) {
             "File not found: '" + (dir / "DBF2_32.mdb") + "'.");
 
   std::string missing = dir / "none.db";
-  EXPECT_EQ(
-      Raised([&] { CopyFile(PosixFileSystem(), missing, dir / "y.db"); }),
-      "File not found: '" + missing + "'.");
+  EXPECT_EQ(Raised([&] { CopyFile(PosixFileSystem(), missing, dir / "y.db"); }),
+            "File not found: '" + missing + "'.");
   EXPECT_FALSE(FileExists(PosixFileSystem(), dir / "y.db"));
 }
 
@@ -220,13 +250,13 @@ TEST(CopyFile, KeepsTheLocksOfOtherOpensOfTheSource) {
   std::string db = dir / "shopdata.mdb";
   Touch(db, "data");
   auto held = PosixFileSystem().Open(db, FileSystem::Mode::kReadWrite);
-  ASSERT_TRUE(held->LockRange(0, 1, File::Lock::kExclusive));
+  ASSERT_TRUE(held->LockRange(0, 1, File::Lock::Exclusive));
 
   CopyFile(PosixFileSystem(), db, dir / "shopdata.bak");
   SyncFile(PosixFileSystem(), db);
 
   auto probe = PosixFileSystem().Open(db, FileSystem::Mode::kRead);
-  EXPECT_EQ(probe->HeldElsewhere(0, 1), File::Lock::kExclusive)
+  EXPECT_EQ(probe->HeldElsewhere(0, 1), File::Lock::Exclusive)
       << "the lock was lost";
   EXPECT_EQ(ReadTextFile(PosixFileSystem(), dir / "shopdata.bak"), "data");
 }
@@ -245,10 +275,13 @@ TEST(FindFiles, ListsNormalVisibleFilesMatchingWithoutRegardToCase) {
   // folder is only ever a normal file.
   EXPECT_THAT(FindFiles(platform::PosixFileSystem(), dir.Path(), "*.ARC"),
               UnorderedElementsAre("x.arc", "OLD.ARC"));
-  EXPECT_THAT(FindFiles(platform::PosixFileSystem(), dir / "", "?.arc"), ElementsAre("x.arc"));
-  EXPECT_THAT(FindFiles(platform::PosixFileSystem(), dir.Path(), "GEARLOFT.MDB"),
-              ElementsAre("gearloft.mdb"));
-  EXPECT_TRUE(FindFiles(platform::PosixFileSystem(), dir / "missing/", "*").empty());
+  EXPECT_THAT(FindFiles(platform::PosixFileSystem(), dir / "", "?.arc"),
+              ElementsAre("x.arc"));
+  EXPECT_THAT(
+      FindFiles(platform::PosixFileSystem(), dir.Path(), "GEARLOFT.MDB"),
+      ElementsAre("gearloft.mdb"));
+  EXPECT_TRUE(
+      FindFiles(platform::PosixFileSystem(), dir / "missing/", "*").empty());
 }
 
 TEST(MatchesPattern, WildcardsWithoutRegardToCase) {
@@ -329,7 +362,8 @@ TEST(TextFiles, AppendWriteAndRead) {
   EXPECT_EQ(ReadTextFile(platform::PosixFileSystem(), log), "one\r\ntwo\r\n");
   WriteTextFile(platform::PosixFileSystem(), dir / "errorlog.dat", "fresh");
   EXPECT_EQ(ReadTextFile(platform::PosixFileSystem(), log), "fresh");
-  EXPECT_THAT(FindFiles(platform::PosixFileSystem(), dir.Path(), "*"), ElementsAre("Errorlog.DAT"));
+  EXPECT_THAT(FindFiles(platform::PosixFileSystem(), dir.Path(), "*"),
+              ElementsAre("Errorlog.DAT"));
   std::string missing = dir / "Version.dat";
   EXPECT_EQ(Raised([&] { ReadTextFile(platform::PosixFileSystem(), missing); }),
             "File not found: '" + missing + "'.");
@@ -353,7 +387,8 @@ TEST(TextFiles, ReplacingIsWholeEvenWhenTheWriterIsKilled) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-      for (int i = 0;; ++i) WriteTextFile(platform::PosixFileSystem(), path, i % 2 ? a : b);
+      for (int i = 0;; ++i)
+        WriteTextFile(platform::PosixFileSystem(), path, i % 2 ? a : b);
     }
     ::usleep(static_cast<useconds_t>(1000 + round * 1500));
     ::kill(child, SIGKILL);
@@ -384,15 +419,27 @@ TEST(TextFiles, RefuseSymbolicLinksWhenAskedTo) {
     ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
     const std::string refused =
         "The file '" + link + "' is a symbolic link, which is never followed.";
-    EXPECT_EQ(Raised([&] { AppendTextFile(platform::PosixFileSystem(), link, "x", Links::Refuse); }),
+    EXPECT_EQ(Raised([&] {
+                AppendTextFile(platform::PosixFileSystem(), link, "x",
+                               Links::Refuse);
+              }),
               refused);
-    EXPECT_EQ(Raised([&] { WriteTextFile(platform::PosixFileSystem(), link, "x", Links::Refuse); }),
+    EXPECT_EQ(Raised([&] {
+                WriteTextFile(platform::PosixFileSystem(), link, "x",
+                              Links::Refuse);
+              }),
               refused);
-    EXPECT_EQ(Raised([&] { ReadTextFile(platform::PosixFileSystem(), link, Links::Refuse); }), refused);
+    EXPECT_EQ(Raised([&] {
+                ReadTextFile(platform::PosixFileSystem(), link, Links::Refuse);
+              }),
+              refused);
     // The name found without regard to case is refused the same way.
     std::string upper = c.name;
     for (char& ch : upper) ch = static_cast<char>(std::toupper(ch));
-    EXPECT_EQ(Raised([&] { AppendTextFile(platform::PosixFileSystem(), dir / upper, "x", Links::Refuse); }),
+    EXPECT_EQ(Raised([&] {
+                AppendTextFile(platform::PosixFileSystem(), dir / upper, "x",
+                               Links::Refuse);
+              }),
               "The file '" + dir / upper +
                   "' is a symbolic link, which is never followed.");
     if (c.dangling) {
@@ -402,7 +449,8 @@ TEST(TextFiles, RefuseSymbolicLinksWhenAskedTo) {
     }
     // Followed only when the caller allows it.
     AppendTextFile(platform::PosixFileSystem(), link, "+", Links::Follow);
-    EXPECT_EQ(ReadTextFile(platform::PosixFileSystem(), target), c.dangling ? "+" : "outside+");
+    EXPECT_EQ(ReadTextFile(platform::PosixFileSystem(), target),
+              c.dangling ? "+" : "outside+");
     ::unlink(link.c_str());
   }
 }
@@ -413,20 +461,30 @@ TEST(HeldFiles, DeleteAndRenameUnderTheCallersOwnLock) {
   TestFolder dir;
   const std::string temp = dir / "GLF-TEMP.MDB";
   Touch(temp);
-  DatabaseLock held(platform::PosixFileSystem(), dir / "glf-temp.mdb", DatabaseLock::Mode::Exclusive);
+  DatabaseLock held(platform::PosixFileSystem(), dir / "glf-temp.mdb",
+                    DatabaseLock::Mode::Exclusive);
   EXPECT_EQ(Raised([&] { DeleteFile(platform::PosixFileSystem(), temp); }),
             "The file '" + temp + "' is in use.");
   const std::string other = dir / "gearloft.mdb";
   Touch(other);
-  EXPECT_EQ(Raised([&] { RenameHeldFile(platform::PosixFileSystem(), other, dir / "x.mdb", held); }),
+  EXPECT_EQ(Raised([&] {
+              RenameHeldFile(platform::PosixFileSystem(), other, dir / "x.mdb",
+                             held);
+            }),
             "The file '" + other + "' is not held by this process.");
   {
-    DatabaseLock shared(platform::PosixFileSystem(), other, DatabaseLock::Mode::Shared);
-    EXPECT_EQ(Raised([&] { DeleteHeldFile(platform::PosixFileSystem(), other, shared); }),
+    DatabaseLock shared(platform::PosixFileSystem(), other,
+                        DatabaseLock::Mode::Shared);
+    EXPECT_EQ(Raised([&] {
+                DeleteHeldFile(platform::PosixFileSystem(), other, shared);
+              }),
               "The file '" + other + "' is not held by this process.");
   }
   // Never replaces, as RenameFile.
-  EXPECT_EQ(Raised([&] { RenameHeldFile(platform::PosixFileSystem(), temp, dir / "Gearloft.MDB", held); }),
+  EXPECT_EQ(Raised([&] {
+              RenameHeldFile(platform::PosixFileSystem(), temp,
+                             dir / "Gearloft.MDB", held);
+            }),
             "File already exists: '" + dir / "Gearloft.MDB" + "'.");
   RenameHeldFile(platform::PosixFileSystem(), temp, dir / "moved.mdb", held);
   EXPECT_TRUE(FileExists(platform::PosixFileSystem(), dir / "moved.mdb"));
@@ -455,7 +513,8 @@ TEST(Folders, CurrentAndExecutableFolders) {
   std::string exe = ExecutableFolder();
   ASSERT_FALSE(exe.empty());
   EXPECT_EQ(exe.back(), '/');
-  EXPECT_TRUE(FileExists(platform::PosixFileSystem(), exe + "glf_platform_tests"));
+  EXPECT_TRUE(
+      FileExists(platform::PosixFileSystem(), exe + "glf_platform_tests"));
 }
 
 }  // namespace

@@ -81,16 +81,16 @@ class File {
   // of one file conflict, also inside one process, and closing one open
   // never drops the locks of another. Locks of other programs (POSIX record
   // locks) conflict with them as well.
-  enum class Lock { kNone, kShared, kExclusive };
-  // Sets the lock on [offset, offset + length) (kNone releases it); false,
+  enum class Lock { None, Shared, Exclusive };
+  // Sets the lock on [offset, offset + length) (None releases it); false,
   // changing nothing, when another holder's lock is in the way. Never waits.
   virtual bool LockRange(std::uint64_t offset, std::uint64_t length,
                          Lock lock) = 0;
   // True when another holder has any lock on a byte of the range.
   virtual bool LockedElsewhere(std::uint64_t offset, std::uint64_t length) {
-    return HeldElsewhere(offset, length) != Lock::kNone;
+    return HeldElsewhere(offset, length) != Lock::None;
   }
-  // The strongest lock another holder has on a byte of the range (kNone
+  // The strongest lock another holder has on a byte of the range (None
   // when there is none).
   virtual Lock HeldElsewhere(std::uint64_t offset, std::uint64_t length) = 0;
 

@@ -17,7 +17,7 @@
 namespace glf::platform {
 namespace {
 
-using internal::ThrowErrno;
+using detail::ThrowErrno;
 
 class PosixFile : public File {
  public:
@@ -90,9 +90,9 @@ class PosixFile : public File {
   bool LockRange(std::uint64_t offset, std::uint64_t length,
                  Lock lock) override {
     struct flock fl = {};
-    fl.l_type = lock == Lock::kNone     ? F_UNLCK
-                : lock == Lock::kShared ? F_RDLCK
-                                        : F_WRLCK;
+    fl.l_type = lock == Lock::None     ? F_UNLCK
+                : lock == Lock::Shared ? F_RDLCK
+                                       : F_WRLCK;
     fl.l_whence = SEEK_SET;
     fl.l_start = static_cast<off_t>(offset);
     fl.l_len = static_cast<off_t>(length);
@@ -111,9 +111,9 @@ class PosixFile : public File {
     fl.l_start = static_cast<off_t>(offset);
     fl.l_len = static_cast<off_t>(length);
     if (::fcntl(fd_, F_OFD_GETLK, &fl) != 0) ThrowErrno(errno, path_);
-    return fl.l_type == F_UNLCK   ? Lock::kNone
-           : fl.l_type == F_RDLCK ? Lock::kShared
-                                  : Lock::kExclusive;
+    return fl.l_type == F_UNLCK   ? Lock::None
+           : fl.l_type == F_RDLCK ? Lock::Shared
+                                  : Lock::Exclusive;
   }
 
   bool Stamp(FileStamp* out) override {

@@ -27,7 +27,7 @@
 
 namespace glf::platform {
 
-using internal::ThrowErrno;
+using detail::ThrowErrno;
 
 namespace {
 
@@ -61,7 +61,7 @@ Error LinkError(const std::string& db, const std::string& lockPath) {
 }
 
 Error ConflictError(const std::string& db, Lock held) {
-  if (held == Lock::kExclusive) {
+  if (held == Lock::Exclusive) {
     return Error(
         "The database '" + db + "' is opened exclusively by another user.",
         kErrOpenedExclusively);
@@ -85,14 +85,16 @@ std::unique_ptr<File> OpenLockFile(FileSystem& fs, const std::string& lockPath,
   }
 }
 
-bool IsReadOnly(int err) { return err == EACCES || err == EPERM || err == EROFS; }
+bool IsReadOnly(int err) {
+  return err == EACCES || err == EPERM || err == EROFS;
+}
 
 // Removes the lock file when nobody holds a lock on it.
 void RemoveIfUnused(FileSystem& fs, const std::string& lockPath) {
   try {
-    auto file = fs.Open(lockPath, FileSystem::Mode::kReadWrite, 0666,
-                        Links::Refuse);
-    if (file->LockRange(0, 1, Lock::kExclusive) &&
+    auto file =
+        fs.Open(lockPath, FileSystem::Mode::kReadWrite, 0666, Links::Refuse);
+    if (file->LockRange(0, 1, Lock::Exclusive) &&
         SameFile(fs, *file, lockPath)) {
       fs.Delete(lockPath);
     }
@@ -111,19 +113,21 @@ DatabaseLock::DatabaseLock(FileSystem& fs, const std::string& databasePath,
                            Mode mode)
     : fs_(&fs), mode_(mode) {
   const std::string lockPath = LockFilePath(fs, databasePath);
-  const Lock type = mode == Mode::Exclusive ? Lock::kExclusive : Lock::kShared;
+  const Lock type = mode == Mode::Exclusive ? Lock::Exclusive : Lock::Shared;
   int conflicts = 0;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     std::unique_ptr<File> file;
     try {
-      file = OpenLockFile(fs, lockPath, databasePath, FileSystem::Mode::kCreate);
+      file =
+          OpenLockFile(fs, lockPath, databasePath, FileSystem::Mode::kCreate);
     } catch (const Error& e) {
       if (e.SystemCode() == ELOOP) throw;
       if (!IsReadOnly(e.SystemCode())) ThrowErrno(e.SystemCode(), databasePath);
       // Read-only folder (or lock file): see the rule in lockfile.h.
       if (mode == Mode::Exclusive) throw ReadOnlyError(databasePath);
       try {
-        file = OpenLockFile(fs, lockPath, databasePath, FileSystem::Mode::kRead);
+        file =
+            OpenLockFile(fs, lockPath, databasePath, FileSystem::Mode::kRead);
       } catch (const Error& e2) {
         if (e2.SystemCode() == ELOOP) throw;
         ThrowErrno(e2.SystemCode(), databasePath);
@@ -137,14 +141,14 @@ DatabaseLock::DatabaseLock(FileSystem& fs, const std::string& databasePath,
       ThrowErrno(e.SystemCode(), databasePath);
     }
     if (!locked) {
-      Lock held = Lock::kNone;
+      Lock held = Lock::None;
       try {
         held = file->HeldElsewhere(0, 1);
       } catch (const Error&) {
       }
       const bool moved = !SameFile(fs, *file, lockPath);
       file.reset();
-      if (held != Lock::kNone && !moved && ++conflicts > kConflictRetries) {
+      if (held != Lock::None && !moved && ++conflicts > kConflictRetries) {
         throw ConflictError(databasePath, held);
       }
       if (!moved) Pause();
@@ -185,7 +189,7 @@ DatabaseLock& DatabaseLock::operator=(DatabaseLock&& other) noexcept {
 void DatabaseLock::Release() {
   if (!file_) return;
   try {
-    file_->LockRange(0, 1, Lock::kNone);
+    file_->LockRange(0, 1, Lock::None);
   } catch (const Error&) {
   }
   file_.reset();
@@ -206,16 +210,16 @@ bool LockIfFree(FileSystem& fs, const std::string& databasePath,
       if (e.SystemCode() == ELOOP) throw;
       // A lock file we may not write: we can only look.
       try {
-        auto look = OpenLockFile(fs, lockPath, databasePath,
-                                 FileSystem::Mode::kRead);
-        return !look || look->HeldElsewhere(0, 1) == Lock::kNone;
+        auto look =
+            OpenLockFile(fs, lockPath, databasePath, FileSystem::Mode::kRead);
+        return !look || look->HeldElsewhere(0, 1) == Lock::None;
       } catch (const Error& e2) {
         if (e2.SystemCode() == ELOOP) throw;
         return false;
       }
     }
     if (!file) return true;
-    if (!file->LockRange(0, 1, Lock::kExclusive)) {
+    if (!file->LockRange(0, 1, Lock::Exclusive)) {
       const bool moved = !SameFile(fs, *file, lockPath);
       file.reset();
       if (!moved && ++conflicts > kConflictRetries) return false;
@@ -238,10 +242,16 @@ bool IsDatabaseInUse(FileSystem& fs, const std::string& databasePath) {
   // the link's error): nobody holds the database.
   try {
     auto file = fs.Open(lockPath, FileSystem::Mode::kRead, 0666, Links::Refuse);
-    return file->HeldElsewhere(0, 1) != Lock::kNone;
+    return file->HeldElsewhere(0, 1) != Lock::None;
   } catch (const Error&) {
     return false;
   }
+}
+
+bool HeldByAnotherWorkstation(const Error& e) {
+  const int code = e.EngineCode();
+  return code == kErrInUse || code == kErrOpenedExclusively ||
+         code == kErrLocked || e.SystemCode() == EAGAIN;
 }
 
 }  // namespace glf::platform

@@ -25,6 +25,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/error.h"
 #include "platform/filesystem.h"
 
 namespace glf::platform {
@@ -82,5 +83,13 @@ bool LockIfFree(FileSystem& fs, const std::string& databasePath,
 // True when any connection of any process holds the database (its lock file
 // exists and has a lock on it).
 bool IsDatabaseInUse(FileSystem& fs, const std::string& databasePath);
+
+// True when `e` says that another workstation (or program) holds the
+// database, so that waiting may help and a user is told it is in use: the
+// lock's "in use by another user" and "opened exclusively by another user",
+// the engine's own lock conflict (kErrLocked), and a lock file still
+// contended after the retries (EAGAIN). Any other error, an errno that
+// shares one of these numbers included, is not.
+bool HeldByAnotherWorkstation(const Error& e);
 
 }  // namespace glf::platform

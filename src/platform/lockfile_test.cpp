@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <thread>
 #include <vector>
 
@@ -88,6 +89,50 @@ TEST(DatabaseLock, SharedLocksCoexistAndConflictWithExclusive) {
   EXPECT_EQ(TryLock(db, Mode::Exclusive), "");
 }
 
+// The one test of "another workstation holds it" that the repair, the
+// corrections' ledger and the conversion share: the lock's conflicts as
+// raised, the engine's lock conflict and a contended lock file, never an
+// error of another kind that happens to share a number.
+TEST(DatabaseLock, HeldByAnotherWorkstationNamesOnlyTheHoldersErrors) {
+  TestFolder dir;
+  std::string db = dir / "gearloft.mdb";
+  WriteTextFile(platform::PosixFileSystem(), db, "");
+  auto raised = [&](Mode mode) -> Error {
+    try {
+      DatabaseLock lock(platform::PosixFileSystem(), db, mode);
+    } catch (const Error& e) {
+      return e;
+    }
+    return Error("no conflict");
+  };
+  {
+    DatabaseLock shared(platform::PosixFileSystem(), db, Mode::Shared);
+    EXPECT_TRUE(HeldByAnotherWorkstation(raised(Mode::Exclusive)));
+  }
+  {
+    DatabaseLock exclusive(platform::PosixFileSystem(), db, Mode::Exclusive);
+    EXPECT_TRUE(HeldByAnotherWorkstation(raised(Mode::Shared)));
+  }
+  EXPECT_FALSE(HeldByAnotherWorkstation(raised(Mode::Exclusive)));
+
+  const struct {
+    Error error;
+    bool held;
+  } cases[] = {
+      {Error("x", kErrInUse), true},
+      {Error("x", kErrOpenedExclusively), true},
+      {Error("x", kErrLocked), true},
+      {Error::System("x", EAGAIN), true},
+      {Error::System("x", kErrInUse), false},  // an errno, not the engine's
+      {Error("x", static_cast<ErrorNumber>(EAGAIN)), false},  // not an errno
+      {Error::System("x", EACCES), false},
+      {Error::System("x", ELOOP), false},
+      {Error("x"), false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(HeldByAnotherWorkstation(c.error), c.held) << c.error.what();
+}
+
 TEST(DatabaseLock, LockFileGoesWithTheLastHolder) {
   TestFolder dir;
   std::string db = dir / "mgmtdata.mdb";
@@ -102,7 +147,8 @@ TEST(DatabaseLock, LockFileGoesWithTheLastHolder) {
   a.Release();
   EXPECT_FALSE(a.Held());
   EXPECT_TRUE(FileExists(platform::PosixFileSystem(), db + ".ldb"));
-  EXPECT_TRUE(IsDatabaseInUse(platform::PosixFileSystem(), dir / "MgmtData.MDB"));
+  EXPECT_TRUE(
+      IsDatabaseInUse(platform::PosixFileSystem(), dir / "MgmtData.MDB"));
 
   DatabaseLock moved(std::move(b));
   EXPECT_FALSE(b.Held());
@@ -206,7 +252,9 @@ TEST(DatabaseLock, AnotherProcessHoldingTheDatabase) {
     EXPECT_EQ(TryLock(db, Mode::Shared), "");
     EXPECT_EQ(TryLock(db, Mode::Exclusive), InUse(db));
     EXPECT_THROW(DeleteFile(platform::PosixFileSystem(), db), Error);
-    EXPECT_THROW(RenameFile(platform::PosixFileSystem(), db, dir / "shopdata.bak"), Error);
+    EXPECT_THROW(
+        RenameFile(platform::PosixFileSystem(), db, dir / "shopdata.bak"),
+        Error);
     EXPECT_TRUE(FileExists(platform::PosixFileSystem(), db));
   }
   {
@@ -242,7 +290,8 @@ std::string ReadOnlyChecks(const std::string& locked, const std::string& free) {
     // An existing lock file is locked read-only: shared works and is seen.
     DatabaseLock reader(platform::PosixFileSystem(), locked, Mode::Shared);
     if (!reader.Held()) return "shared lock on an existing lock file not held";
-    if (!IsDatabaseInUse(platform::PosixFileSystem(), locked)) return "read-only holder not seen";
+    if (!IsDatabaseInUse(platform::PosixFileSystem(), locked))
+      return "read-only holder not seen";
     if (TryLock(locked, Mode::Exclusive) !=
         "Cannot lock '" + locked + readOnly) {
       return "exclusive on a lock file: " + TryLock(locked, Mode::Exclusive);

@@ -20,11 +20,4 @@ std::string FoldName(std::string_view name);
 // True when two names are equal after FoldName.
 bool NamesEqual(std::string_view a, std::string_view b);
 
-// The ASCII letters of `text` in lower or upper case, every other byte as it
-// is: for words of the utility's own (switches, kinds, file endings), never
-// dependent on the process locale (std::tolower follows the one the window
-// takes from the user's settings).
-std::string AsciiLower(std::string_view text);
-std::string AsciiUpper(std::string_view text);
-
 }  // namespace glf::platform

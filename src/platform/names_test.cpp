@@ -42,23 +42,5 @@ TEST(NamesTest, EqualityFollowsTheFold) {
   EXPECT_TRUE(NamesEqual("", ""));
 }
 
-// The utility's own words change case by ASCII alone: a Latin-1 byte under
-// a Latin-1 locale, or a UTF-8 letter, is never changed (std::tolower would
-// change 0xC4 under such a locale).
-TEST(NamesTest, AsciiCaseLeavesEveryOtherByte) {
-  const struct {
-    std::string in, lower, upper;
-  } cases[] = {
-      {"Gearloft.MDB", "gearloft.mdb", "GEARLOFT.MDB"},
-      {"\xC4rger /x", "\xC4rger /x", "\xC4RGER /X"},
-      {"M\xC3\xBCller", "m\xC3\xBCller", "M\xC3\xBCLLER"},
-      {"", "", ""},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(AsciiLower(c.in), c.lower) << c.in;
-    EXPECT_EQ(AsciiUpper(c.in), c.upper) << c.in;
-  }
-}
-
 }  // namespace
 }  // namespace glf::platform

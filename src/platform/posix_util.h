@@ -6,7 +6,7 @@
 
 #include "platform/error.h"
 
-namespace glf::platform::internal {
+namespace glf::platform::detail {
 
 // The description of a failed call on `path` for an errno value:
 // "File not found: '<path>'.", "Permission denied: '<path>'.",
@@ -16,4 +16,4 @@ std::string ErrnoDescription(int err, const std::string& path);
 // Raises glf::Error with ErrnoDescription(err, path) and the errno as code.
 [[noreturn]] void ThrowErrno(int err, const std::string& path);
 
-}  // namespace glf::platform::internal
+}  // namespace glf::platform::detail

@@ -29,7 +29,7 @@
 
 namespace glf::platform {
 
-using internal::ThrowErrno;
+using detail::ThrowErrno;
 
 namespace {
 

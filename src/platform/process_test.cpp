@@ -22,7 +22,7 @@ using testing::TestFolder;
 // into place so that a reader never sees half of it.
 std::string MakeArgumentWriter(const TestFolder& dir, const std::string& out) {
   std::string script = dir / "ChkData.sh";
-  WriteTextFile(platform::PosixFileSystem(), script, 
+  WriteTextFile(platform::PosixFileSystem(), script,
                 "#!/bin/sh\n"
                 "for a in \"$@\"; do printf '%s\\n' \"$a\" >> '" +
                     out +
@@ -83,7 +83,8 @@ TEST(StartProgram, RaisesWhenTheProgramCannotStart) {
 
   // Executable, but the system cannot run it: the exec failure comes back.
   std::string broken = dir / "broken.exe";
-  WriteTextFile(platform::PosixFileSystem(), broken, "#!/nonexistent/interpreter\n");
+  WriteTextFile(platform::PosixFileSystem(), broken,
+                "#!/nonexistent/interpreter\n");
   ::chmod(broken.c_str(), 0755);
   EXPECT_THROW(StartProgram(broken, {}), Error);
 

@@ -82,8 +82,8 @@ bool CopyAside(FileSystem& fs, const SwapPlan& plan, std::string* error) {
 }  // namespace
 
 std::string SwapNoteText(const SwapNames& names) {
-  std::string text =
-      names.database + "\r\n" + names.kept + "\r\n" + names.replacement + "\r\n";
+  std::string text = names.database + "\r\n" + names.kept + "\r\n" +
+                     names.replacement + "\r\n";
   for (const std::string& line : names.extra) text += line + "\r\n";
   return text;
 }
@@ -132,9 +132,7 @@ SwapOutcome Swap(FileSystem& fs, const SwapPlan& plan) {
   if (aside || !fs.Status(database).exists()) {
     std::string inError;
     if (Attempt(
-            [&] {
-              Move(fs, replacement, database, plan.replacementLock, raw);
-            },
+            [&] { Move(fs, replacement, database, plan.replacementLock, raw); },
             &inError)) {
       out.swapped = true;
       Tell(plan, SwapStep::kSwapped);
@@ -200,7 +198,8 @@ RecoveryOutcome RecoverSwap(FileSystem& fs, const SwapRecovery& r,
   names.database = lines[0];
   names.kept = lines.size() > 1 ? lines[1] : "";
   names.replacement = lines.size() > 2 ? lines[2] : r.defaultReplacement;
-  for (std::size_t i = 3; i < lines.size(); ++i) names.extra.push_back(lines[i]);
+  for (std::size_t i = 3; i < lines.size(); ++i)
+    names.extra.push_back(lines[i]);
   std::string why;
   if (!IsBareName(names.database) || !IsBareName(names.kept) ||
       !IsBareName(names.replacement)) {
@@ -223,8 +222,8 @@ RecoveryOutcome RecoverSwap(FileSystem& fs, const SwapRecovery& r,
   std::string error;
   if (!HoldsFile(fs, database)) {
     if (HoldsFile(fs, replacement)) {
-      swapped = Attempt([&] { Move(fs, replacement, database, &owner); },
-                        &error);
+      swapped =
+          Attempt([&] { Move(fs, replacement, database, &owner); }, &error);
     } else if (HoldsFile(fs, kept)) {
       Attempt([&] { RenameFile(fs, kept, database); }, &error);
     }
@@ -236,16 +235,16 @@ RecoveryOutcome RecoverSwap(FileSystem& fs, const SwapRecovery& r,
   if (!HoldsFile(fs, database)) {
     out.problem = "The interrupted swap of " + names.database +
                   " could not be completed or undone" +
-                  (error.empty() ? "" : " (" + error + ")") +
-                  "; its note " + r.note + " stays.";
+                  (error.empty() ? "" : " (" + error + ")") + "; its note " +
+                  r.note + " stays.";
     return out;
   }
   if (r.finish) Attempt([&] { r.finish(names, swapped); });
   if (Attempt([&] { DeleteFile(fs, note); }, &error)) {
     out.completed = true;
   } else {
-    out.problem = "The swap note " + r.note + " could not be removed (" +
-                  error + ").";
+    out.problem =
+        "The swap note " + r.note + " could not be removed (" + error + ").";
   }
   return out;
 }

@@ -63,12 +63,10 @@ TEST(Swap, TheNewFileTakesTheNameAndTheOldOneIsKept) {
   EXPECT_TRUE(out.swapped) << out.error;
   EXPECT_TRUE(out.intact);
   EXPECT_TRUE(finished);
-  EXPECT_EQ(steps, (std::vector<SwapStep>{SwapStep::kNoted,
-                                          SwapStep::kMovedAside,
-                                          SwapStep::kSwapped,
-                                          SwapStep::kFinished}));
-  EXPECT_EQ(noteAtAside,
-            "gearloft.mdb\r\nGearloft.BAK\r\nNEW.MDB\r\nx\r\n");
+  EXPECT_EQ(steps,
+            (std::vector<SwapStep>{SwapStep::kNoted, SwapStep::kMovedAside,
+                                   SwapStep::kSwapped, SwapStep::kFinished}));
+  EXPECT_EQ(noteAtAside, "gearloft.mdb\r\nGearloft.BAK\r\nNEW.MDB\r\nx\r\n");
   EXPECT_EQ(Read(dir / "gearloft.mdb"), "new");
   EXPECT_EQ(Read(dir / "Gearloft.BAK"), "old");
   EXPECT_FALSE(StatusOf(Disk(), dir / "NOTE.SWP").exists());
@@ -141,9 +139,9 @@ TEST(Swap, RecoveryRefusesANoteItCannotTrust) {
     WriteTextFile(Disk(), dir / "x", "outside");
     if (c.link) {
       WriteTextFile(Disk(), elsewhere / "note", c.note);
-      ASSERT_EQ(::symlink((elsewhere / "note").c_str(),
-                          (dir / "NOTE.SWP").c_str()),
-                0);
+      ASSERT_EQ(
+          ::symlink((elsewhere / "note").c_str(), (dir / "NOTE.SWP").c_str()),
+          0);
     } else {
       WriteTextFile(Disk(), dir / "NOTE.SWP", c.note);
     }

@@ -33,13 +33,7 @@ std::string RepairCommands::TestDatabases() {
     const schema::DatabaseFacts& facts = schema::FactsOf(kMask[i]);
     const std::string path = form_.DataPath(facts.file);
     const bool ok = shell::Try([&] {
-      auto db = form_.engine().OpenDatabase(path);
-      struct Closer {
-        std::shared_ptr<engine::Database>& db;
-        ~Closer() {
-          shell::Try([&] { db->Close(); });
-        }
-      } closer{db};
+      engine::ScopedDatabase db(form_.engine().OpenDatabase(path));
       auto rs =
           db->OpenRecordset(facts.testQuery, engine::RecordsetType::Dynaset);
       rs->Close();

@@ -47,7 +47,9 @@ TEST(AutoRepair, SuccessLogsEveryStepRestartsTheMainApplicationAndEnds) {
                         Case{true, "RivetGH", "RIVET Garage Hub"}}) {
     SCOPED_TRACE(c.program);
     AutoRun run;
-    if (c.privateLabel) platform::WriteTextFile(platform::PosixFileSystem(), run.dir / "rivetgh.ini", "");
+    if (c.privateLabel)
+      platform::WriteTextFile(platform::PosixFileSystem(),
+                              run.dir / "rivetgh.ini", "");
     run.ui.Expect(std::string("Repairs successful.  ") + c.display +
                       " system will now be re-started.",
                   MsgIcon::Information);
@@ -63,12 +65,14 @@ TEST(AutoRepair, SuccessLogsEveryStepRestartsTheMainApplicationAndEnds) {
     EXPECT_EQ(run.form.form.lstAuto.Items, shown);
     for (const char* backup :
          {"Gearloft.BAK", "MgmtData.BAK", "ShopData.BAK", "W_Orders.BAK"}) {
-      EXPECT_TRUE(FileExists(platform::PosixFileSystem(), run.dir / backup)) << backup;
+      EXPECT_TRUE(FileExists(platform::PosixFileSystem(), run.dir / backup))
+          << backup;
     }
     // Started with no arguments.
     const std::string marker = run.dir / (std::string("started-") + c.program);
     ASSERT_TRUE(WaitForFile(marker));
-    EXPECT_EQ(platform::ReadTextFile(platform::PosixFileSystem(), marker), "0\n");
+    EXPECT_EQ(platform::ReadTextFile(platform::PosixFileSystem(), marker),
+              "0\n");
   }
 }
 
@@ -147,7 +151,8 @@ TEST(AutoRepair, DamagedDatabases) {
   {
     AutoRun run;
     shell::testing::DamageFile(run.dir / "shopdata.mdb");
-    const std::string before = platform::ReadTextFile(platform::PosixFileSystem(), run.dir / "shopdata.mdb");
+    const std::string before = platform::ReadTextFile(
+        platform::PosixFileSystem(), run.dir / "shopdata.mdb");
     run.ui.Expect(kFailureMessage, MsgIcon::Critical);
     run.Start("1111 /X");
     const Lines_t log = run.Log();
@@ -159,7 +164,9 @@ TEST(AutoRepair, DamagedDatabases) {
     EXPECT_EQ(log[7], "mgmtdata.mdb repaired successfully");
     EXPECT_EQ(log[8], "w_orders.mdb repaired successfully");
     EXPECT_EQ(log[9], "Unable to repair shopdata.mdb");
-    EXPECT_EQ(platform::ReadTextFile(platform::PosixFileSystem(), run.dir / "shopdata.mdb"), before);
+    EXPECT_EQ(platform::ReadTextFile(platform::PosixFileSystem(),
+                                     run.dir / "shopdata.mdb"),
+              before);
     EXPECT_FALSE(run.form.Ended());
   }
 }

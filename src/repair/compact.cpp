@@ -21,6 +21,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "base/text.h"
 #include "platform/files.h"
 #include "platform/lockfile.h"
 #include "platform/swap.h"
@@ -135,10 +136,7 @@ RepairCommands::TempLock RepairCommands::LockTempFile(const std::string& folder,
       return TempLock::Held;
     } catch (const glf::Error& e) {
       *error = e.Description();
-      const bool busy = e.EngineCode() == kErrInUse ||
-                        e.EngineCode() == kErrOpenedExclusively ||
-                        e.SystemCode() == EAGAIN;
-      if (!busy) return TempLock::Failed;
+      if (!platform::HeldByAnotherWorkstation(e)) return TempLock::Failed;
     }
     if (!wait || f.clock().MonotonicSeconds() - start >= tempLockWaitSeconds) {
       return TempLock::Busy;
@@ -393,7 +391,8 @@ void RepairCommands::RecoverAtStart() {
     if (!out.problem.empty()) form_.WriteErrorLog(out.problem);
     if (!out.found || out.completed) {
       Try([&] {
-        for (const std::string& name : platform::FindFiles(fs, folder, "DBF*.*"))
+        for (const std::string& name :
+             platform::FindFiles(fs, folder, "DBF*.*"))
           Try([&] { platform::DeleteFile(fs, folder + name); });
         if (platform::StatusOf(fs, folder + kConvertCopy).exists())
           platform::DeleteFile(fs, folder + kConvertCopy);
@@ -413,7 +412,7 @@ void RepairCommands::RemoveCompactionLeftovers(const std::string& folder,
   // is whole under its own name: the note is gone) and the engine's
   // unfinished copy and its journal.
   platform::FileSystem& fs = Fs();
-  Try([&] { 
+  Try([&] {
     if (platform::StatusOf(fs, folder + kTempName).exists())
       platform::DeleteHeldFile(fs, folder + kTempName, tempLock);
   });

@@ -51,7 +51,8 @@ TEST_F(RepairTest, FreeBackupNameTakesTheFirstNameThatCanBeFreed) {
     }
     EXPECT_EQ(commands().FreeBackupName("Gearloft.BAK"), c.expected);
     EXPECT_FALSE(FileExists(platform::PosixFileSystem(), Path(c.expected)));
-    for (const char* name : c.held) EXPECT_TRUE(FileExists(platform::PosixFileSystem(), Path(name)));
+    for (const char* name : c.held)
+      EXPECT_TRUE(FileExists(platform::PosixFileSystem(), Path(name)));
   }
   EXPECT_EQ(commands().FreeBackupName("NoDot"), "NoDot");
 }
@@ -79,7 +80,8 @@ TEST_F(RepairTest, BackupHeldByAnotherProgramMovesToANumberedName) {
 
 TEST_F(RepairTest, LeftoverTemporaryFileIsReplaced) {
   StartShop();
-  platform::WriteTextFile(platform::PosixFileSystem(), Path("glf-temp.mdb"), "left from a failed run");
+  platform::WriteTextFile(platform::PosixFileSystem(), Path("glf-temp.mdb"),
+                          "left from a failed run");
   ui.AllowUnexpected(true);
   Repair(ControlId::optShopData);
   EXPECT_EQ(ui.messages.back().text, "Compacting complete.");
@@ -95,9 +97,8 @@ TEST_F(RepairTest, FailedRenamesLeaveTheOldFileUnderItsName) {
   StartShop();
   AddCustomers(Path("gearloft.mdb"), 20);
   int corrections = 0;
-  commands().corrections.AfterCompactionOf(schema::Kind::Gearloft) = [&](RepairRun&) {
-    ++corrections;
-  };
+  commands().corrections.AfterCompactionOf(schema::Kind::Gearloft) =
+      [&](RepairRun&) { ++corrections; };
   struct Case {
     const char* name;
     SwapStep at;  // where the other program acts
@@ -106,7 +107,10 @@ TEST_F(RepairTest, FailedRenamesLeaveTheOldFileUnderItsName) {
   };
   const Case cases[] = {
       {"first rename", SwapStep::Noted,
-       [&] { platform::WriteTextFile(platform::PosixFileSystem(), Path("Gearloft.BAK"), "not ours"); },
+       [&] {
+         platform::WriteTextFile(platform::PosixFileSystem(),
+                                 Path("Gearloft.BAK"), "not ours");
+       },
        "GLF-TEMP.MDB"},
       {"second rename", SwapStep::MovedAside,
        [&] {
@@ -212,7 +216,8 @@ TEST_F(RepairTest, KilledAtAnyMomentOfACompaction) {
     }
     if (c.step < 0) {
       // Kill it as soon as the copy is being written (or when it is done).
-      while (!FileExists(platform::PosixFileSystem(), Path("GLF-TEMP.MDB.compact-tmp")) &&
+      while (!FileExists(platform::PosixFileSystem(),
+                         Path("GLF-TEMP.MDB.compact-tmp")) &&
              !FileExists(platform::PosixFileSystem(), Path("GLF-TEMP.MDB")) &&
              ::waitpid(child, nullptr, WNOHANG) == 0) {
       }

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <vector>
 
+#include "base/text.h"
 #include "repair/repair_commands.h"
 #include "schema/standard_queries.h"
 #include "shell/guard.h"
@@ -17,12 +18,6 @@ using shell::MsgIcon;
 using shell::Try;
 
 namespace {
-
-std::string Trim(const std::string& s) {
-  const auto begin = s.find_first_not_of(' ');
-  if (begin == std::string::npos) return "";
-  return s.substr(begin, s.find_last_not_of(' ') - begin + 1);
-}
 
 // The databases in the order the reset command looks at their options, with
 // the name (bare, in the working folder) it removes the queries from; it
@@ -93,7 +88,7 @@ void RepairCommands::ResetQueryDefs() {
     return;
   }
   if (form_.form.optOther.Value) {
-    run.OtherDbName = Trim(form_.form.txtOther.Text);
+    run.OtherDbName = base::TrimSpaces(form_.form.txtOther.Text);
     if (run.OtherDbName.empty()) {
       Failed("No database name was entered.", false);
       ui.Beep();

@@ -18,9 +18,9 @@
 #include <algorithm>
 #include <cctype>
 
+#include "base/text.h"
 #include "platform/files.h"
 #include "platform/lockfile.h"
-#include "platform/names.h"
 #include "repair/repair_commands.h"
 #include "repair/salvage_report.h"
 #include "shell/guard.h"
@@ -35,12 +35,6 @@ using shell::MsgIcon;
 using shell::Try;
 
 namespace {
-
-std::string Trim(const std::string& s) {
-  const auto begin = s.find_first_not_of(' ');
-  if (begin == std::string::npos) return "";
-  return s.substr(begin, s.find_last_not_of(' ') - begin + 1);
-}
 
 // Enables cmdClose when the command leaves, however it leaves.
 class CloseButtonGuard {
@@ -93,7 +87,7 @@ void RepairCommands::cmdRepair_Click() {
   RecoverInterruptedSwap();
 
   if (form_.form.optOther.Value) {
-    run.OtherDbName = Trim(form_.form.txtOther.Text);
+    run.OtherDbName = base::TrimSpaces(form_.form.txtOther.Text);
     if (run.OtherDbName.empty()) {
       Failed("No database name was entered.", false);
       ui.Beep();
@@ -105,7 +99,7 @@ void RepairCommands::cmdRepair_Click() {
       return;
     }
     ui.SetWaitPointer(true);
-    if (platform::AsciiLower(form_.form.txtOther.Text) == "*.arc") {
+    if (base::AsciiLower(form_.form.txtOther.Text) == "*.arc") {
       ArchivePass();
       return;
     }

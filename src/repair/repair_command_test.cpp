@@ -40,7 +40,8 @@ void MakeWorkOrders(const std::string& path) {
   platform::testing::TestFolder scratch;
   engine::DBEngine engine;
   shell::testing::BuildDatabase(engine, scratch.Path(), schema::Kind::WOrders);
-  platform::RenameFile(platform::PosixFileSystem(), scratch / "w_orders.mdb", path);
+  platform::RenameFile(platform::PosixFileSystem(), scratch / "w_orders.mdb",
+                       path);
 }
 
 TEST_F(RepairTest, RepairsCompactsAndKeepsABackupOfEachDatabase) {
@@ -55,7 +56,8 @@ TEST_F(RepairTest, RepairsCompactsAndKeepsABackupOfEachDatabase) {
     EXPECT_EQ(RowCount(Path(c.backup), c.table), 1);
     EXPECT_EQ(QueryNames(Path(c.file)).size(), c.standardQueries);
     // The database keeps its own file name, the temporary file is gone.
-    EXPECT_EQ(platform::FileNameOf(platform::ResolvePath(platform::PosixFileSystem(), Path(c.file))),
+    EXPECT_EQ(platform::FileNameOf(platform::ResolvePath(
+                  platform::PosixFileSystem(), Path(c.file))),
               c.file);
     EXPECT_FALSE(FileExists(platform::PosixFileSystem(), Path("GLF-TEMP.MDB")));
     EXPECT_FALSE(FileExists(platform::PosixFileSystem(), Path("GLF-TEMP.SWP")));
@@ -107,7 +109,9 @@ TEST_F(RepairTest, EarlyExitsTouchNothingAndEnableClose) {
     EXPECT_EQ(commands().LastRepairedDb(), "");
   }
   EXPECT_EQ(ui.focusCalls.back(), ControlId::txtOther);
-  EXPECT_TRUE(platform::FindFiles(platform::PosixFileSystem(), dir.Path(), "*.BAK").empty());
+  EXPECT_TRUE(
+      platform::FindFiles(platform::PosixFileSystem(), dir.Path(), "*.BAK")
+          .empty());
 }
 
 // A database another process holds (shared or exclusively) is reported and
@@ -219,7 +223,8 @@ TEST_F(RepairTest, ArchivePassRepairsAndCompactsEveryArchive) {
   StartShop();
   const char* archives[] = {"one.arc", "TWO.ARC", "three.Arc"};
   for (const char* name : archives) MakeWorkOrders(Path(name));
-  platform::WriteTextFile(platform::PosixFileSystem(), Path("notes.arc.txt"), "not an archive");
+  platform::WriteTextFile(platform::PosixFileSystem(), Path("notes.arc.txt"),
+                          "not an archive");
 
   // The progress shown while each archive is compacted, rounded.
   std::vector<int> progress;
@@ -243,7 +248,10 @@ TEST_F(RepairTest, ArchivePassRepairsAndCompactsEveryArchive) {
     EXPECT_EQ(RowCount(Path(name), "Orders"), 1);
     EXPECT_EQ(QueryNames(Path(name)).size(), 10u);
   }
-  EXPECT_EQ(platform::FindFiles(platform::PosixFileSystem(), dir.Path(), "Other.*").size(), 1u);
+  EXPECT_EQ(
+      platform::FindFiles(platform::PosixFileSystem(), dir.Path(), "Other.*")
+          .size(),
+      1u);
 
   // The next repair is an ordinary one again.
   ui.Expect(kRepairComplete, MsgIcon::Information);
@@ -282,7 +290,8 @@ TEST_F(RepairTest, OtherDatabaseNames) {
   EXPECT_EQ(QueryNames(outside).size(), 10u);
   EXPECT_EQ(RowCount(outside, "Orders"), 1);
   EXPECT_EQ(RowCount(elsewhere / "Other.BAK", "Orders"), 1);
-  EXPECT_FALSE(FileExists(platform::PosixFileSystem(), elsewhere / "GLF-TEMP.MDB"));
+  EXPECT_FALSE(
+      FileExists(platform::PosixFileSystem(), elsewhere / "GLF-TEMP.MDB"));
   EXPECT_EQ(FileBytes(Path("Other.BAK")), dataBackup);
   EXPECT_EQ(RowCount(Path("w_orders.mdb"), "Orders"), 1);
 
@@ -301,9 +310,12 @@ TEST_F(RepairTest, CorrectionHooksRunInOrderAndTheirCountIsLogged) {
   CorrectionHooks& hooks = commands().corrections;
   hooks.RepairRecomm = [&](RepairRun&) {
     calls.push_back("RepairRecomm");
-    EXPECT_FALSE(FileExists(platform::PosixFileSystem(), Path("Gearloft.BAK")));  // before compacting
+    EXPECT_FALSE(FileExists(platform::PosixFileSystem(),
+                            Path("Gearloft.BAK")));  // before compacting
   };
-  hooks.ResolveNullPrices = [&](RepairRun&) { calls.push_back("ResolveNullPrices"); };
+  hooks.ResolveNullPrices = [&](RepairRun&) {
+    calls.push_back("ResolveNullPrices");
+  };
   const std::pair<Target, std::string> sets[] = {
       {schema::Kind::Gearloft, "gearloft"},
       {schema::Kind::MgmtData, "mgmtdata"},
@@ -314,7 +326,8 @@ TEST_F(RepairTest, CorrectionHooksRunInOrderAndTheirCountIsLogged) {
     hooks.AfterCompactionOf(target) = [&, name = name](RepairRun& run) {
       calls.push_back("after " + name);
       if (name == "gearloft") {
-        EXPECT_TRUE(FileExists(platform::PosixFileSystem(), Path("Gearloft.BAK")));
+        EXPECT_TRUE(
+            FileExists(platform::PosixFileSystem(), Path("Gearloft.BAK")));
         run.NullFixCount = 3;
       }
     };

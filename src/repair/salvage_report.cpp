@@ -25,8 +25,6 @@ std::string Figures(std::int64_t saved, std::int64_t setAside,
   return text;
 }
 
-bool IsCatalog(const std::string& table) { return table.rfind("MSys", 0) == 0; }
-
 }  // namespace
 
 std::string SalvageSummary(const std::string& database,
@@ -36,7 +34,7 @@ std::string SalvageSummary(const std::string& database,
   bool unknown = false;
   std::string tables;
   for (const auto& t : report.Tables) {
-    if (!IsCatalog(t.Table)) saved += t.Saved;
+    if (!engine::IsCatalogTableName(t.Table)) saved += t.Saved;
     setAside += t.SetAside;
     lost += t.Lost;
     unknown |= t.LostUnknown;

@@ -52,6 +52,14 @@ TEST(SalvageSummary, WhatIsSaidAndWhen) {
        "unknown number more; Orders: 5 saved, an unknown number lost). Table "
        "'Orders': 1 pages of its tree could not be read; an unknown number of "
        "rows on them were lost."},
+      {"catalog tables in any case are not the shop's rows",
+       true,
+       {{"MSYSTABLES", 12, 0, 0},
+        {"msysFields", 40, 0, 0},
+        {"Customer", 180, 3, 0}},
+       {},
+       "The repair of shop.mdb salvaged a damaged file: 180 rows saved, 3 set "
+       "aside in its table MSysSalvaged (Customer: 180 saved, 3 set aside)."},
       {"a page that could not be read",
        true,
        healthy,

@@ -40,8 +40,10 @@ ino_t Inode(const std::string& path) {
 TEST_F(RepairTest, AnotherRunsTemporaryFileIsWaitedForThenReportedInUse) {
   StartShop();
   commands().tempLockWaitSeconds = 2;
-  platform::WriteTextFile(platform::PosixFileSystem(), Path("GLF-TEMP.MDB"), "the other run's copy");
-  platform::WriteTextFile(platform::PosixFileSystem(), Path("GLF-TEMP.SWP"), "gearloft.mdb\r\nX.BAK\r\n");
+  platform::WriteTextFile(platform::PosixFileSystem(), Path("GLF-TEMP.MDB"),
+                          "the other run's copy");
+  platform::WriteTextFile(platform::PosixFileSystem(), Path("GLF-TEMP.SWP"),
+                          "gearloft.mdb\r\nX.BAK\r\n");
   Holder other(Path("GLF-TEMP.MDB"), DatabaseLock::Mode::Exclusive);
   const ino_t before = Inode(Path("gearloft.mdb"));
   const double start = clock.MonotonicSeconds();
@@ -75,7 +77,7 @@ TEST_F(RepairTest, LeftoverSwapIsCompletedOnlyByTheLocksHolder) {
   StartShop();
   ASSERT_EQ(
       ::rename(Path("gearloft.mdb").c_str(), Path("GLF-TEMP.MDB").c_str()), 0);
-  platform::WriteTextFile(platform::PosixFileSystem(), Path("GLF-TEMP.SWP"), 
+  platform::WriteTextFile(platform::PosixFileSystem(), Path("GLF-TEMP.SWP"),
                           "gearloft.mdb\r\nGearloft.BAK\r\n");
   {
     Holder other(Path("GLF-TEMP.MDB"), DatabaseLock::Mode::Exclusive);
@@ -90,8 +92,9 @@ TEST_F(RepairTest, LeftoverSwapIsCompletedOnlyByTheLocksHolder) {
 
   // A note that names a file outside its folder is not ours: left alone.
   platform::testing::TestFolder outside;
-  platform::WriteTextFile(platform::PosixFileSystem(), outside / "x.mdb", "keep");
-  platform::WriteTextFile(platform::PosixFileSystem(), Path("GLF-TEMP.SWP"), 
+  platform::WriteTextFile(platform::PosixFileSystem(), outside / "x.mdb",
+                          "keep");
+  platform::WriteTextFile(platform::PosixFileSystem(), Path("GLF-TEMP.SWP"),
                           outside / "y.mdb\r\n" + outside / "x.mdb\r\n");
   commands().RecoverInterruptedSwap();
   EXPECT_FALSE(FileExists(platform::PosixFileSystem(), outside / "y.mdb"));
@@ -141,7 +144,8 @@ TEST_F(RepairTest, SwapNeverStartsWithoutItsNote) {
   for (bool dangling : {false, true}) {
     SCOPED_TRACE(dangling ? "dangling link" : "link to a file");
     ::unlink(target.c_str());
-    if (!dangling) platform::WriteTextFile(platform::PosixFileSystem(), target, "outside");
+    if (!dangling)
+      platform::WriteTextFile(platform::PosixFileSystem(), target, "outside");
     ASSERT_EQ(::symlink(target.c_str(), Path("GLF-TEMP.SWP").c_str()), 0);
     const ino_t before = Inode(Path("w_orders.mdb"));
     ui.Expect(kRepairComplete, MsgIcon::Information);
@@ -189,19 +193,23 @@ TEST_F(RepairTest, AStartRemovesWhatKilledRunsLeft) {
     bool goes;
   };
   const std::vector<Left> left = {
-      {"GLF-TEMP.MDB", true},     {"GLF-TEMP.MDB.compact-tmp", true},
+      {"GLF-TEMP.MDB", true},
+      {"GLF-TEMP.MDB.compact-tmp", true},
       {"GLF-TEMP.MDB.compact-tmp-journal", true},
-      {"DBF1_32.mdb", true},      {"DBF0_SV.mdb", true},
-      {"GLF-CONV.CPY", true},     {deadTemp, true},
-      {liveTemp, false},          {otherHost, false},
+      {"DBF1_32.mdb", true},
+      {"DBF0_SV.mdb", true},
+      {"GLF-CONV.CPY", true},
+      {deadTemp, true},
+      {liveTemp, false},
+      {otherHost, false},
   };
   for (const Left& l : left)
     platform::WriteTextFile(platform::PosixFileSystem(), Path(l.name), "x");
   Start("");
   for (const Left& l : left) {
-    EXPECT_EQ(platform::StatusOf(platform::PosixFileSystem(), Path(l.name))
-                  .exists(),
-              !l.goes)
+    EXPECT_EQ(
+        platform::StatusOf(platform::PosixFileSystem(), Path(l.name)).exists(),
+        !l.goes)
         << l.name;
   }
 }

@@ -11,13 +11,10 @@
 #include <memory>
 
 #include "platform/files.h"
-#include "schema/close_guard.h"
 #include "schema/null_field_sets.h"
 
 namespace glf::schema {
 namespace {
-
-using detail::CloseOnExit;
 
 // The locale text of the engine's General sort order.
 constexpr const char* kLocale = ";LANGID=0x0409;CP=1252;COUNTRY=0";
@@ -63,7 +60,7 @@ void BuildDatabase(Kind kind, BuildContext& ctx,
     if (ctx.showMessage) ctx.showMessage("Could not create database");
     return;
   }
-  CloseOnExit closer(db);
+  engine::ScopedDatabase closer(db);
 
   // 5. The tables in schema order.
   for (const Table& table : schema.Tables) {

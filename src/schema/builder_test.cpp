@@ -152,7 +152,8 @@ TEST_F(BuilderTest, OldWorkFileOfTheDataFolderIsReplaced) {
   db->Close();
 
   // The work-orders builder replaces whatever stands at its own target.
-  platform::WriteTextFile(platform::PosixFileSystem(), folder_ / "Archive-work.mdb", "not a database");
+  platform::WriteTextFile(platform::PosixFileSystem(),
+                          folder_ / "Archive-work.mdb", "not a database");
   W_Orders16::BuildDatabase(ctx, folder_ / "Archive-work.mdb");
   auto wo = engine_.OpenDatabase(folder_ / "Archive-work.mdb");
   testing::ExpectStructure(*wo, SchemaOf(Kind::WOrders));
@@ -163,16 +164,22 @@ TEST_F(BuilderTest, OtherTargetThatExistsMakesTheCreationFail) {
   for (const Module& m : {kModules[0], kModules[1], kModules[2]}) {
     SCOPED_TRACE(KindName(m.kind));
     // The fixed name of the data folder is still deleted ...
-    platform::WriteTextFile(platform::PosixFileSystem(), folder_ / FixedOldFileName(m.kind), "old");
+    platform::WriteTextFile(platform::PosixFileSystem(),
+                            folder_ / FixedOldFileName(m.kind), "old");
     // ... but an older file at the other target stays and stops the build.
-    platform::WriteTextFile(platform::PosixFileSystem(), folder_ / "Elsewhere.mdb", "old");
+    platform::WriteTextFile(platform::PosixFileSystem(),
+                            folder_ / "Elsewhere.mdb", "old");
     BuildContext ctx = Context();
     EXPECT_THROW(m.build(ctx, folder_ / "Elsewhere.mdb"), Error);
-    EXPECT_FALSE(platform::FileExists(platform::PosixFileSystem(), folder_ / FixedOldFileName(m.kind)));
-    EXPECT_EQ(platform::ReadTextFile(platform::PosixFileSystem(), folder_ / "Elsewhere.mdb"), "old");
+    EXPECT_FALSE(platform::FileExists(platform::PosixFileSystem(),
+                                      folder_ / FixedOldFileName(m.kind)));
+    EXPECT_EQ(platform::ReadTextFile(platform::PosixFileSystem(),
+                                     folder_ / "Elsewhere.mdb"),
+              "old");
     // Emptied before the failure; no table was begun.
     EXPECT_TRUE(names_.empty());
-    platform::DeleteFile(platform::PosixFileSystem(), folder_ / "Elsewhere.mdb");
+    platform::DeleteFile(platform::PosixFileSystem(),
+                         folder_ / "Elsewhere.mdb");
   }
 }
 

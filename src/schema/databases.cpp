@@ -1,6 +1,6 @@
 #include "schema/databases.h"
 
-#include "platform/names.h"
+#include "base/text.h"
 
 namespace glf::schema {
 
@@ -29,7 +29,7 @@ const DatabaseFacts& FactsOf(Kind kind) {
 const char* KindName(Kind kind) { return FactsOf(kind).toolName; }
 
 bool ParseKind(const std::string& text, Kind* kind) {
-  const std::string lower = platform::AsciiLower(text);
+  const std::string lower = base::AsciiLower(text);
   for (const DatabaseFacts& d : Databases()) {
     if (lower == d.toolName) {
       *kind = d.kind;

@@ -9,6 +9,7 @@
 #include <cctype>
 #include <stdexcept>
 
+#include "base/text.h"
 #include "schema/schema_data.h"
 
 namespace glf::schema {

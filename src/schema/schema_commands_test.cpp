@@ -22,10 +22,12 @@ TEST(SchemaCommands, BuildPrintsTheTablesInTheOrderBuilt) {
             "Orders\nParts\nPayments\nQuotes\nSubs\nSurcharges\nTasks\n"
             "Techs\n");
   EXPECT_EQ(err.str(), "");
-  EXPECT_TRUE(platform::FileExists(platform::PosixFileSystem(), folder / "DBF4_16.mdb"));
+  EXPECT_TRUE(platform::FileExists(platform::PosixFileSystem(),
+                                   folder / "DBF4_16.mdb"));
 
   // The data folder is PATH's folder: its fixed old file goes.
-  platform::WriteTextFile(platform::PosixFileSystem(), folder / "dbf2_16.mdb", "old");
+  platform::WriteTextFile(platform::PosixFileSystem(), folder / "dbf2_16.mdb",
+                          "old");
   std::ostringstream out2;
   EXPECT_EQ(BuildCommand(Kind::MgmtData, folder / "DBF2_16.MDB", out2, err), 0);
   EXPECT_EQ(out2.str().substr(0, 12), "Allocations\n");
@@ -39,14 +41,17 @@ TEST(SchemaCommands, TemplatesWritesTheFourFiles) {
   EXPECT_EQ(TemplatesCommand(dir, false, out), 0);
   for (const char* name :
        {"Gearloft.db", "MgmtData.db", "ShopData.db", "W_Orders.db"}) {
-    EXPECT_TRUE(platform::FileExists(platform::PosixFileSystem(), folder / name)) << name;
+    EXPECT_TRUE(
+        platform::FileExists(platform::PosixFileSystem(), folder / name))
+        << name;
     EXPECT_NE(out.str().find(folder / name), std::string::npos) << name;
   }
 
   // Existing templates are replaced only with --force; without it none of
   // the four is touched.
   platform::DeleteFile(platform::PosixFileSystem(), folder / "Gearloft.db");
-  platform::WriteTextFile(platform::PosixFileSystem(), folder / "shopdata.DB", "a shop's own copy");
+  platform::WriteTextFile(platform::PosixFileSystem(), folder / "shopdata.DB",
+                          "a shop's own copy");
   try {
     TemplatesCommand(dir, false, out);
     ADD_FAILURE() << "templates overwrote existing files";
@@ -55,12 +60,16 @@ TEST(SchemaCommands, TemplatesWritesTheFourFiles) {
                                    "' already exists; --force replaces the "
                                    "templates.");
   }
-  EXPECT_FALSE(platform::FileExists(platform::PosixFileSystem(), folder / "Gearloft.db"));
-  EXPECT_EQ(platform::ReadTextFile(platform::PosixFileSystem(), folder / "shopdata.DB"),
+  EXPECT_FALSE(platform::FileExists(platform::PosixFileSystem(),
+                                    folder / "Gearloft.db"));
+  EXPECT_EQ(platform::ReadTextFile(platform::PosixFileSystem(),
+                                   folder / "shopdata.DB"),
             "a shop's own copy");
   EXPECT_EQ(TemplatesCommand(dir, true, out), 0);
-  EXPECT_TRUE(platform::FileExists(platform::PosixFileSystem(), folder / "Gearloft.db"));
-  EXPECT_NE(platform::ReadTextFile(platform::PosixFileSystem(), folder / "ShopData.db"),
+  EXPECT_TRUE(platform::FileExists(platform::PosixFileSystem(),
+                                   folder / "Gearloft.db"));
+  EXPECT_NE(platform::ReadTextFile(platform::PosixFileSystem(),
+                                   folder / "ShopData.db"),
             "a shop's own copy");
 }
 

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "platform/names.h"
+#include "base/text.h"
 
 namespace glf::schema {
 
@@ -57,9 +57,9 @@ const std::vector<StandardQuery>& StandardQueriesOf(Kind kind) {
 }
 
 const std::vector<StandardQuery>& StandardQueriesOf(const std::string& file) {
-  const std::string upper = platform::AsciiUpper(file);
+  const std::string upper = base::AsciiUpper(file);
   for (const DatabaseFacts& d : Databases()) {
-    if (upper == platform::AsciiUpper(d.file)) return StandardQueriesOf(d.kind);
+    if (upper == base::AsciiUpper(d.file)) return StandardQueriesOf(d.kind);
   }
   static const std::vector<StandardQuery> kNone;
   return kNone;

@@ -9,16 +9,15 @@
 #include <charconv>
 #include <memory>
 
+#include "base/civil_date.h"
+#include "base/numbers.h"
 #include "platform/error.h"
 #include "platform/files.h"
-#include "schema/close_guard.h"
 #include "schema/null_field_sets.h"
 #include "schema/samples_data.h"
 
 namespace glf::schema {
 namespace {
-
-using detail::CloseOnExit;
 
 using engine::FieldType;
 using engine::Value;
@@ -34,16 +33,6 @@ std::vector<std::string> SplitCells(const std::string& text) {
     if (bar == std::string::npos) return cells;
     start = bar + 1;
   }
-}
-
-// Days from 1 Jan 1970 of a proleptic Gregorian date.
-long DaysFromCivil(long y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const long era = (y >= 0 ? y : y - 399) / 400;
-  const unsigned yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<long>(doe) - 719468;
 }
 
 bool ReadInt(const std::string& s, std::size_t pos, std::size_t len, int* out) {
@@ -74,8 +63,8 @@ bool ReadDate(const std::string& s, double* serial) {
   }
   double time = 0;
   if (s.size() > 10 && (s[10] != ' ' || !ReadTime(s, 11, &time))) return false;
-  *serial = static_cast<double>(DaysFromCivil(y, m, d) -
-                                DaysFromCivil(1899, 12, 30)) +
+  *serial = static_cast<double>(base::DaysFromCivil(y, m, d) -
+                                base::DaysFromCivil(1899, 12, 30)) +
             time;
   return true;
 }
@@ -110,7 +99,7 @@ Value CellValue(const Field& field, const std::string& cell,
     case FieldType::Double:
     case FieldType::Currency: {
       double v = 0;
-      if (!engine::ParseDecimal(cell, &v)) throw bad();
+      if (!base::ParseDecimal(cell, &v)) throw bad();
       return field.Type == FieldType::Currency ? Value::FromCurrency(v)
                                                : Value(v);
     }
@@ -121,28 +110,6 @@ Value CellValue(const Field& field, const std::string& cell,
     }
     default:
       throw bad();
-  }
-}
-
-Value DefaultValue(const Field& field) {
-  switch (field.Type) {
-    case FieldType::Text:
-      return field.ZeroLengthText == ZeroLength::kAllowed ? Value("")
-                                                          : Value::Null();
-    case FieldType::Memo:
-      return Value("");
-    case FieldType::Boolean:
-      return Value(false);
-    case FieldType::DateTime:
-    case FieldType::LongBinary:
-      return Value::Null();
-    case FieldType::Currency:
-      return Value::CurrencyUnits(0);
-    case FieldType::Single:
-    case FieldType::Double:
-      return Value(0.0);
-    default:
-      return Value(0);
   }
 }
 
@@ -166,7 +133,9 @@ std::vector<Value> SampleRowValues(const Table& table,
                                    const SampleTable& samples,
                                    std::size_t row) {
   std::vector<Value> values;
-  for (const Field& f : table.Fields) values.push_back(DefaultValue(f));
+  for (const Field& f : table.Fields)
+    values.push_back(engine::DefaultValueOf(
+        f.Type, f.ZeroLengthText == ZeroLength::kAllowed));
 
   const std::vector<std::string> columns = SplitCells(samples.Columns);
   const std::vector<std::string> cells = SplitCells(samples.Rows.at(row));
@@ -199,7 +168,7 @@ void WriteTemplate(engine::DBEngine& engine, Kind kind,
   std::shared_ptr<engine::Database> db =
       engine.CreateDatabase(path, kLocale, engine::kFormatOption32);
   if (!db) throw Error("Could not create database");
-  CloseOnExit closer(db);
+  engine::ScopedDatabase closer(db);
 
   for (const Table& table : schema.Tables) {
     // 3.

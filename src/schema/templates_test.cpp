@@ -119,7 +119,8 @@ TEST(Templates, NewerStructureHoldsWhatTheOldOneCannot) {
 TEST(Templates, WritingAgainReplacesTheFile) {
   TestFolder folder;
   engine::DBEngine engine;
-  platform::WriteTextFile(platform::PosixFileSystem(), folder / "ShopData.db", "old");
+  platform::WriteTextFile(platform::PosixFileSystem(), folder / "ShopData.db",
+                          "old");
   WriteTemplate(engine, Kind::ShopData, folder / "ShopData.db");
   WriteTemplate(engine, Kind::ShopData, folder / "ShopData.db");
   auto db = engine.OpenDatabase(folder / "ShopData.db");

@@ -39,18 +39,22 @@ TEST_F(MainFormTest, HealthyShopShowsNothing) {
   EXPECT_TRUE(form.form.optGearloft.Value);
   EXPECT_FALSE(form.form.cmdMileage.Visible);
   EXPECT_FALSE(form.form.cmdSource.Visible);
-  EXPECT_FALSE(platform::FileExists(platform::PosixFileSystem(), dir / "repair.log"));
+  EXPECT_FALSE(
+      platform::FileExists(platform::PosixFileSystem(), dir / "repair.log"));
   // Each check leaves its Data control detached and the file free.
   for (const schema::DatabaseFacts& info : schema::Databases()) {
     EXPECT_EQ(form.DataControlOf(info.kind).DatabaseName, "");
     EXPECT_EQ(form.DataControlOf(info.kind).database(), nullptr);
-    EXPECT_FALSE(platform::IsDatabaseInUse(platform::PosixFileSystem(), dir / info.file)) << info.file;
+    EXPECT_FALSE(
+        platform::IsDatabaseInUse(platform::PosixFileSystem(), dir / info.file))
+        << info.file;
   }
 }
 
 TEST_F(MainFormTest, FailuresReportedInEvaluationOrderAndLastOptionSelected) {
   BuildShop(dir.Path());
-  platform::DeleteFile(platform::PosixFileSystem(), dir / "gearloft.mdb");  // missing
+  platform::DeleteFile(platform::PosixFileSystem(),
+                       dir / "gearloft.mdb");  // missing
   DamageFile(dir / "shopdata.mdb");            // damaged
   ui.Expect(
       "Upon preliminary evaluation, the Gearloft.MDB file requires "
@@ -63,7 +67,8 @@ TEST_F(MainFormTest, FailuresReportedInEvaluationOrderAndLastOptionSelected) {
   Start("");
   EXPECT_TRUE(form.form.optShopData.Value);
   EXPECT_FALSE(form.form.optGearloft.Value);
-  EXPECT_FALSE(platform::FileExists(platform::PosixFileSystem(), dir / "repair.log"));
+  EXPECT_FALSE(
+      platform::FileExists(platform::PosixFileSystem(), dir / "repair.log"));
   // Without gearloft.mdb both markers count as missing.
   EXPECT_TRUE(form.form.cmdMileage.Visible);
   EXPECT_TRUE(form.form.cmdSource.Visible);
@@ -133,7 +138,8 @@ TEST_F(MainFormTest, AutomaticModeLogsInsteadOfMessagesThenRunsTheHook) {
 TEST_F(MainFormTest, GenuineJetFileIsReportedAsOneToConvert) {
   BuildShop(dir.Path());
   platform::DeleteFile(platform::PosixFileSystem(), dir / "shopdata.mdb");
-  platform::CopyFile(platform::PosixFileSystem(), GLF_NWIND, dir / "shopdata.mdb");
+  platform::CopyFile(platform::PosixFileSystem(), GLF_NWIND,
+                     dir / "shopdata.mdb");
   ui.Expect(
       "ShopData.MDB is a database of the older engine.  Convert it with "
       "Database from Jet.",
@@ -145,7 +151,8 @@ TEST_F(MainFormTest, GenuineJetFileIsReportedAsOneToConvert) {
 TEST_F(MainFormTest, GenuineJetFileIsLoggedAsOneToConvertInTheAutomaticRun) {
   BuildShop(dir.Path());
   platform::DeleteFile(platform::PosixFileSystem(), dir / "gearloft.mdb");
-  platform::CopyFile(platform::PosixFileSystem(), GLF_NWIND, dir / "gearloft.mdb");
+  platform::CopyFile(platform::PosixFileSystem(), GLF_NWIND,
+                     dir / "gearloft.mdb");
   form.hooks.AutoRepair = [] { return AutoRunOutcome::Failed; };
   Start("1111 /SQ");
   EXPECT_TRUE(ui.messages.empty());

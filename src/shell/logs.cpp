@@ -42,8 +42,8 @@ std::string OneLine(std::string text) {
 
 void MainForm::AutoLog(const std::string& text) {
   const std::string line = OneLine(text);
-  platform::AppendTextFile(fs(), WorkPath("repair.log"), 
-                           ActivityLogStamp(clock_.Now()) + " " + line + "\r\n", 
+  platform::AppendTextFile(fs(), WorkPath("repair.log"),
+                           ActivityLogStamp(clock_.Now()) + " " + line + "\r\n",
                            platform::Links::Refuse);
   form.lstAuto.AddItem(line);
   form.lstAuto.ListIndex = form.lstAuto.ListCount() - 1;
@@ -53,9 +53,9 @@ void MainForm::AutoLog(const std::string& text) {
 
 void MainForm::WriteErrorLog(const std::string& text) noexcept {
   try {
-    platform::AppendTextFile(fs(), WorkPath("Errorlog.DAT"), 
+    platform::AppendTextFile(fs(), WorkPath("Errorlog.DAT"),
                              form.Caption + " " + ErrorLogStamp(clock_.Now()) +
-                                 ": " + OneLine(text) + "\r\n", 
+                                 ": " + OneLine(text) + "\r\n",
                              platform::Links::Refuse);
   } catch (const std::exception& e) {
     // The error log loses the entry; a front end may say so at its end.

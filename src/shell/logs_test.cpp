@@ -52,7 +52,8 @@ TEST_F(MainFormTest, AutoLogAppendsLinesAndShowsThemInTheStatusList) {
 
 TEST_F(MainFormTest, AutoLogKeepsEarlierLines) {
   form.run.WorkingFolder = dir.Path();
-  platform::WriteTextFile(platform::PosixFileSystem(), dir / "repair.log", "old line\r\n");
+  platform::WriteTextFile(platform::PosixFileSystem(), dir / "repair.log",
+                          "old line\r\n");
   form.AutoLog("new");
   EXPECT_EQ(Read("repair.log").substr(0, 10), "old line\r\n");
   EXPECT_EQ(Read("repair.log").substr(10 + 20), "new\r\n");
@@ -109,8 +110,10 @@ TEST_F(MainFormTest, LogsAreNeverWrittenThroughALink) {
   EXPECT_EQ(form.errorLogLost,
             "The file '" + dir / "Errorlog.DAT" +
                 "' is a symbolic link, which is never followed.");
-  EXPECT_FALSE(platform::FileExists(platform::PosixFileSystem(), outside / "a"));
-  EXPECT_EQ(platform::ReadTextFile(platform::PosixFileSystem(), outside / "b"), "keep");
+  EXPECT_FALSE(
+      platform::FileExists(platform::PosixFileSystem(), outside / "a"));
+  EXPECT_EQ(platform::ReadTextFile(platform::PosixFileSystem(), outside / "b"),
+            "keep");
   EXPECT_TRUE(form.form.lstAuto.Items.empty());
 }
 
@@ -141,8 +144,10 @@ TEST_F(MainFormTest, ReadOnlyFolderErrorLogQuietAutoLogRaises) {
   });
   ::chmod(dir.Path().c_str(), 0700);
   EXPECT_EQ(outcome, "AutoLog raised");
-  EXPECT_FALSE(platform::FileExists(platform::PosixFileSystem(), dir / "Errorlog.DAT"));
-  EXPECT_FALSE(platform::FileExists(platform::PosixFileSystem(), dir / "repair.log"));
+  EXPECT_FALSE(
+      platform::FileExists(platform::PosixFileSystem(), dir / "Errorlog.DAT"));
+  EXPECT_FALSE(
+      platform::FileExists(platform::PosixFileSystem(), dir / "repair.log"));
 }
 
 TEST_F(MainFormTest, PauseRunsTheMessageLoopOnTheClock) {

@@ -7,9 +7,9 @@
 #include <cctype>
 #include <stdexcept>
 
+#include "base/text.h"
 #include "format/data_format.h"
 #include "platform/files.h"
-#include "platform/names.h"
 #include "shell/guard.h"
 
 namespace glf::shell {
@@ -108,7 +108,7 @@ bool MainForm::IsPrivateLabel() const {
 }
 
 bool MainForm::HasSwitch(const std::string& sw) const {
-  return platform::AsciiUpper(run.CommandLine).find(platform::AsciiUpper(sw)) !=
+  return base::AsciiUpper(run.CommandLine).find(base::AsciiUpper(sw)) !=
          std::string::npos;
 }
 

@@ -18,10 +18,10 @@
 #include <cmath>
 #include <cstdint>
 
+#include "base/text.h"
 #include "format/data_format.h"
 #include "jet/file_kind.h"
 #include "platform/files.h"
-#include "platform/names.h"
 #include "platform/process.h"
 #include "shell/guard.h"
 #include "shell/main_form.h"
@@ -39,7 +39,7 @@ std::string WithSlash(std::string folder) {
 }
 
 bool ContainsTest(const std::string& commandLine) {
-  return platform::AsciiUpper(commandLine).find("TEST") != std::string::npos;
+  return base::AsciiUpper(commandLine).find("TEST") != std::string::npos;
 }
 
 // The format code's value as a 16-bit integer, rounding half to even; 0 when

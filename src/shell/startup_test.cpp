@@ -94,7 +94,8 @@ TEST(StartupListTest, ConversionListFollowsTheFormatCode) {
     SCOPED_TRACE(c.code);
     testing::MainFormHarness t;
     if (*c.code) {
-      platform::WriteTextFile(platform::PosixFileSystem(), t.dir / "Version.dat", 
+      platform::WriteTextFile(platform::PosixFileSystem(),
+                              t.dir / "Version.dat",
                               std::string("DatabaseString=") + c.code + "\r\n");
     }
     if (c.warning) t.ui.Expect(kMixedWarning, MsgIcon::None);
@@ -148,7 +149,8 @@ TEST(StartupAutoTest, AutomaticPanelAtLoadOrAtFirstPaint) {
       EXPECT_EQ(t.form.form.panAuto.Width, 7575);
     }
     // "Checking databases ..." is not written to the activity log.
-    EXPECT_FALSE(platform::FileExists(platform::PosixFileSystem(), t.dir / "repair.log"));
+    EXPECT_FALSE(platform::FileExists(platform::PosixFileSystem(),
+                                      t.dir / "repair.log"));
     ::unsetenv("GLFDBM_DRIVE_C");
   }
 }
@@ -160,7 +162,8 @@ TEST_F(MainFormTest,
   ::mkdir((drive / "Gearloft").c_str(), 0700);
   ::setenv("GLFDBM_DRIVE_C", drive.Path().c_str(), 1);
   platform::WriteTextFile(platform::PosixFileSystem(), dir / "rivetgh.ini", "");
-  platform::WriteTextFile(platform::PosixFileSystem(), drive / "Gearloft/Version.dat", 
+  platform::WriteTextFile(platform::PosixFileSystem(),
+                          drive / "Gearloft/Version.dat",
                           "DatabaseString=1111\r\n");
   ui.AllowUnexpected(true);  // the databases are missing there
   form.Form_Load("test", dir.Path());
@@ -178,7 +181,8 @@ TEST_F(MainFormTest,
 TEST_F(MainFormTest, PrivateLabelInTheTestFolderOnlyDoesNotCount) {
   platform::testing::TestFolder drive;
   ::mkdir((drive / "Gearloft").c_str(), 0700);
-  platform::WriteTextFile(platform::PosixFileSystem(), drive / "Gearloft/rivetgh.ini", "");
+  platform::WriteTextFile(platform::PosixFileSystem(),
+                          drive / "Gearloft/rivetgh.ini", "");
   ::setenv("GLFDBM_DRIVE_C", drive.Path().c_str(), 1);
   ui.AllowUnexpected(true);
   form.Form_Load("TEST", dir.Path());
@@ -202,17 +206,20 @@ TEST_F(MainFormTest, MissingTestFolderIsReportedNotFatal) {
 TEST_F(MainFormTest, StartsChkDataHiddenWithTheArgument1111) {
   // A stand-in for the companion program that records its arguments.
   const std::string program = dir / "chkdata.exe";  // found in any case
-  platform::WriteTextFile(platform::PosixFileSystem(), 
-      program, 
+  platform::WriteTextFile(
+      platform::PosixFileSystem(), program,
       "#!/bin/sh\necho \"$@\" > \"$(dirname \"$0\")/args.tmp\"\n"
       "mv \"$(dirname \"$0\")/args.tmp\" "
       "\"$(dirname \"$0\")/args.txt\"\n");
   ::chmod(program.c_str(), 0700);
   form.Form_Load("1111", dir.Path());
-  for (int i = 0; i < 500 && !platform::FileExists(platform::PosixFileSystem(), dir / "args.txt"); ++i) {
+  for (int i = 0; i < 500 && !platform::FileExists(platform::PosixFileSystem(),
+                                                   dir / "args.txt");
+       ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  ASSERT_TRUE(platform::FileExists(platform::PosixFileSystem(), dir / "args.txt"));
+  ASSERT_TRUE(
+      platform::FileExists(platform::PosixFileSystem(), dir / "args.txt"));
   EXPECT_EQ(Read("args.txt"), "1111\n");
 }
 

@@ -118,13 +118,13 @@ void BuildShop(const std::string& folder, const ShopSpec& spec) {
     BuildDatabase(engine, folder, kind, spec);
   }
   if (!spec.formatCode.empty()) {
-    platform::WriteTextFile(platform::PosixFileSystem(), 
-        folder + "Version.dat", 
+    platform::WriteTextFile(
+        platform::PosixFileSystem(), folder + "Version.dat",
         "[Version Of Databases]\r\nDatabaseString=" + spec.formatCode + "\r\n");
   }
   if (!spec.dataVersion.empty()) {
-    platform::WriteTextFile(platform::PosixFileSystem(), 
-        folder + "Gearloft.ini", 
+    platform::WriteTextFile(
+        platform::PosixFileSystem(), folder + "Gearloft.ini",
         "[Gearloft]\r\nDATAVERSION=" + spec.dataVersion + "\r\n");
   }
 }

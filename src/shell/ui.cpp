@@ -4,9 +4,7 @@
 
 namespace glf::shell {
 
-int Progress::Percent() const {
-  return platform::ProgressPercent(done, total);
-}
+int Progress::Percent() const { return platform::ProgressPercent(done, total); }
 
 std::string Progress::Text() const {
   return std::to_string(Percent()) + "%  " +

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "base/numbers.h"
+#include "base/text.h"
 #include "engine/internal/connection.h"
 #include "engine/internal/schema_text.h"
 #include "engine/salvage/pages.h"
@@ -24,30 +26,6 @@ namespace glf::engine::salvage {
 // Names fold, compare and are quoted as everywhere in the engine.
 using detail::FoldName;
 using detail::NamesEqual;
-
-// Characters of a UTF-8 text (continuation bytes not counted).
-inline std::int64_t Utf8Length(const std::string& s) {
-  std::int64_t n = 0;
-  for (unsigned char c : s) n += (c & 0xC0) != 0x80;
-  return n;
-}
-
-// A number written in a text, as SQLite's numeric affinity reads it:
-// optional blanks around, a sign, digits with a '.' and an exponent. Never
-// depends on the process locale.
-inline bool ParseNumberText(const std::string& s, double* out) {
-  std::size_t b = s.find_first_not_of(" \t\r\n");
-  std::size_t e = s.find_last_not_of(" \t\r\n");
-  if (b == std::string::npos) return false;
-  const char* first = s.data() + b;
-  const char* last = s.data() + e + 1;
-  if (*first == '+') ++first;
-  double d = 0;
-  auto [p, ec] = std::from_chars(first, last, d);
-  if (ec != std::errc() || p != last) return false;
-  *out = d;
-  return true;
-}
 
 // The integer a value converts to without loss, as INTEGER affinity would.
 inline bool AsExactInteger(const Val& v, std::int64_t* out) {
@@ -67,7 +45,7 @@ inline bool AsExactInteger(const Val& v, std::int64_t* out) {
       *out = i;
       return true;
     }
-    if (!ParseNumberText(v.s, &d)) return false;
+    if (!base::ParseNumberText(v.s, &d)) return false;
   } else {
     return false;
   }
@@ -78,9 +56,10 @@ inline bool AsExactInteger(const Val& v, std::int64_t* out) {
   return true;
 }
 
+// A text that SQLite's numeric affinity reads as a number ("True" is none).
 inline bool IsNumberText(const std::string& s) {
   double d;
-  return ParseNumberText(s, &d);
+  return base::ParseNumberText(s, &d);
 }
 
 // A column of a table being rebuilt: its name, its SQLite affinity and what
@@ -104,7 +83,9 @@ inline std::optional<FieldType> FieldTypeOf(const Val& v) {
 // Content checks for the catalog tables when their pages must be recognised
 // without a root page.
 inline std::function<bool(const Record&)> CatalogCheck(
-    const std::string& name) {
+    const std::string& table) {
+  const CatalogTable* catalog = FindCatalogTable(table);
+  const std::string_view name = catalog ? catalog->name : "";
   if (name == "MSysDatabase") {
     return [](const Record& r) {
       if (r.empty() || r[0].type != SQLITE_TEXT) return false;
@@ -215,7 +196,7 @@ inline bool BreaksField(const Val& v, std::optional<FieldType> t, int size) {
     case FieldType::Memo:
       if (v.type == SQLITE_BLOB) return true;
       return *t == FieldType::Text && size > 0 && v.type == SQLITE_TEXT &&
-             Utf8Length(v.s) > size;
+             base::Utf8Length(v.s) > static_cast<std::size_t>(size);
     case FieldType::LongBinary:
       return false;
   }

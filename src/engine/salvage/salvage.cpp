@@ -174,7 +174,7 @@ void Salvager::ReadSchema() {
     AddTable(std::move(t), CatalogCreateSql(c));
   }
   for (auto& t : tables_) {
-    if (t.name.rfind("MSys", 0) == 0) t.looksRight = CatalogCheck(t.name);
+    if (IsCatalogTableName(t.name)) t.looksRight = CatalogCheck(t.name);
   }
 }
 
@@ -192,7 +192,8 @@ void Salvager::Walk(Table& t) {
 
 std::int64_t Salvager::CopyWork() const {
   std::int64_t leaves = 0;
-  for (const Table& t : tables_) leaves += t.leaves.size() + t.orphanLeaves.size();
+  for (const Table& t : tables_)
+    leaves += t.leaves.size() + t.orphanLeaves.size();
   return kCopyUnits * leaves;
 }
 
@@ -521,8 +522,7 @@ bool FinishInterruptedSalvage(const std::string& path,
   return true;
 }
 
-RepairReport SalvageDatabase(const std::string& path,
-                             platform::FileSystem& fs,
+RepairReport SalvageDatabase(const std::string& path, platform::FileSystem& fs,
                              const platform::ProgressFn& progress) {
   FinishInterruptedSalvage(path, fs);
   salvage::Salvager s(path, fs, salvage::Budget(), progress);

@@ -556,14 +556,17 @@ TEST(Salvage, RowsBreakingRulesAreSetAside) {
   MakeShopDb(db, {1024, false, 100, 50, 100});
   {
     Db d(db);
-    // Name is Text(40), Qty an Integer (16-bit), Active a Boolean.
+    // Name is Text(40), Qty an Integer (16-bit), Active a Boolean, Balance
+    // a Currency ('inf' is text that no numeric column reads as a number).
     d.Exec(
         "INSERT INTO Customer(rowid, CustID, Name) VALUES(501, 501, "
         "printf('%.50c', 'x'));"
         "INSERT INTO Parts(rowid, PartNo, Qty) VALUES(601, 'P90001', 70000);"
         "INSERT INTO Customer(rowid, CustID, Active) VALUES(502, 502, 5);"
         "INSERT INTO Customer(rowid, CustID, Balance) VALUES(503, 503, "
-        "x'00ff');");
+        "x'00ff');"
+        "INSERT INTO Customer(rowid, CustID, Balance) VALUES(504, 504, "
+        "'inf');");
   }
   // A flipped byte in a key makes two rows collide on Parts' primary index:
   // 'P00007' becomes 'P00008' in the table page only.
@@ -593,13 +596,14 @@ TEST(Salvage, RowsBreakingRulesAreSetAside) {
             1u);
   EXPECT_EQ(texts.count("Customer/502\t\t\t\t\t5"), 1u);
   EXPECT_EQ(texts.count("Customer/503\t\t\tX'00FF'\t\t"), 1u);
+  EXPECT_EQ(texts.count("Customer/504\t\t\tinf\t\t"), 1u);
   EXPECT_EQ(texts.count("Parts/P90001\t\t70000"), 1u);
   // Either copy of the collided key may be the one kept; the other is aside.
   EXPECT_EQ(texts.count("Parts/P00008\tPart number 8\t8") +
                 texts.count("Parts/P00008\tPart number 7\t7"),
             1u);
-  EXPECT_EQ(aside.size(), 5u);
-  EXPECT_EQ(CountOf(r, "Customer")->SetAside, 3);
+  EXPECT_EQ(aside.size(), 6u);
+  EXPECT_EQ(CountOf(r, "Customer")->SetAside, 4);
   EXPECT_EQ(CountOf(r, "Customer")->Saved, 100);
   EXPECT_EQ(CountOf(r, "Parts")->SetAside, 2);
   EXPECT_EQ(CountOf(r, "Parts")->Saved, 99);

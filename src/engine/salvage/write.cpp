@@ -114,7 +114,7 @@ void Salvager::CreateTables(Connection& out, std::vector<bool>* created) {
       if (!c->inEveryFile && !hasData) continue;
       t.name = std::string(c->name);
       sql = CatalogCreateSql(*c);
-    } else if (FoldName(t.name).rfind("MSYS", 0) == 0) {
+    } else if (IsCatalogTableName(t.name)) {
       report_.Notes.push_back("The table '" + t.name +
                               "', which the engine never makes, was left "
                               "out.");
@@ -155,8 +155,7 @@ std::int64_t Salvager::IndexWork() {
         (r[5].type == SQLITE_INTEGER && r[5].i))
       continue;
     if (const Table* t = Find(r[0].s))
-      indexWork_ +=
-          kIndexUnits * (t->leaves.size() + t->orphanLeaves.size());
+      indexWork_ += kIndexUnits * (t->leaves.size() + t->orphanLeaves.size());
   }
   return indexWork_;
 }

@@ -4,6 +4,7 @@
 // functions.cpp.
 #include "engine/sql/jetsql.h"
 
+#include "base/text.h"
 #include "engine/sql/lexer.h"
 #include "engine/sql/tree.h"
 
@@ -31,7 +32,7 @@ bool LooksLikeSelect(const std::string& text) {
   while (i < text.size() && (text[i] == ' ' || text[i] == '\t' ||
                              text[i] == '\r' || text[i] == '\n'))
     ++i;
-  if (UpperAscii(text.substr(i, 6)) != "SELECT") return false;
+  if (base::AsciiUpper(text.substr(i, 6)) != "SELECT") return false;
   return i + 6 == text.size() ||
          !IsWordChar(static_cast<unsigned char>(text[i + 6]));
 }

@@ -29,13 +29,6 @@ void ThrowSyntaxError(const std::string& text, std::size_t scope,
               text.substr(begin, end - begin) + "'.");
 }
 
-std::string UpperAscii(std::string s) {
-  for (char& c : s) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return s;
-}
-
 bool IsWordChar(unsigned char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || IsDigit(c) ||
          c == '_' || c >= 0x80;

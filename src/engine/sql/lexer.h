@@ -34,8 +34,6 @@ struct Token {
 // " in date") for a token that does not close or is not valid.
 std::vector<Token> Lex(const std::string& text);
 
-// ASCII upper case (keywords and function names).
-std::string UpperAscii(std::string s);
 // True for a character that can be part of a word.
 bool IsWordChar(unsigned char c);
 

@@ -15,6 +15,8 @@
 #include <optional>
 #include <set>
 
+#include "base/numbers.h"
+#include "base/text.h"
 #include "engine/sql/lexer.h"
 #include "engine/sql/tree.h"
 #include "platform/error.h"
@@ -85,7 +87,7 @@ bool JetPatternToGlob(const std::string& jet, std::string* glob) {
     } else if (c == '[') {
       const std::size_t close = jet.find(']', i + 1);
       if (close == std::string::npos) return false;
-      std::string set = UpperAscii(jet.substr(i + 1, close - i - 1));
+      std::string set = base::AsciiUpper(jet.substr(i + 1, close - i - 1));
       i = close;
       bool negate = !set.empty() && set[0] == '!' && set.size() > 1;
       if (negate) set.erase(0, 1);
@@ -101,7 +103,7 @@ bool JetPatternToGlob(const std::string& jet, std::string* glob) {
       *glob += set;
       *glob += ']';
     } else {
-      *glob += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+      *glob += base::AsciiUpper(c);
     }
   }
   return true;
@@ -143,7 +145,7 @@ class Parser {
   }
   bool IsWord(const char* kw, std::size_t ahead = 0) const {
     const Token& t = Peek(ahead);
-    return t.kind == Tok::Word && UpperAscii(t.text) == kw;
+    return t.kind == Tok::Word && base::AsciiUpper(t.text) == kw;
   }
   bool IsOp(const char* op, std::size_t ahead = 0) const {
     const Token& t = Peek(ahead);
@@ -229,7 +231,7 @@ bool Parser::IsReserved(const std::string& word) {
       "IN",     "IS",     "NULL",     "TRUE",        "FALSE",   "AS",
       "INSERT", "INTO",   "VALUES",   "UPDATE",      "SET",     "DELETE",
       "GROUP",  "HAVING", "DISTINCT", "DISTINCTROW", "TOP"};
-  const std::string u = UpperAscii(word);
+  const std::string u = base::AsciiUpper(word);
   for (const char* r : kReserved) {
     if (u == r) return true;
   }
@@ -237,7 +239,7 @@ bool Parser::IsReserved(const std::string& word) {
 }
 
 bool Parser::IsAggregate(const std::string& word) {
-  const std::string u = UpperAscii(word);
+  const std::string u = base::AsciiUpper(word);
   for (const char* a : kAggregates) {
     if (u == a) return true;
   }
@@ -332,7 +334,7 @@ std::optional<Value> Parser::TakeValue() {
       auto ri = std::from_chars(first, last, i);
       if (ri.ec == std::errc() && ri.ptr == last) return Value(i);
       double d = 0;
-      if (!ParseDecimal(num, &d)) Fail();
+      if (!base::ParseDecimal(num, &d)) Fail();
       return Value(d);
     }
     case Tok::Word:
@@ -473,7 +475,7 @@ ExprPtr Parser::ParseOperand() {
 }
 
 ExprPtr Parser::ParseFunction() {
-  const std::string jet = UpperAscii(Peek().text);
+  const std::string jet = base::AsciiUpper(Peek().text);
   const FunctionSpec* spec = nullptr;
   for (const FunctionSpec& f : kFunctions) {
     if (jet == f.jet) spec = &f;
@@ -507,7 +509,7 @@ ExprPtr Parser::ParseAggregate() {
     throw Error("Cannot have aggregate function in expression (" + ScopeText() +
                 ").");
   ExprPtr e = Make(Expr::Kind::Aggregate);
-  e->name = UpperAscii(Peek().text);
+  e->name = base::AsciiUpper(Peek().text);
   pos_ += 2;
   Nest nest(*this);
   if (e->name == "COUNT" && AcceptOp("*")) {

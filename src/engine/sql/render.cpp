@@ -9,6 +9,7 @@
 // using the column's index. Only a comparison of texts where no NOCASE
 // column decides (a function's result, a value, a column SQLite declared
 // otherwise) gets COLLATE NOCASE on its first text operand.
+#include "base/text.h"
 #include "engine/internal/identifiers.h"
 #include "engine/sql/tree.h"
 
@@ -97,9 +98,7 @@ void Renderer::Render(const Expr& e, std::string* out) const {
       break;
     }
     case Expr::Kind::Aggregate: {
-      std::string fn = e.name;
-      for (char& c : fn) c = static_cast<char>(c - 'A' + 'a');
-      *out += fn + "(";
+      *out += base::AsciiLower(e.name) + "(";
       if (e.star) {
         *out += '*';
       } else {

@@ -27,7 +27,8 @@ bool StartsWith(const std::string& s, const char* prefix) {
 
 // The file of a file word, resolved in the folder without regard to case.
 std::string TargetOf(const std::string& folder, const std::string& name) {
-  const std::string path = platform::ResolvePath(platform::PosixFileSystem(), folder + name);
+  const std::string path =
+      platform::ResolvePath(platform::PosixFileSystem(), folder + name);
   if (!platform::FileExists(platform::PosixFileSystem(), path))
     throw glf::Error("Damage: there is no file '" + name + "' in '" + folder +
                      "'.");
@@ -38,8 +39,8 @@ std::string TargetOf(const std::string& folder, const std::string& name) {
 std::vector<char> ReadHead(const std::string& path, std::uint64_t limit) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw glf::Error("Damage: could not read '" + path + "'.");
-  std::vector<char> bytes(
-      static_cast<std::size_t>(std::min(limit, platform::FileSize(platform::PosixFileSystem(), path))));
+  std::vector<char> bytes(static_cast<std::size_t>(
+      std::min(limit, platform::FileSize(platform::PosixFileSystem(), path))));
   in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   if (!in) throw glf::Error("Damage: could not read '" + path + "'.");
   return bytes;
@@ -55,7 +56,8 @@ std::size_t PageSize(const std::vector<char>& bytes) {
 }
 
 void Corrupt(const std::string& path, Prng& r) {
-  const std::vector<char> bytes = ReadHead(path, platform::FileSize(platform::PosixFileSystem(), path));
+  const std::vector<char> bytes =
+      ReadHead(path, platform::FileSize(platform::PosixFileSystem(), path));
   const std::size_t page = PageSize(bytes);
   std::size_t offset = 0, length = 0;
   if (page == 0 || bytes.size() < 2 * page) {
@@ -95,7 +97,8 @@ void Corrupt(const std::string& path, Prng& r) {
 }
 
 void Truncate(const std::string& path) {
-  const std::uint64_t size = platform::FileSize(platform::PosixFileSystem(), path);
+  const std::uint64_t size =
+      platform::FileSize(platform::PosixFileSystem(), path);
   const std::vector<char> head = ReadHead(path, 100);
   const std::size_t page = PageSize(head);
   std::uint64_t cut = size / 2;

@@ -270,18 +270,25 @@ TEST(FileDamage, CorruptTruncateMissing) {
   EXPECT_NE(IntegrityOf(f / "shopdata.mdb"), "ok");
   EXPECT_NE(IntegrityOf(f / "w_orders.mdb"), "ok");
   EXPECT_EQ(IntegrityOf(f / "mgmtdata.mdb"), "ok");
-  EXPECT_FALSE(platform::FileExists(platform::PosixFileSystem(), f / "gearloft.mdb"));
-  EXPECT_FALSE(platform::FileExists(platform::PosixFileSystem(), f / "Version.dat"));
-  EXPECT_TRUE(platform::FileExists(platform::PosixFileSystem(), f / "Gearloft.ini"));
+  EXPECT_FALSE(
+      platform::FileExists(platform::PosixFileSystem(), f / "gearloft.mdb"));
+  EXPECT_FALSE(
+      platform::FileExists(platform::PosixFileSystem(), f / "Version.dat"));
+  EXPECT_TRUE(
+      platform::FileExists(platform::PosixFileSystem(), f / "Gearloft.ini"));
   // Reading every row of the corrupted file meets the damage.
   EXPECT_NE(ReadAllTables(f / "shopdata.mdb"), "ok");
   EXPECT_EQ(ReadAllTables(f / "mgmtdata.mdb"), "ok");
   // Cut in the middle of a page.
   const std::string head =
-      platform::ReadTextFile(platform::PosixFileSystem(), f / "w_orders.mdb").substr(0, 100);
+      platform::ReadTextFile(platform::PosixFileSystem(), f / "w_orders.mdb")
+          .substr(0, 100);
   const unsigned page = (static_cast<unsigned char>(head[16]) << 8) |
                         static_cast<unsigned char>(head[17]);
-  EXPECT_EQ(platform::FileSize(platform::PosixFileSystem(), f / "w_orders.mdb") % page, page / 2);
+  EXPECT_EQ(
+      platform::FileSize(platform::PosixFileSystem(), f / "w_orders.mdb") %
+          page,
+      page / 2);
 }
 
 TEST(FileDamage, NamedFileMustExist) {

@@ -122,8 +122,9 @@ void WriteProgram(const std::string& folder, const std::string& name) {
 
 // `path` made absolute against the working folder.
 std::string Absolute(const std::string& path) {
-  return !path.empty() && path.front() == '/' ? path
-                                              : platform::CurrentFolder() + path;
+  return !path.empty() && path.front() == '/'
+             ? path
+             : platform::CurrentFolder() + path;
 }
 
 // Makes `folder` and every missing folder above it.
@@ -160,7 +161,7 @@ void WriteHelp(const std::string& folder) {
     throw glf::Error("Could not make the folder '" + help + "'.");
   WriteProgram(help, "winhelp.exe");
   WriteProgram(folder, "WinHelp70.exe");
-  platform::WriteTextFile(platform::PosixFileSystem(), folder + "quarlend.loc", 
+  platform::WriteTextFile(platform::PosixFileSystem(), folder + "quarlend.loc",
                           "[Quarlend]\r\nGLFHLP=" + help + "\r\n");
 }
 
@@ -272,11 +273,12 @@ void BuildSample(engine::DBEngine& engine, const SampleOptions& o,
   }
 
   schema::WriteTemplates(engine, o.folder);
-  platform::WriteTextFile(platform::PosixFileSystem(), 
-      o.folder + "Version.dat", 
+  platform::WriteTextFile(
+      platform::PosixFileSystem(), o.folder + "Version.dat",
       std::string("[Version Of Databases]\r\nDatabaseString=") +
           (o.format32 ? "1111" : "0000") + "\r\n");
-  platform::WriteTextFile(platform::PosixFileSystem(), o.folder + "Gearloft.ini", 
+  platform::WriteTextFile(platform::PosixFileSystem(),
+                          o.folder + "Gearloft.ini",
                           "[Gearloft]\r\nDATAVERSION=4.10\r\n");
   WriteProgram(o.folder, "ChkData.exe");
   WriteProgram(o.folder, "Gearloft.exe");

@@ -163,14 +163,17 @@ TEST_F(SampleShop, StoredQueriesAreTheStandardSets) {
 }
 
 TEST_F(SampleShop, TextFilesTemplatesAndPrograms) {
-  EXPECT_EQ(platform::ReadTextFile(platform::PosixFileSystem(), Path("Version.dat")),
-            "[Version Of Databases]\r\nDatabaseString=1111\r\n");
-  EXPECT_NE(platform::ReadTextFile(platform::PosixFileSystem(), Path("Gearloft.ini"))
-                .find("\r\nDATAVERSION=4.10\r\n"),
-            std::string::npos);
+  EXPECT_EQ(
+      platform::ReadTextFile(platform::PosixFileSystem(), Path("Version.dat")),
+      "[Version Of Databases]\r\nDatabaseString=1111\r\n");
+  EXPECT_NE(
+      platform::ReadTextFile(platform::PosixFileSystem(), Path("Gearloft.ini"))
+          .find("\r\nDATAVERSION=4.10\r\n"),
+      std::string::npos);
   for (const char* t :
        {"Gearloft.db", "MgmtData.db", "ShopData.db", "W_Orders.db"})
-    EXPECT_TRUE(platform::FileExists(platform::PosixFileSystem(), Path(t))) << t;
+    EXPECT_TRUE(platform::FileExists(platform::PosixFileSystem(), Path(t)))
+        << t;
   for (const char* p :
        {"ChkData.exe", "Gearloft.exe", "WinHelp70.exe", "Help/winhelp.exe"}) {
     struct stat st {};
@@ -181,12 +184,14 @@ TEST_F(SampleShop, TextFilesTemplatesAndPrograms) {
   const std::string cmd = "cd / && '" + Path("ChkData.exe") + "' 1111 && '" +
                           Path("Gearloft.exe") + "'";
   ASSERT_EQ(std::system(cmd.c_str()), 0);
-  const std::string log = platform::ReadTextFile(platform::PosixFileSystem(), Path("programs.log"));
+  const std::string log =
+      platform::ReadTextFile(platform::PosixFileSystem(), Path("programs.log"));
   EXPECT_EQ(log.rfind("ChkData.exe\t1111\t", 0), 0u) << log;
   EXPECT_NE(log.find("\nGearloft.exe\t\t"), std::string::npos) << log;
   // The location file names the help folder by its full path.
-  EXPECT_EQ(platform::ReadTextFile(platform::PosixFileSystem(), Path("quarlend.loc")),
-            "[Quarlend]\r\nGLFHLP=" + Path("Help/") + "\r\n");
+  EXPECT_EQ(
+      platform::ReadTextFile(platform::PosixFileSystem(), Path("quarlend.loc")),
+      "[Quarlend]\r\nGLFHLP=" + Path("Help/") + "\r\n");
 }
 
 TEST(SampleBuild, SameOptionsSameBytesOtherSeedOtherData) {
@@ -233,9 +238,10 @@ TEST(SampleBuild, OldStructureFolders) {
     o.format32 = c.format32;
     o.oldStructure = true;
     BuildSample(e, o);
-    EXPECT_EQ(platform::ReadTextFile(platform::PosixFileSystem(), f / "Version.dat"),
-              std::string("[Version Of Databases]\r\nDatabaseString=") +
-                  c.code + "\r\n");
+    EXPECT_EQ(
+        platform::ReadTextFile(platform::PosixFileSystem(), f / "Version.dat"),
+        std::string("[Version Of Databases]\r\nDatabaseString=") + c.code +
+            "\r\n");
     for (const char* file : kDatabases) {
       auto db = e.OpenDatabase(f / file);
       EXPECT_EQ(db->Version(), c.version) << file;
@@ -268,7 +274,8 @@ TEST(SampleBuild, RefusesAFolderThatHoldsFiles) {
   platform::WriteTextFile(platform::PosixFileSystem(), f / "notes.txt", "mine");
   engine::DBEngine e;
   EXPECT_THROW(BuildSample(e, SmallOptions(f.Path(), 5)), glf::Error);
-  EXPECT_FALSE(platform::FileExists(platform::PosixFileSystem(), f / "gearloft.mdb"));
+  EXPECT_FALSE(
+      platform::FileExists(platform::PosixFileSystem(), f / "gearloft.mdb"));
 }
 
 TEST(SampleArgs, Parsing) {

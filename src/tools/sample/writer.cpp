@@ -22,28 +22,6 @@ using engine::Value;
 
 constexpr std::int64_t kCacheKib = 384 * 1024;
 
-Value CleanValue(const schema::Field& f) {
-  switch (f.Type) {
-    case FieldType::Text:
-      return f.ZeroLengthText == schema::ZeroLength::kAllowed ? Value("")
-                                                              : Value();
-    case FieldType::Memo:
-      return Value("");
-    case FieldType::DateTime:
-    case FieldType::LongBinary:
-      return Value();
-    case FieldType::Boolean:
-      return Value(false);
-    case FieldType::Currency:
-      return Value::CurrencyUnits(0);
-    case FieldType::Single:
-    case FieldType::Double:
-      return Value(0.0);
-    default:
-      return Value(0);
-  }
-}
-
 }  // namespace
 
 // ---- TableRows -------------------------------------------------------------
@@ -52,8 +30,9 @@ TableRows::TableRows(DbWriter& owner, const schema::Table& table)
     : owner_(owner), table_(table) {
   for (std::size_t i = 0; i < table.Fields.size(); ++i) {
     const schema::Field& f = table.Fields[i];
-    index_[platform::AsciiLower(f.Name)] = static_cast<int>(i);
-    clean_.push_back(CleanValue(f));
+    index_[platform::FoldName(f.Name)] = static_cast<int>(i);
+    clean_.push_back(engine::DefaultValueOf(
+        f.Type, f.ZeroLengthText == schema::ZeroLength::kAllowed));
   }
   if (owner.mode_ == WriteMode::kEngine) {
     rs_ = owner.db_->OpenRecordset(table.Name, engine::RecordsetType::Dynaset);
@@ -85,7 +64,7 @@ TableRows::~TableRows() {
 void TableRows::Reset() { row_ = clean_; }
 
 void TableRows::Set(std::string_view field, Value value) {
-  auto it = index_.find(platform::AsciiLower(field));
+  auto it = index_.find(platform::FoldName(field));
   if (it == index_.end())
     throw std::logic_error("sample generator: no field " + std::string(field) +
                            " in " + table_.Name);
@@ -163,10 +142,7 @@ void DbWriter::Close() noexcept {
     }
   }
   if (db_) {
-    try {
-      db_->Close();
-    } catch (...) {
-    }
+    db_->Close();
     db_.reset();
   }
 }
