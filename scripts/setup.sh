@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev
   mdbtools-dev mdbtools  # libmdb for glfdb-jet-read; mdb-export for tests and bench
   locales
+  clang-format  # scripts/format.sh --check, run by the test command
   clang  # the fuzz tests (scripts/fuzz.sh); libFuzzer's runtime follows below
   qt6-base-dev libgl-dev qt6-qpa-plugins libxkbcommon-dev fonts-dejavu-core
 )

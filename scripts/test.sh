@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
-# Sets everything up and runs every test: the normal build first, then the
-# engine's fault, salvage and lock tests again under AddressSanitizer and
-# UndefinedBehaviorSanitizer (skip that second pass with GLF_NO_SANITIZE=1),
-# then the fuzz tests of the parsers of untrusted bytes, built with clang
-# under the same sanitizers: the seed corpora replayed and a bounded run of
-# each target (scripts/fuzz.sh; skip them with GLF_NO_FUZZ=1).
+# Sets everything up and runs every test: the sources' formatting is checked
+# against .clang-format first (scripts/format.sh --check), then the normal
+# build and its tests, then the engine's fault, salvage and lock tests again
+# under AddressSanitizer and UndefinedBehaviorSanitizer (skip that second
+# pass with GLF_NO_SANITIZE=1), then the fuzz tests of the parsers of
+# untrusted bytes, built with clang under the same sanitizers: the seed
+# corpora replayed and a bounded run of each target (scripts/fuzz.sh; skip
+# them with GLF_NO_FUZZ=1).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/setup.sh"
+"$root/scripts/format.sh" --check
 export QT_QPA_PLATFORM=offscreen
 "$root/scripts/build.sh" "$root/build"
 (cd "$root/build" && ctest --output-on-failure -j "$(nproc)")
