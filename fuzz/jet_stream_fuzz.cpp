@@ -44,39 +44,39 @@ void DecodeAll(const std::vector<Frame>& frames) {
     std::uint32_t unit = 0;
     std::uint64_t items = 0;
     switch (f.type) {
-      case FrameType::kHello: {
+      case FrameType::Hello: {
         glf::jet::HelloInfo h;
         glf::jet::DecodeHello(f.payload, &h);
         break;
       }
-      case FrameType::kTable: {
+      case FrameType::Table: {
         glf::jet::TableInfo t;
         if (glf::jet::DecodeTable(f.payload, &t)) table = std::move(t);
         break;
       }
-      case FrameType::kIndexes:
+      case FrameType::Indexes:
         if (table) glf::jet::DecodeIndexes(f.payload, &*table);
         break;
-      case FrameType::kQuery: {
+      case FrameType::Query: {
         glf::jet::QueryInfo q;
         glf::jet::DecodeQuery(f.payload, &q);
         break;
       }
-      case FrameType::kRow: {
+      case FrameType::Row: {
         std::vector<glf::jet::RowValue> row;
         glf::jet::DecodeRow(f.payload, table ? table->columns.size() : 1, &row);
         break;
       }
-      case FrameType::kUnitBegin:
+      case FrameType::UnitBegin:
         glf::jet::DecodeUnit(f.payload, &unit);
         break;
-      case FrameType::kUnitEnd:
+      case FrameType::UnitEnd:
         glf::jet::DecodeUnitEnd(f.payload, &unit, &items);
         break;
-      case FrameType::kNote:
-      case FrameType::kLost:
-      case FrameType::kFatal:
-      case FrameType::kDone:
+      case FrameType::Note:
+      case FrameType::Lost:
+      case FrameType::Fatal:
+      case FrameType::Done:
         glf::jet::DecodeText(f.payload, &text);
         break;
     }

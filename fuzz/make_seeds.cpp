@@ -123,7 +123,7 @@ void MakeStreamSeeds(const std::string& dir) {
 
   // One row per value tag, each of three columns.
   std::vector<std::vector<RowValue>> rows;
-  for (int tag = 0; tag <= static_cast<int>(ValueTag::kDecimal); ++tag) {
+  for (int tag = 0; tag <= static_cast<int>(ValueTag::Decimal); ++tag) {
     std::vector<RowValue> row(3);
     for (RowValue& v : row) {
       v.tag = static_cast<ValueTag>(tag);
@@ -135,28 +135,28 @@ void MakeStreamSeeds(const std::string& dir) {
     rows.push_back(row);
   }
 
-  std::string s = Frame(FrameType::kHello, EncodeHello(hello));
-  s += Frame(FrameType::kUnitBegin, EncodeUnit(0));
-  s += Frame(FrameType::kTable, EncodeTable(table));
-  s += Frame(FrameType::kIndexes, EncodeIndexes(table));
-  s += Frame(FrameType::kUnitEnd, EncodeUnitEnd(0, 1));
-  s += Frame(FrameType::kUnitBegin, EncodeUnit(1));
-  s += Frame(FrameType::kQuery, EncodeQuery(query));
-  s += Frame(FrameType::kQuery, EncodeQuery(broken));
-  s += Frame(FrameType::kUnitEnd, EncodeUnitEnd(1, 2));
-  s += Frame(FrameType::kUnitBegin, EncodeUnit(2));
+  std::string s = Frame(FrameType::Hello, EncodeHello(hello));
+  s += Frame(FrameType::UnitBegin, EncodeUnit(0));
+  s += Frame(FrameType::Table, EncodeTable(table));
+  s += Frame(FrameType::Indexes, EncodeIndexes(table));
+  s += Frame(FrameType::UnitEnd, EncodeUnitEnd(0, 1));
+  s += Frame(FrameType::UnitBegin, EncodeUnit(1));
+  s += Frame(FrameType::Query, EncodeQuery(query));
+  s += Frame(FrameType::Query, EncodeQuery(broken));
+  s += Frame(FrameType::UnitEnd, EncodeUnitEnd(1, 2));
+  s += Frame(FrameType::UnitBegin, EncodeUnit(2));
   for (const auto& row : rows) {
     PayloadBuilder b;
     for (const RowValue& v : row) EncodeValue(&b, v);
-    s += Frame(FrameType::kRow, b.bytes());
+    s += Frame(FrameType::Row, b.bytes());
   }
-  s += Frame(FrameType::kNote, EncodeText("a memo is shorter than declared"));
-  s += Frame(FrameType::kLost, EncodeText("a long value"));
-  s += Frame(FrameType::kUnitEnd, EncodeUnitEnd(2, rows.size()));
-  s += Frame(FrameType::kDone, "");
+  s += Frame(FrameType::Note, EncodeText("a memo is shorter than declared"));
+  s += Frame(FrameType::Lost, EncodeText("a long value"));
+  s += Frame(FrameType::UnitEnd, EncodeUnitEnd(2, rows.size()));
+  s += Frame(FrameType::Done, "");
   WriteWhole(dir + "/whole.bin", s);
   WriteWhole(dir + "/fatal.bin",
-             Frame(FrameType::kFatal, EncodeText("the file cannot be opened")));
+             Frame(FrameType::Fatal, EncodeText("the file cannot be opened")));
 }
 
 }  // namespace

@@ -58,7 +58,7 @@ class InputFileSystem : public FileSystem {
       : data_(data), size_(size) {}
   std::unique_ptr<File> Open(const std::string& path, Mode mode, unsigned,
                              glf::platform::Links) override {
-    if (path != kName || mode != Mode::kRead) abort();
+    if (path != kName || mode != Mode::Read) abort();
     return std::make_unique<InputFile>(data_, size_);
   }
   void Rename(const std::string&, const std::string&) override { abort(); }

@@ -98,7 +98,7 @@ long CompleteRows(const std::string& path) {
   return n;
 }
 
-enum class Fault { kIoError, kPowerLoss };
+enum class Fault { IoError, PowerLoss };
 
 // Runs `op` through `fs` with step `at` failing as `fault` says. Returns
 // true when the operation ran through without reaching step `at`; then it
@@ -106,7 +106,7 @@ enum class Fault { kIoError, kPowerLoss };
 bool RunWithFault(FaultFileSystem& fs, int at, Fault fault,
                   const std::function<void()>& op) {
   fs.Reset();
-  if (fault == Fault::kPowerLoss) {
+  if (fault == Fault::PowerLoss) {
     fs.PowerLossAt(at);
   } else {
     fs.FailAt(at, EIO);
@@ -128,8 +128,8 @@ bool RunWithFault(FaultFileSystem& fs, int at, Fault fault,
 // ---- Compaction ------------------------------------------------------------
 
 TEST(Faults, CompactionLeavesSourceIntactAndNoHalfCopy) {
-  for (Fault fault : {Fault::kIoError, Fault::kPowerLoss}) {
-    SCOPED_TRACE(fault == Fault::kIoError ? "I/O error" : "power loss");
+  for (Fault fault : {Fault::IoError, Fault::PowerLoss}) {
+    SCOPED_TRACE(fault == Fault::IoError ? "I/O error" : "power loss");
     TestFolder dir;
     const std::string src = dir / "gearloft.mdb", dst = dir / "GLF-TEMP.MDB";
     MakeDb(src);
@@ -147,7 +147,7 @@ TEST(Faults, CompactionLeavesSourceIntactAndNoHalfCopy) {
       // A failed step is cleaned up; after a power loss a partly written
       // scratch copy may stay on the disk under its own name (never under
       // the destination's), and the next compaction removes it.
-      if (fault == Fault::kIoError) {
+      if (fault == Fault::IoError) {
         EXPECT_FALSE(Exists(dst + ".compact-tmp")) << "step " << at;
       }
       if (done) break;
@@ -202,8 +202,8 @@ TEST(Faults, RepairOfUnreadableFileLeavesOriginalOrCompleteResult) {
   const long repaired = CompleteRows(db);
   ASSERT_GT(repaired, kRows / 2);
   ASSERT_LT(repaired, kRows);
-  for (Fault fault : {Fault::kIoError, Fault::kPowerLoss}) {
-    SCOPED_TRACE(fault == Fault::kIoError ? "I/O error" : "power loss");
+  for (Fault fault : {Fault::IoError, Fault::PowerLoss}) {
+    SCOPED_TRACE(fault == Fault::IoError ? "I/O error" : "power loss");
     EXPECT_GT(RepairThroughFaults(fault, damaged, repaired), 5);
   }
 }
@@ -232,8 +232,8 @@ TEST(Faults, RepairOfReadableDamagedFileLeavesOriginalOrCompleteResult) {
     std::fill(damaged.begin() + (pg - 1) * 4096 + 8,
               damaged.begin() + (pg - 1) * 4096 + 200, '\xEE');
   }
-  for (Fault fault : {Fault::kIoError, Fault::kPowerLoss}) {
-    SCOPED_TRACE(fault == Fault::kIoError ? "I/O error" : "power loss");
+  for (Fault fault : {Fault::IoError, Fault::PowerLoss}) {
+    SCOPED_TRACE(fault == Fault::IoError ? "I/O error" : "power loss");
     EXPECT_GT(RepairThroughFaults(fault, damaged, kRows), 5);
   }
 }
@@ -242,8 +242,8 @@ TEST(Faults, RepairOfReadableDamagedFileLeavesOriginalOrCompleteResult) {
 // fails, every row is there afterwards (SQLite's journal undoes a half-done
 // transaction at the next open).
 TEST(Faults, RepairOfHealthyFileKeepsEveryRow) {
-  for (Fault fault : {Fault::kIoError, Fault::kPowerLoss}) {
-    SCOPED_TRACE(fault == Fault::kIoError ? "I/O error" : "power loss");
+  for (Fault fault : {Fault::IoError, Fault::PowerLoss}) {
+    SCOPED_TRACE(fault == Fault::IoError ? "I/O error" : "power loss");
     TestFolder dir;
     const std::string db = dir / "gearloft.mdb";
     MakeDb(db);

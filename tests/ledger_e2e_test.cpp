@@ -88,7 +88,7 @@ std::map<std::string, std::string> Files(const std::string& folder) {
   std::map<std::string, std::string> files;
   for (const platform::FolderEntry& e : PosixFileSystem().List(folder))
     files[e.name] =
-        e.kind == platform::FileInfo::Kind::kFile
+        e.kind == platform::FileInfo::Kind::File
             ? platform::ReadTextFile(PosixFileSystem(), folder + e.name)
             : "(not a file)";
   return files;

@@ -139,8 +139,8 @@ std::vector<std::string> ConversionWindow::WorkNames() {
   std::vector<std::string> names;
   for (const platform::FolderEntry& e :
        form().fs().List(form().run.DataFolder)) {
-    const bool removable = e.kind == platform::FileInfo::Kind::kFile ||
-                           e.kind == platform::FileInfo::Kind::kLink;
+    const bool removable = e.kind == platform::FileInfo::Kind::File ||
+                           e.kind == platform::FileInfo::Kind::Link;
     if (removable && !e.name.empty() && e.name[0] != '.' &&
         platform::MatchesPattern(e.name, "DBF*.*"))
       names.push_back(e.name);

@@ -130,7 +130,7 @@ TEST(JetImportKind, TheVerbPrintsBothReportsAndLeavesNoScratchFile) {
                       {"LC_ALL=C"});
   std::string out;
   while (p.Read(&out, std::chrono::seconds(120)) ==
-         jet::ChildProcess::ReadResult::kData) {
+         jet::ChildProcess::ReadResult::Data) {
   }
   EXPECT_EQ(p.Wait(), "");
   EXPECT_NE(out.find("Customers\tread\t91\twritten\t91\tlost\t0"),

@@ -147,7 +147,7 @@ void LedgerFiles::Journal(const std::string& id, const std::string& database,
   Lock lock(*this);
   const std::string path = platform::ResolvePath(fs_, JournalPath());
   const bool made = !fs_.Status(path, Links::Refuse).exists();
-  auto file = fs_.Open(path, FileSystem::Mode::kAppend, 0666, Links::Refuse);
+  auto file = fs_.Open(path, FileSystem::Mode::Append, 0666, Links::Refuse);
   file->Append(block.data(), block.size());
   file->Sync();
   // A new file's name is durable once its folder is synced. (Settled, the
@@ -174,11 +174,11 @@ void LedgerFiles::SettleEntries(
     // power loss may bring settled groups back, which Settle then settles
     // again (lines already moved are never written twice).
     if (fs_.Status(path, Links::Refuse).exists())
-      fs_.Open(path, FileSystem::Mode::kReadWrite, 0666, Links::Refuse)
+      fs_.Open(path, FileSystem::Mode::ReadWrite, 0666, Links::Refuse)
           ->Truncate(0);
     return;
   }
-  fs_.Open(path, FileSystem::Mode::kAppend, 0666, Links::Refuse)
+  fs_.Open(path, FileSystem::Mode::Append, 0666, Links::Refuse)
       ->Append(notes.data(), notes.size());
 }
 
@@ -208,7 +208,7 @@ void LedgerFiles::AppendLocked(const std::string& lines, const Lock& lock) {
   if (info.file() && info.size > 0) {
     const std::string header = std::string(kLedgerHeader) + "\r\n";
     std::string first(header.size(), '\0');
-    first.resize(fs_.Open(path, FileSystem::Mode::kRead, 0666, Links::Refuse)
+    first.resize(fs_.Open(path, FileSystem::Mode::Read, 0666, Links::Refuse)
                      ->ReadAt(0, first.data(), first.size()));
     earlier = first != header;
   }
@@ -223,7 +223,7 @@ void LedgerFiles::AppendLocked(const std::string& lines, const Lock& lock) {
     platform::RenameHeldFile(fs_, path, folder_ + part, lock.held());
     path = LedgerPath();
   }
-  auto out = fs_.Open(path, FileSystem::Mode::kAppend, 0666, Links::Refuse);
+  auto out = fs_.Open(path, FileSystem::Mode::Append, 0666, Links::Refuse);
   std::string text;
   const std::uint64_t size = out->Size();
   if (size == 0) {
@@ -232,7 +232,7 @@ void LedgerFiles::AppendLocked(const std::string& lines, const Lock& lock) {
     // A line cut short by a power loss is closed, so that it never joins
     // the first line appended now.
     char last = '\n';
-    fs_.Open(path, FileSystem::Mode::kRead, 0666, Links::Refuse)
+    fs_.Open(path, FileSystem::Mode::Read, 0666, Links::Refuse)
         ->ReadAt(size - 1, &last, 1);
     if (last != '\n') text = "\r\n";
   }

@@ -90,7 +90,7 @@ std::string MakePrivateFolder(platform::FileSystem& fs) {
 
 void RemoveTree(platform::FileSystem& fs, const std::string& folder) {
   for (const platform::FolderEntry& e : fs.List(folder)) {
-    if (e.kind == platform::FileInfo::Kind::kFolder) {
+    if (e.kind == platform::FileInfo::Kind::Folder) {
       RemoveTree(fs, folder + e.name + "/");
     } else {
       fs.Delete(folder + e.name);

@@ -61,7 +61,7 @@ void RequireDatabaseFile(platform::FileSystem& fs, const std::string& file,
   const platform::FileInfo info = fs.Status(file);
   if (shown.empty() || !info.exists())
     throw glf::Error("Could not find file '" + shown + "'.", kErrFileNotFound);
-  if (info.kind == platform::FileInfo::Kind::kLink)
+  if (info.kind == platform::FileInfo::Kind::Link)
     throw glf::Error("The file '" + shown +
                          "' is a symbolic link, which is never followed: it "
                          "is not a database.",

@@ -242,12 +242,11 @@ TEST_F(MaintenanceTest, UnreadableTablePageGoesToTheSalvage) {
 // unreadable one salvaged from its pages), no file appears, every row stays
 // and the views and triggers are gone.
 TEST_F(MaintenanceTest, SchemaTextOfTheFileIsNeverRun) {
-  enum class Damage { kNone, kIndexPage, kTablePage };
-  for (Damage damage :
-       {Damage::kNone, Damage::kIndexPage, Damage::kTablePage}) {
-    SCOPED_TRACE(damage == Damage::kNone        ? "healthy"
-                 : damage == Damage::kIndexPage ? "readable damage"
-                                                : "unreadable damage");
+  enum class Damage { None, IndexPage, TablePage };
+  for (Damage damage : {Damage::None, Damage::IndexPage, Damage::TablePage}) {
+    SCOPED_TRACE(damage == Damage::None        ? "healthy"
+                 : damage == Damage::IndexPage ? "readable damage"
+                                               : "unreadable damage");
     TestFolder dir;
     const std::string path = dir / "gearloft.mdb";
     const std::string planted = dir / "planted.db";
@@ -273,26 +272,26 @@ TEST_F(MaintenanceTest, SchemaTextOfTheFileIsNeverRun) {
             "'' AS e; CREATE TABLE e.x(z)' WHERE name = 'MSysQueries';"
             "PRAGMA writable_schema=OFF;");
     long lostRows = 0;
-    if (damage != Damage::kNone) {
+    if (damage != Damage::None) {
       const std::string page = Raw(
           path, std::string("SELECT pageno, ncell FROM dbstat WHERE name = ") +
-                    (damage == Damage::kIndexPage ? "'Customer.ByName'"
-                                                  : "'Customer'") +
+                    (damage == Damage::IndexPage ? "'Customer.ByName'"
+                                                 : "'Customer'") +
                     " AND pagetype = 'leaf' LIMIT 1 OFFSET 2");
       ASSERT_FALSE(page.empty());
-      if (damage == Damage::kTablePage)
+      if (damage == Damage::TablePage)
         lostRows = std::stol(page.substr(page.find('|') + 1));
-      Smash(path, std::stol(page), damage == Damage::kIndexPage ? 8 : 0,
-            damage == Damage::kIndexPage ? 200 : 4096);
+      Smash(path, std::stol(page), damage == Damage::IndexPage ? 8 : 0,
+            damage == Damage::IndexPage ? 200 : 4096);
     }
     RepairReport report = engine_.RepairDatabase(path);
     EXPECT_FALSE(std::filesystem::exists(planted));
-    EXPECT_EQ(report.Salvaged, damage != Damage::kNone);
+    EXPECT_EQ(report.Salvaged, damage != Damage::None);
     EXPECT_EQ(Raw(path,
                   "SELECT count(*) FROM sqlite_schema WHERE type IN ('view', "
                   "'trigger')"),
               "0");
-    if (damage != Damage::kNone) {  // a rebuilt file has the engine's text
+    if (damage != Damage::None) {  // a rebuilt file has the engine's text
       EXPECT_EQ(Raw(path,
                     "SELECT sql FROM sqlite_schema WHERE name = "
                     "'MSysQueries'"),

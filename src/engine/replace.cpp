@@ -31,8 +31,8 @@ std::string NameWith(const std::string& file, const std::string& ext) {
 
 void CopyThrough(platform::FileSystem& fs, const std::string& from,
                  const std::string& to) {
-  auto in = fs.Open(from, platform::FileSystem::Mode::kRead);
-  auto out = fs.Open(to, platform::FileSystem::Mode::kCreateNew);
+  auto in = fs.Open(from, platform::FileSystem::Mode::Read);
+  auto out = fs.Open(to, platform::FileSystem::Mode::CreateNew);
   try {
     std::vector<char> buffer(1 << 20);
     for (std::uint64_t at = 0;;) {

@@ -12,7 +12,7 @@ namespace glf::engine::detail {
 namespace {
 
 struct Token {
-  enum Kind { kWord, kName, kString, kOther } kind;
+  enum Kind { Word, Name, String, Other } kind;
   std::string text;  // a word as written; a name or string unquoted
 };
 
@@ -49,15 +49,15 @@ bool Tokenize(const std::string& sql, std::vector<Token>* out) {
         }
         text += sql[j];
       }
-      out->push_back({c == '\'' ? Token::kString : Token::kName, text});
+      out->push_back({c == '\'' ? Token::String : Token::Name, text});
       i = j + 1;
     } else if (WordChar(c)) {
       std::size_t j = i;
       while (j < n && WordChar(static_cast<unsigned char>(sql[j]))) ++j;
-      out->push_back({Token::kWord, sql.substr(i, j - i)});
+      out->push_back({Token::Word, sql.substr(i, j - i)});
       i = j;
     } else {
-      out->push_back({Token::kOther, std::string(1, static_cast<char>(c))});
+      out->push_back({Token::Other, std::string(1, static_cast<char>(c))});
       ++i;
     }
   }
@@ -65,7 +65,7 @@ bool Tokenize(const std::string& sql, std::vector<Token>* out) {
 }
 
 bool Is(const Token& t, const char* word) {
-  return t.kind == Token::kWord && base::AsciiUpper(t.text) == word;
+  return t.kind == Token::Word && base::AsciiUpper(t.text) == word;
 }
 
 bool IsConstraintWord(const Token& t) {
@@ -97,11 +97,10 @@ bool ParseCreateTable(const std::string& sql, StoredLayout* out) {
   if (!word("TEMP")) word("TEMPORARY");
   if (!word("TABLE")) return false;
   if (word("IF") && !(word("NOT") && word("EXISTS"))) return false;
-  if (i >= t.size() || t[i].kind == Token::kOther) return false;
+  if (i >= t.size() || t[i].kind == Token::Other) return false;
   ++i;  // the name, or the schema before "." and the name
-  if (i + 1 < t.size() && t[i].text == "." && t[i].kind == Token::kOther)
-    i += 2;
-  if (i >= t.size() || t[i].text != "(" || t[i].kind != Token::kOther)
+  if (i + 1 < t.size() && t[i].text == "." && t[i].kind == Token::Other) i += 2;
+  if (i >= t.size() || t[i].text != "(" || t[i].kind != Token::Other)
     return false;
   ++i;
   // The list up to the matching parenthesis, split at top-level commas.
@@ -110,12 +109,12 @@ bool ParseCreateTable(const std::string& sql, StoredLayout* out) {
   for (;; ++i) {
     if (i >= t.size()) return false;
     const Token& k = t[i];
-    if (k.kind == Token::kOther && k.text == "(") ++depth;
-    if (k.kind == Token::kOther && k.text == ")") {
+    if (k.kind == Token::Other && k.text == "(") ++depth;
+    if (k.kind == Token::Other && k.text == ")") {
       if (depth == 0) break;
       --depth;
     }
-    if (depth == 0 && k.kind == Token::kOther && k.text == ",") {
+    if (depth == 0 && k.kind == Token::Other && k.text == ",") {
       elements.emplace_back();
       continue;
     }
@@ -140,19 +139,19 @@ bool ParseCreateTable(const std::string& sql, StoredLayout* out) {
         // One column between the parentheses (a sort order may follow it).
         std::size_t q = p + 3, names = 0;
         for (; q < e.size() && e[q].text != ")"; ++q) {
-          if (e[q].kind == Token::kOther && e[q].text == ",") ++names;
+          if (e[q].kind == Token::Other && e[q].text == ",") ++names;
           if (q == p + 3) primaryColumn = e[q].text;
         }
         if (names) primaryColumn.clear();
       }
       continue;
     }
-    if (first.kind == Token::kOther) return false;
+    if (first.kind == Token::Other) return false;
     StoredColumn c;
     c.name = first.text;
     std::size_t p = 1;
     for (; p < e.size() && !IsConstraintWord(e[p]); ++p) {
-      if (e[p].kind == Token::kWord || e[p].kind == Token::kName)
+      if (e[p].kind == Token::Word || e[p].kind == Token::Name)
         c.declared += (c.declared.empty() ? "" : " ") + e[p].text;
       if (e[p].text == "(") {  // a size such as VARCHAR(40)
         while (p < e.size() && e[p].text != ")") ++p;
@@ -199,12 +198,12 @@ bool ParseCreateIndex(const std::string& sql, StoredIndex* out) {
     return false;
   };
   auto other = [&](const char* text) {
-    return i < t.size() && t[i].kind == Token::kOther && t[i].text == text;
+    return i < t.size() && t[i].kind == Token::Other && t[i].text == text;
   };
   auto name = [&]() {
     return i < t.size() &&
-           (t[i].kind == Token::kWord || t[i].kind == Token::kName ||
-            t[i].kind == Token::kString);
+           (t[i].kind == Token::Word || t[i].kind == Token::Name ||
+            t[i].kind == Token::String);
   };
   if (!word("CREATE")) return false;
   word("UNIQUE");

@@ -260,10 +260,10 @@ int Open(sqlite3_vfs* vfs, const char* name, sqlite3_file* f, int flags,
   auto* fs = static_cast<FileSystem*>(vfs->pAppData);
   const bool create = flags & SQLITE_OPEN_CREATE;
   FileSystem::Mode mode =
-      (flags & SQLITE_OPEN_READONLY)    ? FileSystem::Mode::kRead
-      : !create                         ? FileSystem::Mode::kReadWrite
-      : (flags & SQLITE_OPEN_EXCLUSIVE) ? FileSystem::Mode::kCreateNew
-                                        : FileSystem::Mode::kCreate;
+      (flags & SQLITE_OPEN_READONLY)    ? FileSystem::Mode::Read
+      : !create                         ? FileSystem::Mode::ReadWrite
+      : (flags & SQLITE_OPEN_EXCLUSIVE) ? FileSystem::Mode::CreateNew
+                                        : FileSystem::Mode::Create;
   std::unique_ptr<File> file;
   int opened = flags;
   try {
@@ -276,10 +276,10 @@ int Open(sqlite3_vfs* vfs, const char* name, sqlite3_file* f, int flags,
     // VFS does it.
     bool denied = e.SystemCode() == EACCES || e.SystemCode() == EPERM ||
                   e.SystemCode() == EROFS || e.SystemCode() == EISDIR;
-    if (mode != FileSystem::Mode::kReadWrite || !denied) return SQLITE_CANTOPEN;
+    if (mode != FileSystem::Mode::ReadWrite || !denied) return SQLITE_CANTOPEN;
     try {
-      file = fs->Open(name, FileSystem::Mode::kRead, 0644,
-                      platform::Links::Refuse);
+      file =
+          fs->Open(name, FileSystem::Mode::Read, 0644, platform::Links::Refuse);
     } catch (const glf::Error&) {
       return SQLITE_CANTOPEN;
     }

@@ -85,7 +85,7 @@ std::string ReadIniValue(platform::FileSystem& fs, const std::string& path,
   if (!platform::FileExists(fs, file)) return "";
   std::unique_ptr<platform::File> in;
   try {
-    in = fs.Open(file, platform::FileSystem::Mode::kRead, 0644,
+    in = fs.Open(file, platform::FileSystem::Mode::Read, 0644,
                  platform::Links::Refuse);
   } catch (const glf::Error& e) {
     Unreadable(path, e.SystemCode() > 0 ? e.SystemCode() : EIO);

@@ -108,14 +108,14 @@ ChildProcess::ReadResult ChildProcess::Read(std::string* out,
   while (out_ >= 0) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
-    if (left.count() < 0) return ReadResult::kTimeout;
+    if (left.count() < 0) return ReadResult::Timeout;
     pollfd fds[2] = {{out_, POLLIN, 0}, {err_, POLLIN, 0}};
     int n = ::poll(fds, err_ >= 0 ? 2 : 1, static_cast<int>(left.count()));
     if (n < 0) {
       if (errno == EINTR) continue;
-      return ReadResult::kEnd;
+      return ReadResult::End;
     }
-    if (n == 0) return ReadResult::kTimeout;
+    if (n == 0) return ReadResult::Timeout;
     if (err_ >= 0 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR)))
       DrainErrors();
     if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
@@ -124,13 +124,13 @@ ChildProcess::ReadResult ChildProcess::Read(std::string* out,
       if (got < 0 && errno == EINTR) continue;
       if (got <= 0) {
         CloseFd(&out_);
-        return ReadResult::kEnd;
+        return ReadResult::End;
       }
       out->append(buf, static_cast<std::size_t>(got));
-      return ReadResult::kData;
+      return ReadResult::Data;
     }
   }
-  return ReadResult::kEnd;
+  return ReadResult::End;
 }
 
 void ChildProcess::Kill() {

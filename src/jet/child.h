@@ -23,9 +23,9 @@ class ChildProcess {
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
 
-  enum class ReadResult { kData, kEnd, kTimeout };
+  enum class ReadResult { Data, End, Timeout };
   // Waits up to `limit` for standard output; appends what arrives to `out`.
-  // kEnd when the child has closed its output (it has ended or is ending).
+  // End when the child has closed its output (it has ended or is ending).
   // Standard error is drained meanwhile (see ErrorTail).
   ReadResult Read(std::string* out, std::chrono::milliseconds limit);
 

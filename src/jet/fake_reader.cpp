@@ -47,7 +47,7 @@ void Send(FrameType type, const std::string& payload) {
   for (;;) ::pause();
 }
 
-std::string Row(std::int64_t v, ValueTag tag = ValueTag::kInt) {
+std::string Row(std::int64_t v, ValueTag tag = ValueTag::Int) {
   PayloadBuilder b;
   RowValue value;
   value.tag = tag;
@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
   const bool restarted = from > 0;
   if (mode == "silent") Hang();
   if (mode == "fatal") {
-    Send(FrameType::kFatal, EncodeText("libmdb cannot open the file"));
+    Send(FrameType::Fatal, EncodeText("libmdb cannot open the file"));
     return 3;
   }
   if (mode == "crash-again" && restarted) std::abort();
@@ -92,31 +92,31 @@ int main(int argc, char** argv) {
   hello.tables = {"First", "Second"};
   if (mode == "damaged-catalog")
     hello.catalogProblems = {"pages of it that cannot be read: 9"};
-  Send(FrameType::kHello, EncodeHello(hello));
+  Send(FrameType::Hello, EncodeHello(hello));
   bool noted = false;
   for (std::uint32_t unit = from; unit <= 4; ++unit) {
     if (skip.count(unit)) continue;
-    Send(FrameType::kUnitBegin, EncodeUnit(unit));
+    Send(FrameType::UnitBegin, EncodeUnit(unit));
     if (!noted) {
-      Send(FrameType::kNote, EncodeText("started as: " + self));
+      Send(FrameType::Note, EncodeText("started as: " + self));
       noted = true;
     }
     std::uint64_t items = 0;
     if (unit < 2) {
       if (unit == 1 && mode == "crash-def") std::abort();
       if (unit == 1 && mode == "damaged-catalog")
-        Send(FrameType::kLost, EncodeText("its properties"));
+        Send(FrameType::Lost, EncodeText("its properties"));
       TableInfo t;
       t.ordinal = unit;
       t.name = hello.tables[unit];
       t.declaredRows = unit == 0 ? 5 : 2;
       t.columns.push_back(
-          ColumnInfo{"ID", static_cast<std::uint8_t>(JetType::kLong)});
-      Send(FrameType::kTable, EncodeTable(t));
+          ColumnInfo{"ID", static_cast<std::uint8_t>(JetType::Long)});
+      Send(FrameType::Table, EncodeTable(t));
       if (unit == 0 && mode == "crash-indexes") std::abort();
       t.indexes.push_back(
           IndexInfo{"PrimaryKey", true, true, false, {{0, false}}});
-      Send(FrameType::kIndexes, EncodeIndexes(t));
+      Send(FrameType::Indexes, EncodeIndexes(t));
       items = 1;
     } else if (unit > 2) {
       const std::int64_t rows = unit == 3 ? 5 : 2;
@@ -131,13 +131,13 @@ int main(int argc, char** argv) {
           }
         }
         bool bad = mode == "bad-tag" && unit == 3 && r == 1;
-        Send(FrameType::kRow,
-             Row(unit * 100 + r, bad ? ValueTag::kText : ValueTag::kInt));
+        Send(FrameType::Row,
+             Row(unit * 100 + r, bad ? ValueTag::Text : ValueTag::Int));
         ++items;
       }
     }
-    Send(FrameType::kUnitEnd, EncodeUnitEnd(unit, items));
+    Send(FrameType::UnitEnd, EncodeUnitEnd(unit, items));
   }
-  Send(FrameType::kDone, {});
+  Send(FrameType::Done, {});
   return 0;
 }

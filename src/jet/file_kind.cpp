@@ -34,7 +34,7 @@ void Rc4KeyStream(unsigned char* out, std::size_t n) {
   }
 }
 
-enum class Opened { kFile, kMissing, kNotRegular };
+enum class Opened { File, Missing, NotRegular };
 
 // Reads the header of the regular file `path` through the file seam: never
 // through a link, never blocking on a pipe or device swapped in after the
@@ -43,17 +43,17 @@ enum class Opened { kFile, kMissing, kNotRegular };
 Opened ReadHeader(platform::FileSystem& fs, const std::string& path,
                   unsigned char* buf, std::size_t* got) {
   const platform::FileInfo info = fs.Status(path);
-  if (!info.exists()) return Opened::kMissing;
-  if (!info.file()) return Opened::kNotRegular;
+  if (!info.exists()) return Opened::Missing;
+  if (!info.file()) return Opened::NotRegular;
   std::unique_ptr<platform::File> file;
   try {
-    file = fs.Open(path, platform::FileSystem::Mode::kRead, 0644,
+    file = fs.Open(path, platform::FileSystem::Mode::Read, 0644,
                    platform::Links::Refuse);
     *got = file->ReadAt(0, buf, kHeaderBytes);
   } catch (const glf::Error&) {
-    return fs.Status(path).file() ? Opened::kMissing : Opened::kNotRegular;
+    return fs.Status(path).file() ? Opened::Missing : Opened::NotRegular;
   }
-  return Opened::kFile;
+  return Opened::File;
 }
 
 std::uint32_t U32(const unsigned char* p) {
@@ -75,17 +75,17 @@ FileIdentity IdentifyFile(platform::FileSystem& fs, const std::string& path) {
   unsigned char h[kHeaderBytes] = {};
   std::size_t got = 0;
   switch (ReadHeader(fs, platform::ResolvePath(fs, path), h, &got)) {
-    case Opened::kMissing:
+    case Opened::Missing:
       return id;
-    case Opened::kNotRegular:
-      id.kind = FileKind::kNotRegular;
+    case Opened::NotRegular:
+      id.kind = FileKind::NotRegular;
       return id;
-    case Opened::kFile:
+    case Opened::File:
       break;
   }
-  id.kind = FileKind::kOther;
+  id.kind = FileKind::Other;
   if (got >= 16 && std::memcmp(h, "SQLite format 3", 16) == 0) {
-    id.kind = FileKind::kEngine;
+    id.kind = FileKind::Engine;
     return id;
   }
   if (got < 0x18 || h[0] != 0) return id;
@@ -94,10 +94,10 @@ FileIdentity IdentifyFile(platform::FileSystem& fs, const std::string& path) {
   if (!jetText && !aceText) return id;
   const std::uint32_t version = U32(h + 0x14);
   if (aceText || version >= 2) {
-    id.kind = FileKind::kAce;
+    id.kind = FileKind::Ace;
     return id;
   }
-  id.kind = version == 0 ? FileKind::kJet3 : FileKind::kJet4;
+  id.kind = version == 0 ? FileKind::Jet3 : FileKind::Jet4;
   if (got < kHeaderBytes) return id;  // too short to say more
   const bool jet4 = version == 1;
   ToggleHeaderMask(h, jet4);
@@ -121,7 +121,7 @@ FileIdentity IdentifyFile(platform::FileSystem& fs, const std::string& path) {
 
 bool IsGenuineJetFile(platform::FileSystem& fs, const std::string& path) {
   FileKind k = IdentifyFile(fs, path).kind;
-  return k == FileKind::kJet3 || k == FileKind::kJet4 || k == FileKind::kAce;
+  return k == FileKind::Jet3 || k == FileKind::Jet4 || k == FileKind::Ace;
 }
 
 }  // namespace glf::jet

@@ -12,17 +12,17 @@
 namespace glf::jet {
 
 enum class FileKind {
-  kMissing,     // no such file, or it cannot be opened for reading
-  kNotRegular,  // a link, a folder, a pipe, a device ...: never opened
-  kEngine,      // a database of this engine (an SQLite file)
-  kJet3,        // "Standard Jet DB", version 0: the 32-bit format
-  kJet4,        // "Standard Jet DB", version 1
-  kAce,         // "Standard ACE DB" or a later version number (.accdb)
-  kOther,       // none of these
+  Missing,     // no such file, or it cannot be opened for reading
+  NotRegular,  // a link, a folder, a pipe, a device ...: never opened
+  Engine,      // a database of this engine (an SQLite file)
+  Jet3,        // "Standard Jet DB", version 0: the 32-bit format
+  Jet4,        // "Standard Jet DB", version 1
+  Ace,         // "Standard ACE DB" or a later version number (.accdb)
+  Other,       // none of these
 };
 
 struct FileIdentity {
-  FileKind kind = FileKind::kMissing;
+  FileKind kind = FileKind::Missing;
   // Jet only, from the header after its fixed obfuscation is undone: the
   // pages are encrypted with a database key / a database password is set.
   bool encrypted = false;
@@ -30,9 +30,9 @@ struct FileIdentity {
 };
 
 // The kind of the file `path` names (resolved without regard to case).
-// What lstat does not call a regular file is kNotRegular at once and never
+// What lstat does not call a regular file is NotRegular at once and never
 // opened; the open itself neither follows a link nor blocks, and the opened
-// file must be regular too (a name swapped meanwhile is kNotRegular).
+// file must be regular too (a name swapped meanwhile is NotRegular).
 // Read through `fs`.
 FileIdentity IdentifyFile(platform::FileSystem& fs, const std::string& path);
 

@@ -61,13 +61,13 @@ TEST(JetFileKind, TellsTheKindsApart) {
     FileKind kind;
   };
   const Case cases[] = {
-      {"jet3.mdb", sample, FileKind::kJet3},
-      {"ace.accdb", ace, FileKind::kAce},
-      {"v2.mdb", version2, FileKind::kAce},
-      {"noheader.mdb", noHeader, FileKind::kOther},
-      {"text.mdb", "Customer,Name\n1,Smith\n", FileKind::kOther},
-      {"empty.mdb", "", FileKind::kOther},
-      {"short.mdb", sample.substr(0, 12), FileKind::kOther},
+      {"jet3.mdb", sample, FileKind::Jet3},
+      {"ace.accdb", ace, FileKind::Ace},
+      {"v2.mdb", version2, FileKind::Ace},
+      {"noheader.mdb", noHeader, FileKind::Other},
+      {"text.mdb", "Customer,Name\n1,Smith\n", FileKind::Other},
+      {"empty.mdb", "", FileKind::Other},
+      {"short.mdb", sample.substr(0, 12), FileKind::Other},
   };
   for (const Case& c : cases) {
     WriteAll(dir.Path() + c.name, c.bytes);
@@ -77,14 +77,14 @@ TEST(JetFileKind, TellsTheKindsApart) {
         << c.name;
   }
   EXPECT_EQ(IdentifyFile(platform::PosixFileSystem(), engineFile).kind,
-            FileKind::kEngine);
+            FileKind::Engine);
   EXPECT_EQ(
       IdentifyFile(platform::PosixFileSystem(), dir.Path() + "none.mdb").kind,
-      FileKind::kMissing);
+      FileKind::Missing);
   // Names resolve without regard to case, as every file name here does.
   EXPECT_EQ(
       IdentifyFile(platform::PosixFileSystem(), dir.Path() + "JET3.MDB").kind,
-      FileKind::kJet3);
+      FileKind::Jet3);
   EXPECT_TRUE(
       IsGenuineJetFile(platform::PosixFileSystem(), dir.Path() + "jet3.mdb"));
   EXPECT_TRUE(
@@ -119,7 +119,7 @@ TEST(JetFileKind, WhatIsNotARegularFileIsNeverOpened) {
       ::close(fd);
       continue;
     }
-    EXPECT_EQ(kind.get(), FileKind::kNotRegular);
+    EXPECT_EQ(kind.get(), FileKind::NotRegular);
     EXPECT_FALSE(IsGenuineJetFile(platform::PosixFileSystem(), path));
   }
 }
@@ -167,7 +167,7 @@ TEST(JetFileKind, ReadsTheEncryptionAndPasswordMarksUnderTheMask) {
     const std::string path = dir.Path() + c.name;
     WriteAll(path, EditedHeader(c.jet4, c.edit));
     FileIdentity id = IdentifyFile(platform::PosixFileSystem(), path);
-    EXPECT_EQ(id.kind, c.jet4 ? FileKind::kJet4 : FileKind::kJet3) << c.name;
+    EXPECT_EQ(id.kind, c.jet4 ? FileKind::Jet4 : FileKind::Jet3) << c.name;
     EXPECT_EQ(id.encrypted, c.encrypted) << c.name;
     EXPECT_EQ(id.passwordProtected, c.password) << c.name;
   }

@@ -166,7 +166,7 @@ class ImportSink : public JetSink {
     if (!t.rs) return;
     t.rs->AddNew();
     for (std::size_t c = 0; c < row.size(); ++c) {
-      if (row[c].tag == ValueTag::kNull) continue;
+      if (row[c].tag == ValueTag::Null) continue;
       const std::string& column = t.info.columns[c].name;
       if (t.fieldOf[c] < 0) {
         Count(t, column, "could not be kept (the field was left out)", true);
@@ -175,13 +175,13 @@ class ImportSink : public JetSink {
       engine::Value v;
       std::string problem;
       ValueOutcome outcome = MapValue(row[c], &v, &problem);
-      if (outcome == ValueOutcome::kLost) {
+      if (outcome == ValueOutcome::Lost) {
         Count(t, column, problem, true);
         continue;
       }
       try {
         t.rs->Set(t.fieldOf[c], v);
-        if (outcome == ValueOutcome::kChanged) Count(t, column, problem, false);
+        if (outcome == ValueOutcome::Changed) Count(t, column, problem, false);
       } catch (const glf::Error& e) {
         Count(t, column, "left empty: " + e.Description(), true);
       }
@@ -372,32 +372,32 @@ class ImportSink : public JetSink {
 void CheckSource(platform::FileSystem& fs, const std::string& src) {
   FileIdentity id = IdentifyFile(fs, src);
   switch (id.kind) {
-    case FileKind::kMissing:
+    case FileKind::Missing:
       throw glf::Error("Could not find file '" + src + "'.", kErrFileNotFound);
-    case FileKind::kNotRegular:
+    case FileKind::NotRegular:
       throw glf::Error("'" + src +
                        "' is not a regular file (a link, a folder, a pipe or "
                        "a device), so it is not a database: never opened.");
-    case FileKind::kEngine:
+    case FileKind::Engine:
       throw glf::Error("'" + src +
                        "' is already a database of this engine; there is "
                        "nothing to import.");
-    case FileKind::kOther:
+    case FileKind::Other:
       throw glf::Error("'" + src +
                        "' is neither a database of the older engine nor one "
                        "of this engine.");
-    case FileKind::kAce:
+    case FileKind::Ace:
       throw glf::Error("'" + src +
                        "' is a database of the later ACE engine (.accdb): "
                        "not supported.");
-    case FileKind::kJet3:
-    case FileKind::kJet4:
+    case FileKind::Jet3:
+    case FileKind::Jet4:
       break;
   }
   if (id.passwordProtected)
     throw glf::Error("'" + src +
                      "' is protected by a database password: not supported.");
-  if (id.encrypted && id.kind == FileKind::kJet4)
+  if (id.encrypted && id.kind == FileKind::Jet4)
     throw glf::Error("'" + src + "' is encrypted: not supported.");
 }
 

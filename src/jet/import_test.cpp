@@ -136,7 +136,7 @@ std::vector<std::string> ExportedRows(const std::string& file,
       {"LC_ALL=C"});
   std::string text;
   while (p.Read(&text, std::chrono::seconds(60)) ==
-         ChildProcess::ReadResult::kData) {
+         ChildProcess::ReadResult::Data) {
   }
   EXPECT_EQ(p.Wait(), "");
   std::vector<std::string> rows;

@@ -131,7 +131,7 @@ bool ReadLongValue(MdbHandle* mdb, MdbColumn* col, const MdbField& field,
 }
 
 void Unreadable(PayloadBuilder* out, const std::string& why) {
-  out->U8(static_cast<std::uint8_t>(ValueTag::kUnreadable));
+  out->U8(static_cast<std::uint8_t>(ValueTag::Unreadable));
   out->Str(why);
 }
 
@@ -190,12 +190,12 @@ void AppendValue(MdbHandle* mdb, MdbColumn* col, const MdbField& field,
   const int type = col->col_type;
   if (type == MDB_BOOL) {
     // libmdb keeps a Boolean in the null mask: a set bit means True.
-    out->U8(static_cast<std::uint8_t>(field.is_null ? ValueTag::kFalse
-                                                    : ValueTag::kTrue));
+    out->U8(static_cast<std::uint8_t>(field.is_null ? ValueTag::False
+                                                    : ValueTag::True));
     return;
   }
   if (field.is_null) {
-    out->U8(static_cast<std::uint8_t>(ValueTag::kNull));
+    out->U8(static_cast<std::uint8_t>(ValueTag::Null));
     return;
   }
   const int pageSize = static_cast<int>(mdb->fmt->pg_size);
@@ -214,39 +214,39 @@ void AppendValue(MdbHandle* mdb, MdbColumn* col, const MdbField& field,
   std::string problem;
   switch (type) {
     case MDB_BYTE:
-      out->U8(static_cast<std::uint8_t>(ValueTag::kInt));
+      out->U8(static_cast<std::uint8_t>(ValueTag::Int));
       out->U32(p[0]);
       return;
     case MDB_INT:
-      out->U8(static_cast<std::uint8_t>(ValueTag::kInt));
+      out->U8(static_cast<std::uint8_t>(ValueTag::Int));
       out->U32(static_cast<std::uint32_t>(static_cast<std::int32_t>(
           static_cast<std::int16_t>(mdb_get_int16(mdb->pg_buf, field.start)))));
       return;
     case MDB_LONGINT:
-      out->U8(static_cast<std::uint8_t>(ValueTag::kInt));
+      out->U8(static_cast<std::uint8_t>(ValueTag::Int));
       out->U32(
           static_cast<std::uint32_t>(mdb_get_int32(mdb->pg_buf, field.start)));
       return;
     case MDB_FLOAT:
-      out->U8(static_cast<std::uint8_t>(ValueTag::kSingle));
+      out->U8(static_cast<std::uint8_t>(ValueTag::Single));
       out->F32(mdb_get_single(mdb->pg_buf, field.start));
       return;
     case MDB_DOUBLE:
     case MDB_DATETIME:
-      out->U8(static_cast<std::uint8_t>(type == MDB_DOUBLE ? ValueTag::kDouble
-                                                           : ValueTag::kDate));
+      out->U8(static_cast<std::uint8_t>(type == MDB_DOUBLE ? ValueTag::Double
+                                                           : ValueTag::Date));
       out->F64(mdb_get_double(mdb->pg_buf, field.start));
       return;
     case MDB_MONEY: {
       std::int64_t units;
       std::memcpy(&units, p, sizeof units);  // little-endian hosts only
-      out->U8(static_cast<std::uint8_t>(ValueTag::kCurrency));
+      out->U8(static_cast<std::uint8_t>(ValueTag::Currency));
       out->I64(units);
       return;
     }
     case MDB_REPID: {
       char* text = mdb_uuid_to_string(mdb->pg_buf, field.start);
-      out->U8(static_cast<std::uint8_t>(ValueTag::kText));
+      out->U8(static_cast<std::uint8_t>(ValueTag::Text));
       out->Str(text ? text : "");
       g_free(text);
       return;
@@ -254,13 +254,13 @@ void AppendValue(MdbHandle* mdb, MdbColumn* col, const MdbField& field,
     case MDB_NUMERIC: {
       char* text = mdb_numeric_to_string(mdb, field.start, col->col_scale,
                                          col->col_prec);
-      out->U8(static_cast<std::uint8_t>(ValueTag::kDecimal));
+      out->U8(static_cast<std::uint8_t>(ValueTag::Decimal));
       out->Str(text ? text : "");
       g_free(text);
       return;
     }
     case MDB_BINARY:
-      out->U8(static_cast<std::uint8_t>(ValueTag::kBinary));
+      out->U8(static_cast<std::uint8_t>(ValueTag::Binary));
       out->Str(std::string_view(reinterpret_cast<const char*>(p),
                                 static_cast<std::size_t>(field.siz)));
       return;
@@ -268,10 +268,10 @@ void AppendValue(MdbHandle* mdb, MdbColumn* col, const MdbField& field,
       std::string text =
           ConvertText(mdb, p, static_cast<std::size_t>(field.siz), &problem);
       if (!problem.empty()) {
-        out->U8(static_cast<std::uint8_t>(ValueTag::kPartialText));
+        out->U8(static_cast<std::uint8_t>(ValueTag::PartialText));
         out->Str(problem);
       } else {
-        out->U8(static_cast<std::uint8_t>(ValueTag::kText));
+        out->U8(static_cast<std::uint8_t>(ValueTag::Text));
       }
       out->Str(text);
       return;
@@ -289,7 +289,7 @@ void AppendValue(MdbHandle* mdb, MdbColumn* col, const MdbField& field,
           Unreadable(out, problem);
           return;
         }
-        out->U8(static_cast<std::uint8_t>(ValueTag::kBinary));
+        out->U8(static_cast<std::uint8_t>(ValueTag::Binary));
         out->Str(bytes);
         return;
       }
@@ -303,10 +303,10 @@ void AppendValue(MdbHandle* mdb, MdbColumn* col, const MdbField& field,
                       bytes.size(), &convertProblem);
       if (problem.empty()) problem = convertProblem;
       if (!problem.empty()) {
-        out->U8(static_cast<std::uint8_t>(ValueTag::kPartialText));
+        out->U8(static_cast<std::uint8_t>(ValueTag::PartialText));
         out->Str(problem);
       } else {
-        out->U8(static_cast<std::uint8_t>(ValueTag::kText));
+        out->U8(static_cast<std::uint8_t>(ValueTag::Text));
       }
       out->Str(text);
       return;
@@ -324,15 +324,15 @@ std::string ValueText(MdbHandle* mdb, MdbColumn* col, const MdbField& field) {
   std::vector<RowValue> v;
   if (!DecodeRow(b.bytes(), 1, &v)) return {};
   switch (v[0].tag) {
-    case ValueTag::kText:
-    case ValueTag::kPartialText:
-    case ValueTag::kDecimal:
+    case ValueTag::Text:
+    case ValueTag::PartialText:
+    case ValueTag::Decimal:
       return v[0].text;
-    case ValueTag::kInt:
+    case ValueTag::Int:
       return std::to_string(v[0].integer);
-    case ValueTag::kTrue:
+    case ValueTag::True:
       return "1";
-    case ValueTag::kFalse:
+    case ValueTag::False:
       return "0";
     default:
       return {};

@@ -44,31 +44,31 @@ engine::FieldDef MapColumn(const ColumnInfo& c, std::string* note,
   f.AllowZeroLength = (c.flags & kColumnAllowZeroLength) != 0;
   *usable = true;
   switch (static_cast<JetType>(c.type)) {
-    case JetType::kBoolean:
+    case JetType::Boolean:
       f.Type = FieldType::Boolean;
       break;
-    case JetType::kByte:
+    case JetType::Byte:
       f.Type = FieldType::Byte;
       break;
-    case JetType::kInteger:
+    case JetType::Integer:
       f.Type = FieldType::Integer;
       break;
-    case JetType::kLong:
+    case JetType::Long:
       f.Type = FieldType::Long;
       break;
-    case JetType::kCurrency:
+    case JetType::Currency:
       f.Type = FieldType::Currency;
       break;
-    case JetType::kSingle:
+    case JetType::Single:
       f.Type = FieldType::Single;
       break;
-    case JetType::kDouble:
+    case JetType::Double:
       f.Type = FieldType::Double;
       break;
-    case JetType::kDateTime:
+    case JetType::DateTime:
       f.Type = FieldType::DateTime;
       break;
-    case JetType::kText:
+    case JetType::Text:
       f.Type = FieldType::Text;
       f.Size = static_cast<int>(c.size);
       if (f.Size < 1 || f.Size > 255) {
@@ -77,22 +77,22 @@ engine::FieldDef MapColumn(const ColumnInfo& c, std::string* note,
         f.Size = 255;
       }
       break;
-    case JetType::kMemo:
+    case JetType::Memo:
       f.Type = FieldType::Memo;
       break;
-    case JetType::kOle:
+    case JetType::Ole:
       f.Type = FieldType::LongBinary;
       break;
-    case JetType::kBinary:
+    case JetType::Binary:
       f.Type = FieldType::LongBinary;
       *note = "a Binary field was made Long Binary";
       break;
-    case JetType::kGuid:
+    case JetType::Guid:
       f.Type = FieldType::Text;
       f.Size = 38;
       *note = "a Replication ID field was made Text(38)";
       break;
-    case JetType::kNumeric:
+    case JetType::Numeric:
       f.Type = FieldType::Double;
       *note = "a Decimal field was made Double";
       break;
@@ -110,55 +110,55 @@ engine::FieldDef MapColumn(const ColumnInfo& c, std::string* note,
 ValueOutcome MapValue(const RowValue& v, Value* out, std::string* problem) {
   *out = Value();
   switch (v.tag) {
-    case ValueTag::kNull:
-      return ValueOutcome::kExact;
-    case ValueTag::kUnreadable:
+    case ValueTag::Null:
+      return ValueOutcome::Exact;
+    case ValueTag::Unreadable:
       *problem = "could not be read (" + v.problem + ")";
-      return ValueOutcome::kLost;
-    case ValueTag::kFalse:
-    case ValueTag::kTrue:
-      *out = Value(v.tag == ValueTag::kTrue);
-      return ValueOutcome::kExact;
-    case ValueTag::kInt:
+      return ValueOutcome::Lost;
+    case ValueTag::False:
+    case ValueTag::True:
+      *out = Value(v.tag == ValueTag::True);
+      return ValueOutcome::Exact;
+    case ValueTag::Int:
       *out = Value(static_cast<long long>(v.integer));
-      return ValueOutcome::kExact;
-    case ValueTag::kCurrency:
+      return ValueOutcome::Exact;
+    case ValueTag::Currency:
       *out = Value::CurrencyUnits(v.integer);
-      return ValueOutcome::kExact;
-    case ValueTag::kSingle:
-    case ValueTag::kDouble:
+      return ValueOutcome::Exact;
+    case ValueTag::Single:
+    case ValueTag::Double:
       if (!std::isfinite(v.number)) {
         *problem = "is not a number";
-        return ValueOutcome::kLost;
+        return ValueOutcome::Lost;
       }
       *out = Value(v.number);
-      return ValueOutcome::kExact;
-    case ValueTag::kDate: {
+      return ValueOutcome::Exact;
+    case ValueTag::Date: {
       if (!std::isfinite(v.number) || v.number < kMinDate ||
           v.number > kMaxDate) {
         *problem = "is outside the dates this engine holds (years 100 to 9999)";
-        return ValueOutcome::kLost;
+        return ValueOutcome::Lost;
       }
       *out = Value::Date(v.number);
       double kept = engine::RoundDateSerial(v.number);
       if (std::fabs(kept - v.number) * 86400.0 > 0.001) {
         *problem = "had fractions of a second, kept to the whole second";
-        return ValueOutcome::kChanged;
+        return ValueOutcome::Changed;
       }
-      return ValueOutcome::kExact;
+      return ValueOutcome::Exact;
     }
-    case ValueTag::kText:
+    case ValueTag::Text:
       *out = Value(v.text);
-      return ValueOutcome::kExact;
-    case ValueTag::kPartialText:
+      return ValueOutcome::Exact;
+    case ValueTag::PartialText:
       *out = Value(v.text);
       *problem = "was kept as far as it could be read (" + v.problem + ")";
-      return ValueOutcome::kChanged;
-    case ValueTag::kBinary:
+      return ValueOutcome::Changed;
+    case ValueTag::Binary:
       *out = Value::Binary(
           std::vector<std::uint8_t>(v.text.begin(), v.text.end()));
-      return ValueOutcome::kExact;
-    case ValueTag::kDecimal: {
+      return ValueOutcome::Exact;
+    case ValueTag::Decimal: {
       double d = 0;
       const char* b = v.text.data();
       const char* e = b + v.text.size();
@@ -166,7 +166,7 @@ ValueOutcome MapValue(const RowValue& v, Value* out, std::string* problem) {
       auto r = std::from_chars(b, e, d);
       if (r.ec != std::errc() || r.ptr != e || !std::isfinite(d)) {
         *problem = "is not a decimal number";
-        return ValueOutcome::kLost;
+        return ValueOutcome::Lost;
       }
       *out = Value(d);
       char buf[400];
@@ -175,13 +175,13 @@ ValueOutcome MapValue(const RowValue& v, Value* out, std::string* problem) {
       if (w.ec != std::errc() ||
           Canonical(std::string(buf, w.ptr)) != Canonical(v.text)) {
         *problem = "has more digits than a Double holds and was rounded";
-        return ValueOutcome::kChanged;
+        return ValueOutcome::Changed;
       }
-      return ValueOutcome::kExact;
+      return ValueOutcome::Exact;
     }
   }
   *problem = "could not be read";
-  return ValueOutcome::kLost;
+  return ValueOutcome::Lost;
 }
 
 }  // namespace glf::jet

@@ -19,10 +19,10 @@ namespace glf::jet {
 engine::FieldDef MapColumn(const ColumnInfo& column, std::string* note,
                            bool* usable);
 
-enum class ValueOutcome { kExact, kChanged, kLost };
+enum class ValueOutcome { Exact, Changed, Lost };
 
 // The engine value for a streamed value (whose tag the reader has checked
-// against its column's type); for kChanged and kLost `problem` says why (the
+// against its column's type); for Changed and Lost `problem` says why (the
 // same text for the same cause, so callers can count them).
 ValueOutcome MapValue(const RowValue& value, engine::Value* out,
                       std::string* problem);

@@ -21,17 +21,17 @@ TEST(JetMapping, ColumnsMapToTheEngineTypes) {
     bool noted;
   };
   const Case cases[] = {
-      {JetType::kBoolean, 0, FieldType::Boolean, 0, false},
-      {JetType::kLong, 4, FieldType::Long, 0, false},
-      {JetType::kCurrency, 8, FieldType::Currency, 0, false},
-      {JetType::kDateTime, 8, FieldType::DateTime, 0, false},
-      {JetType::kText, 40, FieldType::Text, 40, false},
-      {JetType::kText, 0, FieldType::Text, 255, true},
-      {JetType::kMemo, 0, FieldType::Memo, 0, false},
-      {JetType::kOle, 0, FieldType::LongBinary, 0, false},
-      {JetType::kBinary, 16, FieldType::LongBinary, 0, true},
-      {JetType::kGuid, 16, FieldType::Text, 38, true},
-      {JetType::kNumeric, 17, FieldType::Double, 0, true},
+      {JetType::Boolean, 0, FieldType::Boolean, 0, false},
+      {JetType::Long, 4, FieldType::Long, 0, false},
+      {JetType::Currency, 8, FieldType::Currency, 0, false},
+      {JetType::DateTime, 8, FieldType::DateTime, 0, false},
+      {JetType::Text, 40, FieldType::Text, 40, false},
+      {JetType::Text, 0, FieldType::Text, 255, true},
+      {JetType::Memo, 0, FieldType::Memo, 0, false},
+      {JetType::Ole, 0, FieldType::LongBinary, 0, false},
+      {JetType::Binary, 16, FieldType::LongBinary, 0, true},
+      {JetType::Guid, 16, FieldType::Text, 38, true},
+      {JetType::Numeric, 17, FieldType::Double, 0, true},
   };
   for (const Case& c : cases) {
     std::string note;
@@ -70,7 +70,7 @@ RowValue Number(ValueTag tag, double d) {
 
 RowValue Decimal(const char* text) {
   RowValue v;
-  v.tag = ValueTag::kDecimal;
+  v.tag = ValueTag::Decimal;
   v.text = text;
   return v;
 }
@@ -83,39 +83,37 @@ TEST(JetMapping, ValuesAreExactChangedWithAReasonOrLostWithAReason) {
     ValueOutcome want;
   };
   const Case cases[] = {
-      {"date and time", Number(ValueTag::kDate, 36892.75),
-       ValueOutcome::kExact},
-      {"date before 1899", Number(ValueTag::kDate, -1.25),
-       ValueOutcome::kExact},
-      {"milliseconds", Number(ValueTag::kDate, 36892.5 + 0.25 / 86400),
-       ValueOutcome::kChanged},
-      {"year 10000", Number(ValueTag::kDate, 2958466.5), ValueOutcome::kLost},
-      {"year 99", Number(ValueTag::kDate, -657500), ValueOutcome::kLost},
-      {"NaN date", Number(ValueTag::kDate, nan), ValueOutcome::kLost},
-      {"NaN double", Number(ValueTag::kDouble, nan), ValueOutcome::kLost},
-      {"decimal", Decimal("12345.6789"), ValueOutcome::kExact},
-      {"negative decimal", Decimal("-0.0500"), ValueOutcome::kExact},
+      {"date and time", Number(ValueTag::Date, 36892.75), ValueOutcome::Exact},
+      {"date before 1899", Number(ValueTag::Date, -1.25), ValueOutcome::Exact},
+      {"milliseconds", Number(ValueTag::Date, 36892.5 + 0.25 / 86400),
+       ValueOutcome::Changed},
+      {"year 10000", Number(ValueTag::Date, 2958466.5), ValueOutcome::Lost},
+      {"year 99", Number(ValueTag::Date, -657500), ValueOutcome::Lost},
+      {"NaN date", Number(ValueTag::Date, nan), ValueOutcome::Lost},
+      {"NaN double", Number(ValueTag::Double, nan), ValueOutcome::Lost},
+      {"decimal", Decimal("12345.6789"), ValueOutcome::Exact},
+      {"negative decimal", Decimal("-0.0500"), ValueOutcome::Exact},
       {"28 digits", Decimal("1234567890123456789.012345678"),
-       ValueOutcome::kChanged},
-      {"not a decimal", Decimal("12,5"), ValueOutcome::kLost},
+       ValueOutcome::Changed},
+      {"not a decimal", Decimal("12,5"), ValueOutcome::Lost},
   };
   for (const Case& c : cases) {
     engine::Value out;
     std::string problem;
     EXPECT_EQ(MapValue(c.value, &out, &problem), c.want) << c.what;
-    EXPECT_EQ(problem.empty(), c.want == ValueOutcome::kExact) << c.what;
-    if (c.want == ValueOutcome::kLost) {
+    EXPECT_EQ(problem.empty(), c.want == ValueOutcome::Exact) << c.what;
+    if (c.want == ValueOutcome::Lost) {
       EXPECT_TRUE(out.IsNull()) << c.what;
     }
   }
   engine::Value out;
   std::string problem;
   RowValue amount;
-  amount.tag = ValueTag::kCurrency;
+  amount.tag = ValueTag::Currency;
   amount.integer = -922337203685477580;
-  ASSERT_EQ(MapValue(amount, &out, &problem), ValueOutcome::kExact);
+  ASSERT_EQ(MapValue(amount, &out, &problem), ValueOutcome::Exact);
   EXPECT_EQ(out.AsCurrencyUnits(), -922337203685477580);
-  ASSERT_EQ(MapValue(Decimal("-0.0500"), &out, &problem), ValueOutcome::kExact);
+  ASSERT_EQ(MapValue(Decimal("-0.0500"), &out, &problem), ValueOutcome::Exact);
   EXPECT_EQ(out.AsDouble(), -0.05);
 }
 

@@ -34,11 +34,11 @@ std::string FolderOrDot(const std::string& path) {
 // folder). Never raises.
 void RemoveTree(FileSystem& fs, const std::string& path, int depth) {
   try {
-    if (fs.Status(path).kind != FileInfo::Kind::kFolder) return;
+    if (fs.Status(path).kind != FileInfo::Kind::Folder) return;
     for (const platform::FolderEntry& e : fs.List(path)) {
       const std::string inner = path + "/" + e.name;
       try {
-        if (e.kind == FileInfo::Kind::kFolder) {
+        if (e.kind == FileInfo::Kind::Folder) {
           if (depth > 0) RemoveTree(fs, inner, depth - 1);
         } else {
           fs.Delete(inner);
@@ -63,7 +63,7 @@ void RemoveLeftovers(FileSystem& fs, const std::string& folder,
   std::vector<std::string> gone;
   try {
     for (const platform::FolderEntry& e : fs.List(folder)) {
-      if (e.kind != FileInfo::Kind::kFolder) continue;
+      if (e.kind != FileInfo::Kind::Folder) continue;
       const std::string& entry = e.name;
       if (entry.size() <= prefix.size() ||
           entry.compare(0, prefix.size(), prefix))
@@ -87,7 +87,7 @@ void RemoveLeftovers(FileSystem& fs, const std::string& folder,
 NewFile::NewFile(FileSystem& fs, const std::string& target) : fs_(fs) {
   target_ = platform::ResolvePath(fs, target);
   const FileInfo info = fs.Status(target_);
-  if (info.kind == FileInfo::Kind::kLink)
+  if (info.kind == FileInfo::Kind::Link)
     throw glf::Error("The file '" + target +
                      "' is a symbolic link, which is never followed.");
   if (info.exists())

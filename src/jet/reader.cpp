@@ -95,12 +95,12 @@ class Session {
     while (!done && failure.empty()) {
       chunk.clear();
       auto r = child.Read(&chunk, options_.timeLimit);
-      if (r == ChildProcess::ReadResult::kTimeout) {
+      if (r == ChildProcess::ReadResult::Timeout) {
         failure = "the reader made no progress for " +
                   Seconds(options_.timeLimit) + " seconds";
         break;
       }
-      if (r == ChildProcess::ReadResult::kEnd) break;
+      if (r == ChildProcess::ReadResult::End) break;
       frames.Feed(chunk.data(), chunk.size());
       while (auto f = frames.Next()) {
         failure = Handle(*f, &done);
@@ -146,11 +146,11 @@ class Session {
   // Handles one frame; returns why the stream is broken, or "".
   std::string Handle(const Frame& f, bool* done) {
     const std::string garbage = "the reader sent data that cannot be read";
-    if (f.type == FrameType::kFatal) {
+    if (f.type == FrameType::Fatal) {
       if (helloHere_ || !DecodeText(f.payload, &fatal_)) return garbage;
       return fatal_;
     }
-    if (f.type == FrameType::kHello) {
+    if (f.type == FrameType::Hello) {
       HelloInfo h;
       if (helloHere_ || !DecodeHello(f.payload, &h)) return garbage;
       if (haveHello_ && h.tables != hello_.tables)
@@ -167,7 +167,7 @@ class Session {
     }
     if (!helloHere_) return garbage;
     switch (f.type) {
-      case FrameType::kUnitBegin: {
+      case FrameType::UnitBegin: {
         std::uint32_t u;
         if (current_ || !DecodeUnit(f.payload, &u) || u != Expected(next_) ||
             u > LastUnit())
@@ -179,7 +179,7 @@ class Session {
         if (IsRowsUnit(u) && defs_[TableOf(u)]) sink_.OnRowsBegin(TableOf(u));
         return {};
       }
-      case FrameType::kTable: {
+      case FrameType::Table: {
         TableInfo t;
         if (!current_ || *current_ >= n_ || tableHere_ ||
             !DecodeTable(f.payload, &t) || t.ordinal != *current_ ||
@@ -190,7 +190,7 @@ class Session {
         sink_.OnTable(t);
         return {};
       }
-      case FrameType::kIndexes: {
+      case FrameType::Indexes: {
         if (!current_ || *current_ >= n_ || !tableHere_ || indexesHere_ ||
             !DecodeIndexes(f.payload, &*defs_[*current_]))
           return garbage;
@@ -198,14 +198,14 @@ class Session {
         sink_.OnIndexes(*defs_[*current_]);
         return {};
       }
-      case FrameType::kQuery: {
+      case FrameType::Query: {
         QueryInfo q;
         if (!current_ || *current_ != n_ || !DecodeQuery(f.payload, &q))
           return garbage;
         sink_.OnQuery(q);
         return {};
       }
-      case FrameType::kRow: {
+      case FrameType::Row: {
         if (!current_ || !IsRowsUnit(*current_)) return garbage;
         const std::uint32_t t = TableOf(*current_);
         if (!defs_[t]) return garbage;
@@ -217,17 +217,17 @@ class Session {
         sink_.OnRow(t, row_);
         return {};
       }
-      case FrameType::kNote:
-      case FrameType::kLost: {
+      case FrameType::Note:
+      case FrameType::Lost: {
         std::string text;
         if (!current_ || !DecodeText(f.payload, &text)) return garbage;
-        if (f.type == FrameType::kNote)
+        if (f.type == FrameType::Note)
           sink_.OnNote(*current_, text);
         else
           sink_.OnLostValue(*current_, text);
         return {};
       }
-      case FrameType::kUnitEnd: {
+      case FrameType::UnitEnd: {
         std::uint32_t u;
         std::uint64_t items;
         if (!current_ || !DecodeUnitEnd(f.payload, &u, &items) ||
@@ -241,7 +241,7 @@ class Session {
         sink_.OnUnitEnd(u, {});
         return {};
       }
-      case FrameType::kDone:
+      case FrameType::Done:
         if (current_ || !f.payload.empty() || Expected(next_) <= LastUnit())
           return garbage;
         *done = true;
@@ -295,31 +295,31 @@ void ReadJetFile(const std::string& path, const ReadOptions& options,
 }
 
 bool TagFitsType(ValueTag tag, std::uint8_t type) {
-  if (tag == ValueTag::kNull || tag == ValueTag::kUnreadable) return true;
+  if (tag == ValueTag::Null || tag == ValueTag::Unreadable) return true;
   switch (static_cast<JetType>(type)) {
-    case JetType::kBoolean:
-      return tag == ValueTag::kFalse || tag == ValueTag::kTrue;
-    case JetType::kByte:
-    case JetType::kInteger:
-    case JetType::kLong:
-      return tag == ValueTag::kInt;
-    case JetType::kCurrency:
-      return tag == ValueTag::kCurrency;
-    case JetType::kSingle:
-      return tag == ValueTag::kSingle;
-    case JetType::kDouble:
-      return tag == ValueTag::kDouble;
-    case JetType::kDateTime:
-      return tag == ValueTag::kDate;
-    case JetType::kText:
-    case JetType::kMemo:
-    case JetType::kGuid:
-      return tag == ValueTag::kText || tag == ValueTag::kPartialText;
-    case JetType::kBinary:
-    case JetType::kOle:
-      return tag == ValueTag::kBinary;
-    case JetType::kNumeric:
-      return tag == ValueTag::kDecimal;
+    case JetType::Boolean:
+      return tag == ValueTag::False || tag == ValueTag::True;
+    case JetType::Byte:
+    case JetType::Integer:
+    case JetType::Long:
+      return tag == ValueTag::Int;
+    case JetType::Currency:
+      return tag == ValueTag::Currency;
+    case JetType::Single:
+      return tag == ValueTag::Single;
+    case JetType::Double:
+      return tag == ValueTag::Double;
+    case JetType::DateTime:
+      return tag == ValueTag::Date;
+    case JetType::Text:
+    case JetType::Memo:
+    case JetType::Guid:
+      return tag == ValueTag::Text || tag == ValueTag::PartialText;
+    case JetType::Binary:
+    case JetType::Ole:
+      return tag == ValueTag::Binary;
+    case JetType::Numeric:
+      return tag == ValueTag::Decimal;
   }
   return false;  // a type the reader cannot read gives only Unreadable
 }

@@ -56,7 +56,7 @@ class Output {
     if (buffer_.size() >= (64u << 10)) Flush();
   }
   void SendRow(const std::string& payload) {
-    Send(FrameType::kRow, payload);
+    Send(FrameType::Row, payload);
     auto now = std::chrono::steady_clock::now();
     if (now - last_ > std::chrono::milliseconds(100)) Flush();
   }
@@ -171,11 +171,11 @@ void AddIndexes(MdbTableDef* t, TableInfo* info) {
 void SendMessages(Output* out) {
   for (const LibmdbMessage& m : TakeLibmdbMessages()) {
     if (!IsLongValueFailure(m.text)) {
-      out->Send(FrameType::kNote, EncodeText(DescribeLibmdbMessage(m)));
+      out->Send(FrameType::Note, EncodeText(DescribeLibmdbMessage(m)));
       continue;
     }
     for (std::uint32_t i = 0; i < m.count; ++i)
-      out->Send(FrameType::kLost, EncodeText("libmdb: " + m.text));
+      out->Send(FrameType::Lost, EncodeText("libmdb: " + m.text));
   }
 }
 
@@ -186,7 +186,7 @@ void SendRows(MdbHandle* mdb, MdbTableDef* t, std::uint32_t unit, Output* out) {
   std::uint64_t rows = 0;
   while (mdb_fetch_row(t)) {
     if (!CrackCurrentRow(t, &fields)) {
-      out->Send(FrameType::kNote,
+      out->Send(FrameType::Note,
                 EncodeText("a row libmdb returned could not be found again"));
       continue;
     }
@@ -200,11 +200,11 @@ void SendRows(MdbHandle* mdb, MdbTableDef* t, std::uint32_t unit, Output* out) {
   }
   // Sent once for the unit, so a warning repeated on every row is one note.
   SendMessages(out);
-  out->Send(FrameType::kUnitEnd, EncodeUnitEnd(unit, rows));
+  out->Send(FrameType::UnitEnd, EncodeUnitEnd(unit, rows));
 }
 
 void Fatal(Output* out, const std::string& text) {
-  out->Send(FrameType::kFatal, EncodeText(text));
+  out->Send(FrameType::Fatal, EncodeText(text));
   out->Flush();
 }
 
@@ -315,37 +315,37 @@ int Run(const Args& args) {
       catalogNotes.push_back("while the catalog was checked, " +
                              DescribeLibmdbMessage(m));
   }
-  out.Send(FrameType::kHello, EncodeHello(hello));
+  out.Send(FrameType::Hello, EncodeHello(hello));
   out.Flush();
 
   const std::uint32_t n = static_cast<std::uint32_t>(tables.size());
   std::set<std::uint32_t> skip = args.skip;
   for (std::uint32_t unit = args.from; unit <= 2 * n; ++unit) {
     if (skip.count(unit)) continue;
-    out.Send(FrameType::kUnitBegin, EncodeUnit(unit));
+    out.Send(FrameType::UnitBegin, EncodeUnit(unit));
     out.Flush();
     if (unit == n) {
       // The stored queries are objects of the catalog: its notes go here.
       for (const std::string& note : catalogNotes)
-        out.Send(FrameType::kNote, EncodeText(note));
+        out.Send(FrameType::Note, EncodeText(note));
       std::uint64_t count = SendQueries(mdb, [&](const QueryInfo& q) {
-        out.Send(FrameType::kQuery, EncodeQuery(q));
+        out.Send(FrameType::Query, EncodeQuery(q));
       });
       SendMessages(&out);
-      out.Send(FrameType::kUnitEnd, EncodeUnitEnd(unit, count));
+      out.Send(FrameType::UnitEnd, EncodeUnitEnd(unit, count));
       out.Flush();
       continue;
     }
     const std::uint32_t ordinal = unit < n ? unit : unit - n - 1;
     if (unit < n)
       for (const std::string& lost : lostOf[ordinal])
-        out.Send(FrameType::kLost, EncodeText(lost));
+        out.Send(FrameType::Lost, EncodeText(lost));
     MdbTableDef* t = mdb_read_table(tables[ordinal]);
     if (!t || !mdb_read_columns(t)) {
       SendMessages(&out);
-      out.Send(FrameType::kNote,
+      out.Send(FrameType::Note,
                EncodeText("the table's definition cannot be read"));
-      out.Send(FrameType::kUnitEnd, EncodeUnitEnd(unit, 0));
+      out.Send(FrameType::UnitEnd, EncodeUnitEnd(unit, 0));
       out.Flush();
       if (t) mdb_free_tabledef(t);
       // A table without columns has no rows unit (the parent skips it too).
@@ -356,20 +356,20 @@ int Run(const Args& args) {
       // The columns go first: indexes libmdb cannot read cost only them.
       TableInfo info = DescribeTable(mdb, t, ordinal);
       SendMessages(&out);
-      out.Send(FrameType::kTable, EncodeTable(info));
+      out.Send(FrameType::Table, EncodeTable(info));
       out.Flush();
       mdb_read_indices(t);
       AddIndexes(t, &info);
       SendMessages(&out);
-      out.Send(FrameType::kIndexes, EncodeIndexes(info));
-      out.Send(FrameType::kUnitEnd, EncodeUnitEnd(unit, 1));
+      out.Send(FrameType::Indexes, EncodeIndexes(info));
+      out.Send(FrameType::UnitEnd, EncodeUnitEnd(unit, 1));
     } else {
       SendRows(mdb, t, unit, &out);
     }
     out.Flush();
     mdb_free_tabledef(t);
   }
-  out.Send(FrameType::kDone, {});
+  out.Send(FrameType::Done, {});
   out.Flush();
   mdb_close(mdb);
   ::close(fd);

@@ -173,16 +173,16 @@ TEST(JetReader, TheReaderProgramOpensOnlyARegularFile) {
 
 TEST(JetReader, TagsMustFitTheirColumnType) {
   EXPECT_TRUE(
-      TagFitsType(ValueTag::kInt, static_cast<std::uint8_t>(JetType::kByte)));
+      TagFitsType(ValueTag::Int, static_cast<std::uint8_t>(JetType::Byte)));
   EXPECT_TRUE(
-      TagFitsType(ValueTag::kNull, static_cast<std::uint8_t>(JetType::kMemo)));
-  EXPECT_TRUE(TagFitsType(ValueTag::kPartialText,
-                          static_cast<std::uint8_t>(JetType::kMemo)));
+      TagFitsType(ValueTag::Null, static_cast<std::uint8_t>(JetType::Memo)));
+  EXPECT_TRUE(TagFitsType(ValueTag::PartialText,
+                          static_cast<std::uint8_t>(JetType::Memo)));
   EXPECT_FALSE(
-      TagFitsType(ValueTag::kText, static_cast<std::uint8_t>(JetType::kLong)));
-  EXPECT_FALSE(TagFitsType(ValueTag::kDouble,
-                           static_cast<std::uint8_t>(JetType::kDateTime)));
-  EXPECT_FALSE(TagFitsType(ValueTag::kInt, 0x42));
+      TagFitsType(ValueTag::Text, static_cast<std::uint8_t>(JetType::Long)));
+  EXPECT_FALSE(TagFitsType(ValueTag::Double,
+                           static_cast<std::uint8_t>(JetType::DateTime)));
+  EXPECT_FALSE(TagFitsType(ValueTag::Int, 0x42));
 }
 
 }  // namespace

@@ -175,32 +175,32 @@ std::string EncodeText(std::string_view text) {
 void EncodeValue(PayloadBuilder* b, const RowValue& v) {
   b->U8(static_cast<std::uint8_t>(v.tag));
   switch (v.tag) {
-    case ValueTag::kNull:
-    case ValueTag::kFalse:
-    case ValueTag::kTrue:
+    case ValueTag::Null:
+    case ValueTag::False:
+    case ValueTag::True:
       break;
-    case ValueTag::kInt:
+    case ValueTag::Int:
       b->U32(static_cast<std::uint32_t>(v.integer));
       break;
-    case ValueTag::kSingle:
+    case ValueTag::Single:
       b->F32(static_cast<float>(v.number));
       break;
-    case ValueTag::kDouble:
-    case ValueTag::kDate:
+    case ValueTag::Double:
+    case ValueTag::Date:
       b->F64(v.number);
       break;
-    case ValueTag::kCurrency:
+    case ValueTag::Currency:
       b->I64(v.integer);
       break;
-    case ValueTag::kText:
-    case ValueTag::kBinary:
-    case ValueTag::kDecimal:
+    case ValueTag::Text:
+    case ValueTag::Binary:
+    case ValueTag::Decimal:
       b->Str(v.text);
       break;
-    case ValueTag::kUnreadable:
+    case ValueTag::Unreadable:
       b->Str(v.problem);
       break;
-    case ValueTag::kPartialText:
+    case ValueTag::PartialText:
       b->Str(v.problem);
       b->Str(v.text);
       break;
@@ -227,17 +227,17 @@ std::optional<Frame> FrameSplitter::Next() {
   const char* p = buffer_.data() + start_;
   auto type = static_cast<FrameType>(static_cast<unsigned char>(p[0]));
   switch (type) {
-    case FrameType::kHello:
-    case FrameType::kUnitBegin:
-    case FrameType::kTable:
-    case FrameType::kIndexes:
-    case FrameType::kQuery:
-    case FrameType::kRow:
-    case FrameType::kNote:
-    case FrameType::kLost:
-    case FrameType::kUnitEnd:
-    case FrameType::kDone:
-    case FrameType::kFatal:
+    case FrameType::Hello:
+    case FrameType::UnitBegin:
+    case FrameType::Table:
+    case FrameType::Indexes:
+    case FrameType::Query:
+    case FrameType::Row:
+    case FrameType::Note:
+    case FrameType::Lost:
+    case FrameType::UnitEnd:
+    case FrameType::Done:
+    case FrameType::Fatal:
       break;
     default:
       broken_ = true;
@@ -359,32 +359,32 @@ bool DecodeRow(const std::string& payload, std::size_t columns,
     v.text.clear();
     v.problem.clear();
     switch (v.tag) {
-      case ValueTag::kNull:
-      case ValueTag::kFalse:
-      case ValueTag::kTrue:
+      case ValueTag::Null:
+      case ValueTag::False:
+      case ValueTag::True:
         break;
-      case ValueTag::kInt:
+      case ValueTag::Int:
         v.integer = static_cast<std::int32_t>(c.U32());
         break;
-      case ValueTag::kSingle:
+      case ValueTag::Single:
         v.number = c.F32();
         break;
-      case ValueTag::kDouble:
-      case ValueTag::kDate:
+      case ValueTag::Double:
+      case ValueTag::Date:
         v.number = c.F64();
         break;
-      case ValueTag::kCurrency:
+      case ValueTag::Currency:
         v.integer = static_cast<std::int64_t>(c.U64());
         break;
-      case ValueTag::kText:
-      case ValueTag::kBinary:
-      case ValueTag::kDecimal:
+      case ValueTag::Text:
+      case ValueTag::Binary:
+      case ValueTag::Decimal:
         v.text = c.Str();
         break;
-      case ValueTag::kUnreadable:
+      case ValueTag::Unreadable:
         v.problem = c.Str(kMaxNameBytes);
         break;
-      case ValueTag::kPartialText:
+      case ValueTag::PartialText:
         v.problem = c.Str(kMaxNameBytes);
         v.text = c.Str();
         break;

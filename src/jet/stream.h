@@ -39,17 +39,17 @@
 namespace glf::jet {
 
 enum class FrameType : std::uint8_t {
-  kHello = 'H',
-  kUnitBegin = 'U',
-  kTable = 'T',
-  kIndexes = 'I',
-  kQuery = 'Q',
-  kRow = 'R',
-  kNote = 'N',
-  kLost = 'L',
-  kUnitEnd = 'E',
-  kDone = 'Z',
-  kFatal = 'F',
+  Hello = 'H',
+  UnitBegin = 'U',
+  Table = 'T',
+  Indexes = 'I',
+  Query = 'Q',
+  Row = 'R',
+  Note = 'N',
+  Lost = 'L',
+  UnitEnd = 'E',
+  Done = 'Z',
+  Fatal = 'F',
 };
 
 // The largest payload a parent accepts: a row may carry memos of up to
@@ -60,20 +60,20 @@ constexpr char kStreamMagic[] = "glfdb-jet-read 2";
 
 // Column types as the file declares them (libmdb's codes).
 enum class JetType : std::uint8_t {
-  kBoolean = 0x01,
-  kByte = 0x02,
-  kInteger = 0x03,
-  kLong = 0x04,
-  kCurrency = 0x05,
-  kSingle = 0x06,
-  kDouble = 0x07,
-  kDateTime = 0x08,
-  kBinary = 0x09,
-  kText = 0x0a,
-  kOle = 0x0b,
-  kMemo = 0x0c,
-  kGuid = 0x0f,
-  kNumeric = 0x10,
+  Boolean = 0x01,
+  Byte = 0x02,
+  Integer = 0x03,
+  Long = 0x04,
+  Currency = 0x05,
+  Single = 0x06,
+  Double = 0x07,
+  DateTime = 0x08,
+  Binary = 0x09,
+  Text = 0x0a,
+  Ole = 0x0b,
+  Memo = 0x0c,
+  Guid = 0x0f,
+  Numeric = 0x10,
 };
 
 // Column flags of a Table frame.
@@ -83,19 +83,19 @@ constexpr std::uint8_t kColumnAllowZeroLength = 4;
 
 // Value tags of a Row frame, one per column in definition order.
 enum class ValueTag : std::uint8_t {
-  kNull = 0,
-  kFalse = 1,
-  kTrue = 2,
-  kInt = 3,           // 4-byte signed
-  kSingle = 4,        // 4-byte IEEE bits
-  kDouble = 5,        // 8-byte IEEE bits
-  kCurrency = 6,      // 8-byte signed ten-thousandths
-  kDate = 7,          // 8-byte IEEE bits: days since 30 Dec 1899
-  kText = 8,          // string
-  kBinary = 9,        // string of bytes
-  kUnreadable = 10,   // string: why the value could not be read
-  kPartialText = 11,  // string (why), string (the part that was read)
-  kDecimal = 12,      // string: exact decimal text, '.' as separator
+  Null = 0,
+  False = 1,
+  True = 2,
+  Int = 3,           // 4-byte signed
+  Single = 4,        // 4-byte IEEE bits
+  Double = 5,        // 8-byte IEEE bits
+  Currency = 6,      // 8-byte signed ten-thousandths
+  Date = 7,          // 8-byte IEEE bits: days since 30 Dec 1899
+  Text = 8,          // string
+  Binary = 9,        // string of bytes
+  Unreadable = 10,   // string: why the value could not be read
+  PartialText = 11,  // string (why), string (the part that was read)
+  Decimal = 12,      // string: exact decimal text, '.' as separator
 };
 
 struct ColumnInfo {
@@ -145,11 +145,11 @@ struct HelloInfo {
 };
 
 struct RowValue {
-  ValueTag tag = ValueTag::kNull;
-  std::int64_t integer = 0;  // kInt, kCurrency
-  double number = 0;         // kSingle, kDouble, kDate
-  std::string text;          // kText, kBinary, kDecimal, kPartialText (part)
-  std::string problem;       // kUnreadable, kPartialText
+  ValueTag tag = ValueTag::Null;
+  std::int64_t integer = 0;  // Int, Currency
+  double number = 0;         // Single, Double, Date
+  std::string text;          // Text, Binary, Decimal, PartialText (part)
+  std::string problem;       // Unreadable, PartialText
 };
 
 // ---- Writing (the child) -------------------------------------------------
@@ -186,7 +186,7 @@ std::string EncodeText(std::string_view text);  // Note, Lost and Fatal
 // ---- Reading (the parent) ------------------------------------------------
 
 struct Frame {
-  FrameType type = FrameType::kDone;
+  FrameType type = FrameType::Done;
   std::string payload;
 };
 

@@ -26,22 +26,22 @@ TableInfo SampleTable() {
 
 std::vector<RowValue> SampleRow() {
   std::vector<RowValue> row(8);
-  row[0].tag = ValueTag::kInt;
+  row[0].tag = ValueTag::Int;
   row[0].integer = -2147483647 - 1;
-  row[1].tag = ValueTag::kCurrency;
+  row[1].tag = ValueTag::Currency;
   row[1].integer = 123456789012345;
-  row[2].tag = ValueTag::kDate;
+  row[2].tag = ValueTag::Date;
   row[2].number = -1.25;  // 29 Dec 1899 06:00
-  row[3].tag = ValueTag::kSingle;
+  row[3].tag = ValueTag::Single;
   row[3].number = static_cast<float>(0.15);
-  row[4].tag = ValueTag::kText;
+  row[4].tag = ValueTag::Text;
   row[4].text = std::string("B\xc3\xa9ton\0x", 8);
-  row[5].tag = ValueTag::kPartialText;
+  row[5].tag = ValueTag::PartialText;
   row[5].problem = "only 10 of its 20 bytes could be read";
   row[5].text = "half";
-  row[6].tag = ValueTag::kUnreadable;
+  row[6].tag = ValueTag::Unreadable;
   row[6].problem = "the value lies outside its page";
-  row[7].tag = ValueTag::kTrue;
+  row[7].tag = ValueTag::True;
   return row;
 }
 
@@ -82,8 +82,8 @@ TEST(JetStream, RecordsReadBackAsWritten) {
   EXPECT_EQ(back[4].text, row[4].text);
   EXPECT_EQ(back[5].problem, row[5].problem);
   EXPECT_EQ(back[5].text, "half");
-  EXPECT_EQ(back[6].tag, ValueTag::kUnreadable);
-  EXPECT_EQ(back[7].tag, ValueTag::kTrue);
+  EXPECT_EQ(back[6].tag, ValueTag::Unreadable);
+  EXPECT_EQ(back[7].tag, ValueTag::True);
   // The column count is part of the contract.
   EXPECT_FALSE(DecodeRow(RowPayload(row), row.size() + 1, &back));
   EXPECT_FALSE(DecodeRow(RowPayload(row) + "x", row.size(), &back));
@@ -91,9 +91,9 @@ TEST(JetStream, RecordsReadBackAsWritten) {
 
 TEST(JetStream, FramesSplitWhateverPiecesTheyArriveIn) {
   std::string stream;
-  AppendFrame(&stream, FrameType::kHello, EncodeHello({0, 1252, {"T"}, {}}));
-  AppendFrame(&stream, FrameType::kRow, RowPayload(SampleRow()));
-  AppendFrame(&stream, FrameType::kDone, {});
+  AppendFrame(&stream, FrameType::Hello, EncodeHello({0, 1252, {"T"}, {}}));
+  AppendFrame(&stream, FrameType::Row, RowPayload(SampleRow()));
+  AppendFrame(&stream, FrameType::Done, {});
   for (std::size_t piece : {1u, 3u, 7u, 4096u}) {
     FrameSplitter s;
     std::vector<FrameType> types;
@@ -101,8 +101,8 @@ TEST(JetStream, FramesSplitWhateverPiecesTheyArriveIn) {
       s.Feed(stream.data() + i, std::min(piece, stream.size() - i));
       while (auto f = s.Next()) types.push_back(f->type);
     }
-    EXPECT_EQ(types, (std::vector<FrameType>{FrameType::kHello, FrameType::kRow,
-                                             FrameType::kDone}));
+    EXPECT_EQ(types, (std::vector<FrameType>{FrameType::Hello, FrameType::Row,
+                                             FrameType::Done}));
     EXPECT_EQ(s.Pending(), 0u);
     EXPECT_FALSE(s.Broken());
   }

@@ -86,7 +86,7 @@ class FaultFile : public File {
   // Keeps the bytes of [from, to) as they are and the size, for the undo.
   void Remember(std::uint64_t from, std::uint64_t to) {
     FaultFileSystem::Change c;
-    c.kind = FaultFileSystem::Change::kBytes;
+    c.kind = FaultFileSystem::Change::Bytes;
     c.file = id_;
     c.offset = from;
     c.oldSize = base_->Size();
@@ -134,14 +134,14 @@ std::string FaultFileSystem::PathOf(int id) const {
 
 void FaultFileSystem::Synced(int id) {
   for (Change& c : changes_)
-    if (c.kind == Change::kBytes && c.file == id) c.durable = true;
+    if (c.kind == Change::Bytes && c.file == id) c.durable = true;
 }
 
 std::unique_ptr<File> FaultFileSystem::Open(const std::string& path, Mode mode,
                                             unsigned permissions, Links links) {
   const std::string name = Absolute(path);
-  const bool creates = (mode == Mode::kCreate || mode == Mode::kCreateNew ||
-                        mode == Mode::kAppend) &&
+  const bool creates = (mode == Mode::Create || mode == Mode::CreateNew ||
+                        mode == Mode::Append) &&
                        !Exists(name);
   if (creates) Step();
   auto file = base_.Open(path, mode, permissions, links);
@@ -149,7 +149,7 @@ std::unique_ptr<File> FaultFileSystem::Open(const std::string& path, Mode mode,
   if (creates) {
     id = ids_[name] = ++nextId_;
     Change c;
-    c.kind = Change::kCreate;
+    c.kind = Change::Create;
     c.file = id;
     c.path = name;
     changes_.push_back(c);
@@ -162,7 +162,7 @@ std::unique_ptr<File> FaultFileSystem::Open(const std::string& path, Mode mode,
 void FaultFileSystem::Rename(const std::string& from, const std::string& to) {
   Step();
   base_.Rename(from, to);
-  Renamed(Change::kRename, from, to);
+  Renamed(Change::Rename, from, to);
 }
 
 void FaultFileSystem::Replace(const std::string& from, const std::string& to) {
@@ -171,12 +171,12 @@ void FaultFileSystem::Replace(const std::string& from, const std::string& to) {
   // The file that loses its name comes back on a power loss before the
   // folder is synced: kept as a delete of its own.
   Change gone;
-  gone.kind = Change::kDelete;
+  gone.kind = Change::Delete;
   gone.path = b;
   const bool replaces = Exists(b);
   if (replaces) {
     try {
-      auto file = base_.Open(b, Mode::kRead);
+      auto file = base_.Open(b, Mode::Read);
       gone.old.resize(static_cast<std::size_t>(file->Size()));
       gone.old.resize(file->ReadAt(0, gone.old.data(), gone.old.size()));
     } catch (const Error&) {
@@ -188,7 +188,7 @@ void FaultFileSystem::Replace(const std::string& from, const std::string& to) {
     ids_.erase(b);
     changes_.push_back(std::move(gone));
   }
-  Renamed(Change::kRename, a, b);
+  Renamed(Change::Rename, a, b);
 }
 
 FileInfo FaultFileSystem::Status(const std::string& path, Links links) {
@@ -208,7 +208,7 @@ bool FaultFileSystem::MakeFolder(const std::string& path,
 void FaultFileSystem::Link(const std::string& from, const std::string& to) {
   Step();
   base_.Link(from, to);
-  Renamed(Change::kLink, from, to);
+  Renamed(Change::Link, from, to);
 }
 
 void FaultFileSystem::Renamed(Change::Kind kind, const std::string& from,
@@ -219,7 +219,7 @@ void FaultFileSystem::Renamed(Change::Kind kind, const std::string& from,
   c.file = IdOf(a);
   c.path = a;
   c.to = b;
-  if (kind == Change::kRename) ids_.erase(a);
+  if (kind == Change::Rename) ids_.erase(a);
   ids_[b] = c.file;
   changes_.push_back(c);
 }
@@ -228,10 +228,10 @@ bool FaultFileSystem::Delete(const std::string& path) {
   Step();
   const std::string name = Absolute(path);
   Change c;
-  c.kind = Change::kDelete;
+  c.kind = Change::Delete;
   if (Exists(name)) {
     try {
-      auto file = base_.Open(name, Mode::kRead);
+      auto file = base_.Open(name, Mode::Read);
       c.old.resize(static_cast<std::size_t>(file->Size()));
       c.old.resize(file->ReadAt(0, c.old.data(), c.old.size()));
     } catch (const Error&) {
@@ -253,8 +253,8 @@ void FaultFileSystem::SyncFolder(const std::string& folder) {
   std::string synced = Absolute(folder);
   while (synced.size() > 1 && synced.back() == '/') synced.pop_back();
   for (Change& c : changes_) {
-    if (c.kind == Change::kBytes) continue;
-    const bool twoNames = c.kind == Change::kRename || c.kind == Change::kLink;
+    if (c.kind == Change::Bytes) continue;
+    const bool twoNames = c.kind == Change::Rename || c.kind == Change::Link;
     if (FolderOfAbsolute(twoNames ? c.to : c.path) == synced) c.durable = true;
   }
 }
@@ -266,30 +266,30 @@ void FaultFileSystem::LosePower() {
     if (c.durable) continue;
     try {
       switch (c.kind) {
-        case Change::kBytes: {
+        case Change::Bytes: {
           const std::string path = PathOf(c.file);
           if (path.empty()) break;  // its name is gone as well
-          auto file = base_.Open(path, Mode::kReadWrite);
+          auto file = base_.Open(path, Mode::ReadWrite);
           if (!c.old.empty())
             file->WriteAt(c.offset, c.old.data(), c.old.size());
           file->Truncate(c.oldSize);
           break;
         }
-        case Change::kCreate:
+        case Change::Create:
           base_.Delete(c.path);
           ids_.erase(c.path);
           break;
-        case Change::kRename:
+        case Change::Rename:
           base_.Rename(c.to, c.path);
           ids_.erase(c.to);
           ids_[c.path] = c.file;
           break;
-        case Change::kLink:
+        case Change::Link:
           base_.Delete(c.to);
           ids_.erase(c.to);
           break;
-        case Change::kDelete: {
-          auto file = base_.Open(c.path, Mode::kCreateNew);
+        case Change::Delete: {
+          auto file = base_.Open(c.path, Mode::CreateNew);
           if (!c.old.empty()) file->WriteAt(0, c.old.data(), c.old.size());
           ids_[c.path] = c.file;
           break;

@@ -70,11 +70,11 @@ class FaultFileSystem : public FileSystem {
  private:
   friend class FaultFile;
   struct Change {
-    enum Kind { kBytes, kCreate, kRename, kLink, kDelete } kind;
+    enum Kind { Bytes, Create, Rename, Link, Delete } kind;
     int file = 0;
-    std::string path, to;  // the name (kRename, kLink: from and to)
+    std::string path, to;  // the name (Rename, Link: from and to)
     std::uint64_t offset = 0, oldSize = 0;
-    std::string old;  // kBytes: the bytes before; kDelete: the contents
+    std::string old;  // Bytes: the bytes before; Delete: the contents
     bool durable = false;
   };
 

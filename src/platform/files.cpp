@@ -167,7 +167,7 @@ FileInfo StatusOf(FileSystem& fs, const std::string& path) {
 }
 
 bool FolderExists(FileSystem& fs, const std::string& path) {
-  return fs.Status(ResolvePath(fs, path), Links::Follow).kind == Kind::kFolder;
+  return fs.Status(ResolvePath(fs, path), Links::Follow).kind == Kind::Folder;
 }
 
 std::uint64_t FileSize(FileSystem& fs, const std::string& path) {
@@ -191,7 +191,7 @@ void RequireHeld(const std::string& path, const DatabaseLock& held) {
 void Delete(FileSystem& fs, const std::string& path, const DatabaseLock* held) {
   const std::string resolved = ResolvePath(fs, path);
   const Kind kind = fs.Status(resolved).kind;
-  if (kind != Kind::kFile && kind != Kind::kLink) ThrowErrno(ENOENT, path);
+  if (kind != Kind::File && kind != Kind::Link) ThrowErrno(ENOENT, path);
   DatabaseLock guard;
   if (!held) HoldWhileChanging(fs, resolved, path, guard);
   try {
@@ -253,13 +253,13 @@ void WriteNewTextFile(FileSystem& fs, const std::string& path,
                       const std::string& text) {
   const std::string resolved = ResolvePath(fs, path);
   const FileInfo info = fs.Status(resolved);
-  if (info.kind == Kind::kLink) ThrowErrno(ELOOP, path);
+  if (info.kind == Kind::Link) ThrowErrno(ELOOP, path);
   if (info.exists() && !info.file()) ThrowErrno(EEXIST, path);
   if (info.exists()) fs.Delete(resolved);
   // O_EXCL: a name (a link too) that appears meanwhile makes it fail.
   std::unique_ptr<File> file;
   try {
-    file = fs.Open(resolved, FileSystem::Mode::kCreateNew, 0666, Links::Refuse);
+    file = fs.Open(resolved, FileSystem::Mode::CreateNew, 0666, Links::Refuse);
   } catch (const Error& e) {
     Rethrow(e, path);
   }
@@ -275,12 +275,12 @@ void CopyFile(FileSystem& fs, const std::string& from, const std::string& to) {
   if (fs.Status(target).exists()) ThrowErrno(EEXIST, to);
   std::unique_ptr<File> in, out;
   try {
-    in = fs.Open(source, FileSystem::Mode::kRead, 0644, Links::Refuse);
+    in = fs.Open(source, FileSystem::Mode::Read, 0644, Links::Refuse);
   } catch (const Error& e) {
     Rethrow(e, from);
   }
   try {
-    out = fs.Open(target, FileSystem::Mode::kCreateNew,
+    out = fs.Open(target, FileSystem::Mode::CreateNew,
                   info.permissions ? info.permissions : 0644, Links::Refuse);
   } catch (const Error& e) {
     Rethrow(e, to);
@@ -394,7 +394,7 @@ std::vector<std::string> FindFiles(FileSystem& fs, const std::string& folder,
   }
   for (const FolderEntry& e : entries) {
     if (e.name.empty() || e.name[0] == '.') continue;
-    if (e.kind == Kind::kFile && MatchesPattern(e.name, pattern))
+    if (e.kind == Kind::File && MatchesPattern(e.name, pattern))
       names.push_back(e.name);
   }
   return names;
@@ -408,7 +408,7 @@ void SyncFile(FileSystem& fs, const std::string& path) {
   const std::string resolved = ResolvePath(fs, path);
   RequireFile(fs, resolved, path);
   try {
-    fs.Open(resolved, FileSystem::Mode::kRead, 0644, Links::Refuse)->Sync();
+    fs.Open(resolved, FileSystem::Mode::Read, 0644, Links::Refuse)->Sync();
   } catch (const Error& e) {
     Rethrow(e, path);
   }
@@ -436,7 +436,7 @@ std::string ReadTextFile(FileSystem& fs, const std::string& path, Links links) {
   const std::string resolved = ResolvePath(fs, path);
   std::unique_ptr<File> file;
   try {
-    file = fs.Open(resolved, FileSystem::Mode::kRead, 0644, links);
+    file = fs.Open(resolved, FileSystem::Mode::Read, 0644, links);
   } catch (const Error& e) {
     Rethrow(e, path);
   }
@@ -460,7 +460,7 @@ void AppendTextFile(FileSystem& fs, const std::string& path,
                     const std::string& text, Links links) {
   const std::string resolved = ResolvePath(fs, path);
   try {
-    auto file = fs.Open(resolved, FileSystem::Mode::kAppend, 0666, links);
+    auto file = fs.Open(resolved, FileSystem::Mode::Append, 0666, links);
     if (!text.empty()) file->Append(text.data(), text.size());
   } catch (const Error& e) {
     Rethrow(e, path);
@@ -481,7 +481,7 @@ void RewriteInPlace(FileSystem& fs, const std::string& resolved,
                     const std::string& given, const std::string& text,
                     Links links) {
   try {
-    auto file = fs.Open(resolved, FileSystem::Mode::kCreate, 0666, links);
+    auto file = fs.Open(resolved, FileSystem::Mode::Create, 0666, links);
     file->Truncate(0);
     WriteAll(*file, text);
     file->Sync();
@@ -496,7 +496,7 @@ void WriteTextFile(FileSystem& fs, const std::string& path,
                    const std::string& text, Links links) {
   const std::string resolved = ResolvePath(fs, path);
   const FileInfo info = fs.Status(resolved);
-  if (info.kind == Kind::kLink) {
+  if (info.kind == Kind::Link) {
     if (links == Links::Refuse) ThrowErrno(ELOOP, path);
     // The link's target is rewritten in place: replacing the name would
     // turn the link into a file of its own.
@@ -515,7 +515,7 @@ void WriteTextFile(FileSystem& fs, const std::string& path,
   for (int attempt = 0; !file && attempt < 100; ++attempt) {
     temp = TempPrefix(resolved) + std::to_string(++tempCounter) + ".tmp";
     try {
-      file = fs.Open(temp, FileSystem::Mode::kCreateNew, permissions,
+      file = fs.Open(temp, FileSystem::Mode::CreateNew, permissions,
                      Links::Refuse);
     } catch (const Error& e) {
       if (e.SystemCode() == EEXIST) continue;
@@ -562,7 +562,7 @@ int RemoveStaleTempFiles(FileSystem& fs, const std::string& folder) {
   try {
     const std::string prefix = ".~" + HostTag() + "-";
     for (const FolderEntry& e : fs.List(folder)) {
-      if (e.kind != Kind::kFile) continue;
+      if (e.kind != Kind::File) continue;
       const auto at = e.name.rfind(prefix);
       if (at == std::string::npos || at == 0) continue;
       // "<pid>-<n>.tmp" after the prefix.

@@ -249,13 +249,13 @@ TEST(CopyFile, KeepsTheLocksOfOtherOpensOfTheSource) {
   TestFolder dir;
   std::string db = dir / "shopdata.mdb";
   Touch(db, "data");
-  auto held = PosixFileSystem().Open(db, FileSystem::Mode::kReadWrite);
+  auto held = PosixFileSystem().Open(db, FileSystem::Mode::ReadWrite);
   ASSERT_TRUE(held->LockRange(0, 1, File::Lock::Exclusive));
 
   CopyFile(PosixFileSystem(), db, dir / "shopdata.bak");
   SyncFile(PosixFileSystem(), db);
 
-  auto probe = PosixFileSystem().Open(db, FileSystem::Mode::kRead);
+  auto probe = PosixFileSystem().Open(db, FileSystem::Mode::Read);
   EXPECT_EQ(probe->HeldElsewhere(0, 1), File::Lock::Exclusive)
       << "the lock was lost";
   EXPECT_EQ(ReadTextFile(PosixFileSystem(), dir / "shopdata.bak"), "data");

@@ -33,18 +33,18 @@ enum class Links { Follow, Refuse };
 
 // What a name is, as lstat() sees it (a link is never followed).
 struct FileInfo {
-  enum class Kind { kMissing, kFile, kFolder, kLink, kOther };
-  Kind kind = Kind::kMissing;
+  enum class Kind { Missing, File, Folder, Link, Other };
+  Kind kind = Kind::Missing;
   std::uint64_t size = 0, device = 0, inode = 0;
   unsigned permissions = 0;
-  bool exists() const { return kind != Kind::kMissing; }
-  bool file() const { return kind == Kind::kFile; }
+  bool exists() const { return kind != Kind::Missing; }
+  bool file() const { return kind == Kind::File; }
 };
 
 // One entry of a folder.
 struct FolderEntry {
   std::string name;
-  FileInfo::Kind kind = FileInfo::Kind::kOther;  // kLink for a link
+  FileInfo::Kind kind = FileInfo::Kind::Other;  // Link for a link
 };
 
 // What tells one state of a file from another without reading it: the file
@@ -70,7 +70,7 @@ class File {
   virtual void WriteAt(std::uint64_t offset, const void* data,
                        std::size_t n) = 0;
   // Writes all `n` bytes at the end of the file in one write, so that lines
-  // several processes append never mix (the file was opened kAppend).
+  // several processes append never mix (the file was opened Append).
   virtual void Append(const void* data, std::size_t n) = 0;
   virtual void Truncate(std::uint64_t size) = 0;
   virtual std::uint64_t Size() = 0;
@@ -105,16 +105,16 @@ class File {
 class FileSystem {
  public:
   enum class Mode {
-    kRead,       // an existing file, read only
-    kReadWrite,  // an existing file
-    kCreate,     // read and write, made when missing
-    kCreateNew,  // read and write; raises when the name exists
-    kAppend,     // appends only (File::Append), made when missing
+    Read,       // an existing file, read only
+    ReadWrite,  // an existing file
+    Create,     // read and write, made when missing
+    CreateNew,  // read and write; raises when the name exists
+    Append,     // appends only (File::Append), made when missing
   };
   virtual ~FileSystem() = default;
 
-  // Opens the normal file `path`; a file made by kCreate, kCreateNew or
-  // kAppend gets `permissions` (less the process's umask). Raises when it
+  // Opens the normal file `path`; a file made by Create, CreateNew or
+  // Append gets `permissions` (less the process's umask). Raises when it
   // cannot be opened, when the name is anything but a normal file ("File not
   // found: '<path>'.", never blocking on a fifo), and with Links::Refuse
   // when it is a symbolic link (errno ELOOP: "The file '<path>' is a
@@ -136,8 +136,8 @@ class FileSystem {
   // there was none.
   virtual bool Delete(const std::string& path) = 0;
   // What `path` names, without following a link in its last component
-  // (Kind::kMissing when nothing). With Links::Follow a link is followed and
-  // a dangling one is kMissing. Never raises.
+  // (Kind::Missing when nothing). With Links::Follow a link is followed and
+  // a dangling one is Missing. Never raises.
   virtual FileInfo Status(const std::string& path,
                           Links links = Links::Refuse) = 0;
   // The entries of `folder` ("" is the working folder) in directory order,

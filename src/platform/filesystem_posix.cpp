@@ -136,10 +136,10 @@ class PosixFile : public File {
 };
 
 FileInfo::Kind KindOf(mode_t mode) {
-  if (S_ISREG(mode)) return FileInfo::Kind::kFile;
-  if (S_ISDIR(mode)) return FileInfo::Kind::kFolder;
-  if (S_ISLNK(mode)) return FileInfo::Kind::kLink;
-  return FileInfo::Kind::kOther;
+  if (S_ISREG(mode)) return FileInfo::Kind::File;
+  if (S_ISDIR(mode)) return FileInfo::Kind::Folder;
+  if (S_ISLNK(mode)) return FileInfo::Kind::Link;
+  return FileInfo::Kind::Other;
 }
 
 class PosixFileSystem_ : public FileSystem {
@@ -151,19 +151,19 @@ class PosixFileSystem_ : public FileSystem {
     int flags = O_CLOEXEC | O_NONBLOCK;
     if (links == Links::Refuse) flags |= O_NOFOLLOW;
     switch (mode) {
-      case Mode::kRead:
+      case Mode::Read:
         flags |= O_RDONLY;
         break;
-      case Mode::kReadWrite:
+      case Mode::ReadWrite:
         flags |= O_RDWR;
         break;
-      case Mode::kCreate:
+      case Mode::Create:
         flags |= O_RDWR | O_CREAT;
         break;
-      case Mode::kCreateNew:
+      case Mode::CreateNew:
         flags |= O_RDWR | O_CREAT | O_EXCL;
         break;
-      case Mode::kAppend:
+      case Mode::Append:
         flags |= O_WRONLY | O_CREAT | O_APPEND;
         break;
     }
@@ -218,23 +218,23 @@ class PosixFileSystem_ : public FileSystem {
       if (entry.name == "." || entry.name == "..") continue;
       switch (e->d_type) {
         case DT_REG:
-          entry.kind = FileInfo::Kind::kFile;
+          entry.kind = FileInfo::Kind::File;
           break;
         case DT_DIR:
-          entry.kind = FileInfo::Kind::kFolder;
+          entry.kind = FileInfo::Kind::Folder;
           break;
         case DT_LNK:
-          entry.kind = FileInfo::Kind::kLink;
+          entry.kind = FileInfo::Kind::Link;
           break;
         case DT_UNKNOWN: {
           struct stat st;
           entry.kind = ::lstat((name + entry.name).c_str(), &st) == 0
                            ? KindOf(st.st_mode)
-                           : FileInfo::Kind::kOther;
+                           : FileInfo::Kind::Other;
           break;
         }
         default:
-          entry.kind = FileInfo::Kind::kOther;
+          entry.kind = FileInfo::Kind::Other;
       }
       entries.push_back(std::move(entry));
     }
@@ -311,7 +311,7 @@ FileSystem& PosixFileSystem() {
 }
 
 void SyncFileThrough(FileSystem& fs, const std::string& path) {
-  fs.Open(path, FileSystem::Mode::kRead)->Sync();
+  fs.Open(path, FileSystem::Mode::Read)->Sync();
 }
 
 }  // namespace glf::platform

@@ -70,7 +70,7 @@ Error ConflictError(const std::string& db, Lock held) {
                kErrInUse);
 }
 
-// Opens the lock file; null when it does not exist (kReadWrite / kRead).
+// Opens the lock file; null when it does not exist (ReadWrite / Read).
 // Raises the link error for a link, and the seam's error otherwise.
 std::unique_ptr<File> OpenLockFile(FileSystem& fs, const std::string& lockPath,
                                    const std::string& db,
@@ -79,7 +79,7 @@ std::unique_ptr<File> OpenLockFile(FileSystem& fs, const std::string& lockPath,
     return fs.Open(lockPath, mode, 0666, Links::Refuse);
   } catch (const Error& e) {
     if (e.SystemCode() == ELOOP) throw LinkError(db, lockPath);
-    if (e.SystemCode() == ENOENT && mode != FileSystem::Mode::kCreate)
+    if (e.SystemCode() == ENOENT && mode != FileSystem::Mode::Create)
       return nullptr;
     throw;
   }
@@ -93,7 +93,7 @@ bool IsReadOnly(int err) {
 void RemoveIfUnused(FileSystem& fs, const std::string& lockPath) {
   try {
     auto file =
-        fs.Open(lockPath, FileSystem::Mode::kReadWrite, 0666, Links::Refuse);
+        fs.Open(lockPath, FileSystem::Mode::ReadWrite, 0666, Links::Refuse);
     if (file->LockRange(0, 1, Lock::Exclusive) &&
         SameFile(fs, *file, lockPath)) {
       fs.Delete(lockPath);
@@ -118,16 +118,14 @@ DatabaseLock::DatabaseLock(FileSystem& fs, const std::string& databasePath,
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     std::unique_ptr<File> file;
     try {
-      file =
-          OpenLockFile(fs, lockPath, databasePath, FileSystem::Mode::kCreate);
+      file = OpenLockFile(fs, lockPath, databasePath, FileSystem::Mode::Create);
     } catch (const Error& e) {
       if (e.SystemCode() == ELOOP) throw;
       if (!IsReadOnly(e.SystemCode())) ThrowErrno(e.SystemCode(), databasePath);
       // Read-only folder (or lock file): see the rule in lockfile.h.
       if (mode == Mode::Exclusive) throw ReadOnlyError(databasePath);
       try {
-        file =
-            OpenLockFile(fs, lockPath, databasePath, FileSystem::Mode::kRead);
+        file = OpenLockFile(fs, lockPath, databasePath, FileSystem::Mode::Read);
       } catch (const Error& e2) {
         if (e2.SystemCode() == ELOOP) throw;
         ThrowErrno(e2.SystemCode(), databasePath);
@@ -204,14 +202,14 @@ bool LockIfFree(FileSystem& fs, const std::string& databasePath,
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     std::unique_ptr<File> file;
     try {
-      file = OpenLockFile(fs, lockPath, databasePath,
-                          FileSystem::Mode::kReadWrite);
+      file =
+          OpenLockFile(fs, lockPath, databasePath, FileSystem::Mode::ReadWrite);
     } catch (const Error& e) {
       if (e.SystemCode() == ELOOP) throw;
       // A lock file we may not write: we can only look.
       try {
         auto look =
-            OpenLockFile(fs, lockPath, databasePath, FileSystem::Mode::kRead);
+            OpenLockFile(fs, lockPath, databasePath, FileSystem::Mode::Read);
         return !look || look->HeldElsewhere(0, 1) == Lock::None;
       } catch (const Error& e2) {
         if (e2.SystemCode() == ELOOP) throw;
@@ -241,7 +239,7 @@ bool IsDatabaseInUse(FileSystem& fs, const std::string& databasePath) {
   // No lock file, or a link in its place (opening the database then raises
   // the link's error): nobody holds the database.
   try {
-    auto file = fs.Open(lockPath, FileSystem::Mode::kRead, 0666, Links::Refuse);
+    auto file = fs.Open(lockPath, FileSystem::Mode::Read, 0666, Links::Refuse);
     return file->HeldElsewhere(0, 1) != Lock::None;
   } catch (const Error&) {
     return false;

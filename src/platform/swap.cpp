@@ -108,7 +108,7 @@ SwapOutcome Swap(FileSystem& fs, const SwapPlan& plan) {
     }
   }
   out.noted = true;
-  Tell(plan, SwapStep::kNoted);
+  Tell(plan, SwapStep::Noted);
 
   // 2. The old file to its kept name.
   const bool raw = plan.databaseLock == nullptr;
@@ -124,7 +124,7 @@ SwapOutcome Swap(FileSystem& fs, const SwapPlan& plan) {
       moveError += "  " + copyError;
     }
   }
-  if (aside) Tell(plan, SwapStep::kMovedAside);
+  if (aside) Tell(plan, SwapStep::MovedAside);
   if (!aside) out.error = moveError;
 
   // 3. The new file in. When the old file could not be moved its name is
@@ -135,7 +135,7 @@ SwapOutcome Swap(FileSystem& fs, const SwapPlan& plan) {
             [&] { Move(fs, replacement, database, plan.replacementLock, raw); },
             &inError)) {
       out.swapped = true;
-      Tell(plan, SwapStep::kSwapped);
+      Tell(plan, SwapStep::Swapped);
     } else {
       out.error = inError;
       if (aside) {
@@ -158,7 +158,7 @@ SwapOutcome Swap(FileSystem& fs, const SwapPlan& plan) {
   } else if (out.error.empty()) {
     out.error = "No file is under the name " + plan.names.database + ".";
   }
-  Tell(plan, SwapStep::kFinished);
+  Tell(plan, SwapStep::Finished);
   return out;
 }
 
@@ -171,7 +171,7 @@ RecoveryOutcome RecoverSwap(FileSystem& fs, const SwapRecovery& r,
   out.found = true;
   if (!info.file()) {
     out.problem = "The swap note " + r.note +
-                  (info.kind == FileInfo::Kind::kLink
+                  (info.kind == FileInfo::Kind::Link
                        ? " is a symbolic link, which is never followed"
                        : " is not a normal file") +
                   "; nothing was renamed.";

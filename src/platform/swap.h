@@ -53,7 +53,7 @@ struct SwapNames {
 };
 
 // The moments a swap passes, for tests that stop a run there.
-enum class SwapStep { kNoted, kMovedAside, kSwapped, kFinished };
+enum class SwapStep { Noted, MovedAside, Swapped, Finished };
 
 struct SwapPlan {
   std::string folder;     // the folder of every name, ending in '/'

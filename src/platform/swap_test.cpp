@@ -55,7 +55,7 @@ TEST(Swap, TheNewFileTakesTheNameAndTheOldOneIsKept) {
   std::string noteAtAside;
   plan.onStep = [&](SwapStep s) {
     steps.push_back(s);
-    if (s == SwapStep::kMovedAside) noteAtAside = Read(dir / "NOTE.SWP");
+    if (s == SwapStep::MovedAside) noteAtAside = Read(dir / "NOTE.SWP");
   };
   bool finished = false;
   plan.finish = [&](bool swapped) { finished = swapped; };
@@ -64,8 +64,8 @@ TEST(Swap, TheNewFileTakesTheNameAndTheOldOneIsKept) {
   EXPECT_TRUE(out.intact);
   EXPECT_TRUE(finished);
   EXPECT_EQ(steps,
-            (std::vector<SwapStep>{SwapStep::kNoted, SwapStep::kMovedAside,
-                                   SwapStep::kSwapped, SwapStep::kFinished}));
+            (std::vector<SwapStep>{SwapStep::Noted, SwapStep::MovedAside,
+                                   SwapStep::Swapped, SwapStep::Finished}));
   EXPECT_EQ(noteAtAside, "gearloft.mdb\r\nGearloft.BAK\r\nNEW.MDB\r\nx\r\n");
   EXPECT_EQ(Read(dir / "gearloft.mdb"), "new");
   EXPECT_EQ(Read(dir / "Gearloft.BAK"), "old");
@@ -84,7 +84,7 @@ TEST(Swap, AFailedUndoIsNeverIgnored) {
                     DatabaseLock::Mode::Exclusive);
   SwapPlan plan = Plan(dir, held);
   plan.onStep = [&](SwapStep s) {
-    if (s == SwapStep::kMovedAside)
+    if (s == SwapStep::MovedAside)
       std::ofstream(dir / "GEARLOFT.MDB") << "twin";
   };
   const SwapOutcome out = Swap(Disk(), plan);

@@ -289,16 +289,16 @@ bool RepairCommands::Swap(Compaction& c) {
   plan.replacementLock = &c.tempLock;
   plan.onStep = [this](platform::SwapStep step) {
     switch (step) {
-      case platform::SwapStep::kNoted:
+      case platform::SwapStep::Noted:
         Step(SwapStep::Noted);
         break;
-      case platform::SwapStep::kMovedAside:
+      case platform::SwapStep::MovedAside:
         Step(SwapStep::MovedAside);
         break;
-      case platform::SwapStep::kSwapped:
+      case platform::SwapStep::Swapped:
         Step(SwapStep::Swapped);
         break;
-      case platform::SwapStep::kFinished:
+      case platform::SwapStep::Finished:
         Step(SwapStep::Finished);
         break;
     }

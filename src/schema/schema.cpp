@@ -29,8 +29,8 @@ using enum ZeroLength;
 // Structure markers: one field per structure update the database carries.
 // The values of the one row record the widths they stand for.
 constexpr FieldRow kVerFields[] = {
-    {"Mileage", FieldType::Integer, 2, kFixedField, kNotApplicable},
-    {"Source", FieldType::Integer, 2, kFixedField, kNotApplicable},
+    {"Mileage", FieldType::Integer, 2, kFixedField, NotApplicable},
+    {"Source", FieldType::Integer, 2, kFixedField, NotApplicable},
 };
 constexpr TableRow kVerTable = {"Ver", kVerFields, {}};
 
@@ -38,9 +38,9 @@ constexpr TableRow kVerTable = {"Ver", kVerFields, {}};
 // workstations (LocCode "ALL*"). Not unique: the main application owns the
 // rows; the index serves the lookups by name and location code.
 constexpr FieldRow kRegistryFields[] = {
-    {"Name", FieldType::Text, 50, kVariableField, kAllowed},
-    {"Data", FieldType::Text, 255, kVariableField, kAllowed},
-    {"LocCode", FieldType::Text, 4, kVariableField, kAllowed},
+    {"Name", FieldType::Text, 50, kVariableField, Allowed},
+    {"Data", FieldType::Text, 255, kVariableField, Allowed},
+    {"LocCode", FieldType::Text, 4, kVariableField, Allowed},
 };
 constexpr IndexRow kRegistryIndexes[] = {
     {"NameLoc", "+Name;+LocCode", false},
@@ -181,7 +181,7 @@ engine::TableDef ToTableDef(const Table& table) {
     fd.Type = f.Type;
     fd.Size = f.Size;
     fd.Attributes = f.Attributes;
-    if (f.ZeroLengthText == ZeroLength::kAllowed) fd.AllowZeroLength = true;
+    if (f.ZeroLengthText == ZeroLength::Allowed) fd.AllowZeroLength = true;
     def.Fields.Append(fd);
   }
   for (const Index& i : table.Indexes) {

@@ -22,17 +22,17 @@ namespace glf::schema {
 
 enum class Structure { Jet16, Jet32Template };
 
-// Whether a Text/Memo field gets AllowZeroLength = true (kAllowed), keeps the
-// engine's default that refuses a zero-length text (kNotSet), or is not a
-// text field at all (kNotApplicable).
-enum class ZeroLength { kNotApplicable, kAllowed, kNotSet };
+// Whether a Text/Memo field gets AllowZeroLength = true (Allowed), keeps the
+// engine's default that refuses a zero-length text (NotSet), or is not a
+// text field at all (NotApplicable).
+enum class ZeroLength { NotApplicable, Allowed, NotSet };
 
 struct Field {
   std::string Name;
   engine::FieldType Type = engine::FieldType::Text;
   int Size = 0;        // characters for Text; the passed width otherwise
   int Attributes = 0;  // engine::kFixedField or engine::kVariableField
-  ZeroLength ZeroLengthText = ZeroLength::kNotApplicable;
+  ZeroLength ZeroLengthText = ZeroLength::NotApplicable;
 };
 
 struct Index {

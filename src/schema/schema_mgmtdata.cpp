@@ -15,11 +15,11 @@ using enum ZeroLength;
 
 // Allocations: 5 fields, 2 indexes
 constexpr FieldRow kAllocationsFields[] = {
-    {"PmtDate",     FieldType::DateTime,   8, kFixedField,    kNotApplicable},  // 1
-    {"PayID",       FieldType::Long,       4, kFixedField,    kNotApplicable},  // 2
-    {"OrderNumber", FieldType::Text,       9, kVariableField, kAllowed},  // 3
-    {"Amount",      FieldType::Single,     4, kFixedField,    kNotApplicable},  // 4
-    {"CustID",      FieldType::Text,       7, kVariableField, kNotSet},  // 5
+    {"PmtDate",     FieldType::DateTime,   8, kFixedField,    NotApplicable},  // 1
+    {"PayID",       FieldType::Long,       4, kFixedField,    NotApplicable},  // 2
+    {"OrderNumber", FieldType::Text,       9, kVariableField, Allowed},  // 3
+    {"Amount",      FieldType::Single,     4, kFixedField,    NotApplicable},  // 4
+    {"CustID",      FieldType::Text,       7, kVariableField, NotSet},  // 5
 };
 constexpr IndexRow kAllocationsIndexes[] = {
     {"ByPID", "+PayID", false},  // 1
@@ -28,21 +28,21 @@ constexpr IndexRow kAllocationsIndexes[] = {
 
 // ARBillings: 15 fields, 5 indexes
 constexpr FieldRow kARBillingsFields[] = {
-    {"WDate",    FieldType::DateTime,   8, kFixedField,    kNotApplicable},  // 1
-    {"LDate",    FieldType::DateTime,   8, kFixedField,    kNotApplicable},  // 2
-    {"TDate",    FieldType::DateTime,   8, kFixedField,    kNotApplicable},  // 3
-    {"SDate",    FieldType::DateTime,   8, kFixedField,    kNotApplicable},  // 4
-    {"CustID",   FieldType::Text,       7, kVariableField, kAllowed},  // 5
-    {"Charges",  FieldType::Single,     4, kFixedField,    kNotApplicable},  // 6
-    {"Payments", FieldType::Single,     4, kFixedField,    kNotApplicable},  // 7
-    {"Interest", FieldType::Single,     4, kFixedField,    kNotApplicable},  // 8
-    {"Fees",     FieldType::Single,     4, kFixedField,    kNotApplicable},  // 9
-    {"Balance",  FieldType::Single,     4, kFixedField,    kNotApplicable},  // 10
-    {"Days30",   FieldType::Single,     4, kFixedField,    kNotApplicable},  // 11
-    {"Days60",   FieldType::Single,     4, kFixedField,    kNotApplicable},  // 12
-    {"Days90",   FieldType::Single,     4, kFixedField,    kNotApplicable},  // 13
-    {"Days120",  FieldType::Single,     4, kFixedField,    kNotApplicable},  // 14
-    {"ICode",    FieldType::Single,     4, kFixedField,    kNotApplicable},  // 15
+    {"WDate",    FieldType::DateTime,   8, kFixedField,    NotApplicable},  // 1
+    {"LDate",    FieldType::DateTime,   8, kFixedField,    NotApplicable},  // 2
+    {"TDate",    FieldType::DateTime,   8, kFixedField,    NotApplicable},  // 3
+    {"SDate",    FieldType::DateTime,   8, kFixedField,    NotApplicable},  // 4
+    {"CustID",   FieldType::Text,       7, kVariableField, Allowed},  // 5
+    {"Charges",  FieldType::Single,     4, kFixedField,    NotApplicable},  // 6
+    {"Payments", FieldType::Single,     4, kFixedField,    NotApplicable},  // 7
+    {"Interest", FieldType::Single,     4, kFixedField,    NotApplicable},  // 8
+    {"Fees",     FieldType::Single,     4, kFixedField,    NotApplicable},  // 9
+    {"Balance",  FieldType::Single,     4, kFixedField,    NotApplicable},  // 10
+    {"Days30",   FieldType::Single,     4, kFixedField,    NotApplicable},  // 11
+    {"Days60",   FieldType::Single,     4, kFixedField,    NotApplicable},  // 12
+    {"Days90",   FieldType::Single,     4, kFixedField,    NotApplicable},  // 13
+    {"Days120",  FieldType::Single,     4, kFixedField,    NotApplicable},  // 14
+    {"ICode",    FieldType::Single,     4, kFixedField,    NotApplicable},  // 15
 };
 constexpr IndexRow kARBillingsIndexes[] = {
     {"Customer", "+CustID", false},  // 1
@@ -54,19 +54,19 @@ constexpr IndexRow kARBillingsIndexes[] = {
 
 // Inventory: 13 fields, 3 indexes
 constexpr FieldRow kInventoryFields[] = {
-    {"WDate",        FieldType::DateTime,   8, kFixedField,    kNotApplicable},  // 1
-    {"PartNumber",   FieldType::Text,      16, kVariableField, kAllowed},  // 2
-    {"OrderNumber",  FieldType::Text,       9, kVariableField, kAllowed},  // 3
-    {"Cost",         FieldType::Single,     4, kFixedField,    kNotApplicable},  // 4
-    {"Price",        FieldType::Single,     4, kFixedField,    kNotApplicable},  // 5
-    {"Quan",         FieldType::Single,     4, kFixedField,    kNotApplicable},  // 6
-    {"SpecialOrder", FieldType::Boolean,    1, kFixedField,    kNotApplicable},  // 7
-    {"QuanUsed",     FieldType::Single,     4, kFixedField,    kNotApplicable},  // 8
-    {"SuppID",       FieldType::Text,       7, kVariableField, kAllowed},  // 9
-    {"Desc",         FieldType::Text,      24, kVariableField, kAllowed},  // 10
-    {"Ref",          FieldType::Text,      16, kVariableField, kAllowed},  // 11
-    {"CashPay",      FieldType::Boolean,    1, kFixedField,    kNotApplicable},  // 12
-    {"EmplID",       FieldType::Text,      11, kVariableField, kAllowed},  // 13
+    {"WDate",        FieldType::DateTime,   8, kFixedField,    NotApplicable},  // 1
+    {"PartNumber",   FieldType::Text,      16, kVariableField, Allowed},  // 2
+    {"OrderNumber",  FieldType::Text,       9, kVariableField, Allowed},  // 3
+    {"Cost",         FieldType::Single,     4, kFixedField,    NotApplicable},  // 4
+    {"Price",        FieldType::Single,     4, kFixedField,    NotApplicable},  // 5
+    {"Quan",         FieldType::Single,     4, kFixedField,    NotApplicable},  // 6
+    {"SpecialOrder", FieldType::Boolean,    1, kFixedField,    NotApplicable},  // 7
+    {"QuanUsed",     FieldType::Single,     4, kFixedField,    NotApplicable},  // 8
+    {"SuppID",       FieldType::Text,       7, kVariableField, Allowed},  // 9
+    {"Desc",         FieldType::Text,      24, kVariableField, Allowed},  // 10
+    {"Ref",          FieldType::Text,      16, kVariableField, Allowed},  // 11
+    {"CashPay",      FieldType::Boolean,    1, kFixedField,    NotApplicable},  // 12
+    {"EmplID",       FieldType::Text,      11, kVariableField, Allowed},  // 13
 };
 constexpr IndexRow kInventoryIndexes[] = {
     {"Order", "+OrderNumber", false},  // 1
@@ -76,30 +76,30 @@ constexpr IndexRow kInventoryIndexes[] = {
 
 // Invoices: 24 fields, 4 indexes
 constexpr FieldRow kInvoicesFields[] = {
-    {"WDate",         FieldType::DateTime,   8, kFixedField,    kNotApplicable},  // 1
-    {"IDate",         FieldType::DateTime,   8, kFixedField,    kNotApplicable},  // 2
-    {"InvoiceNumber", FieldType::Text,       9, kVariableField, kAllowed},  // 3
-    {"Desc",          FieldType::Text,      24, kVariableField, kAllowed},  // 4
-    {"CustID",        FieldType::Text,       7, kVariableField, kAllowed},  // 5
-    {"EmplID",        FieldType::Text,      11, kVariableField, kAllowed},  // 6
-    {"NoCharge",      FieldType::Boolean,    1, kFixedField,    kNotApplicable},  // 7
-    {"PartsCharge",   FieldType::Single,     4, kFixedField,    kNotApplicable},  // 8
-    {"PartsCost",     FieldType::Single,     4, kFixedField,    kNotApplicable},  // 9
-    {"PartsTax",      FieldType::Single,     4, kFixedField,    kNotApplicable},  // 10
-    {"Total",         FieldType::Single,     4, kFixedField,    kNotApplicable},  // 11
-    {"Commission",    FieldType::Single,     4, kFixedField,    kNotApplicable},  // 12
-    {"Discount",      FieldType::Single,     4, kFixedField,    kNotApplicable},  // 13
-    {"DiscType",      FieldType::Text,       1, kVariableField, kAllowed},  // 14
-    {"Archive",       FieldType::Text,       8, kVariableField, kAllowed},  // 15
-    {"Supplies",      FieldType::Single,     4, kFixedField,    kNotApplicable},  // 16
-    {"Restock",       FieldType::Single,     4, kFixedField,    kNotApplicable},  // 17
-    {"Freight",       FieldType::Single,     4, kFixedField,    kNotApplicable},  // 18
-    {"Misc1",         FieldType::Single,     4, kFixedField,    kNotApplicable},  // 19
-    {"Misc2",         FieldType::Single,     4, kFixedField,    kNotApplicable},  // 20
-    {"PTaxRate",      FieldType::Single,     4, kFixedField,    kNotApplicable},  // 21
-    {"LTaxRate",      FieldType::Single,     4, kFixedField,    kNotApplicable},  // 22
-    {"NonTaxable",    FieldType::Single,     4, kFixedField,    kNotApplicable},  // 23
-    {"CARFAX",        FieldType::DateTime,   0, kFixedField,    kNotApplicable},  // 24
+    {"WDate",         FieldType::DateTime,   8, kFixedField,    NotApplicable},  // 1
+    {"IDate",         FieldType::DateTime,   8, kFixedField,    NotApplicable},  // 2
+    {"InvoiceNumber", FieldType::Text,       9, kVariableField, Allowed},  // 3
+    {"Desc",          FieldType::Text,      24, kVariableField, Allowed},  // 4
+    {"CustID",        FieldType::Text,       7, kVariableField, Allowed},  // 5
+    {"EmplID",        FieldType::Text,      11, kVariableField, Allowed},  // 6
+    {"NoCharge",      FieldType::Boolean,    1, kFixedField,    NotApplicable},  // 7
+    {"PartsCharge",   FieldType::Single,     4, kFixedField,    NotApplicable},  // 8
+    {"PartsCost",     FieldType::Single,     4, kFixedField,    NotApplicable},  // 9
+    {"PartsTax",      FieldType::Single,     4, kFixedField,    NotApplicable},  // 10
+    {"Total",         FieldType::Single,     4, kFixedField,    NotApplicable},  // 11
+    {"Commission",    FieldType::Single,     4, kFixedField,    NotApplicable},  // 12
+    {"Discount",      FieldType::Single,     4, kFixedField,    NotApplicable},  // 13
+    {"DiscType",      FieldType::Text,       1, kVariableField, Allowed},  // 14
+    {"Archive",       FieldType::Text,       8, kVariableField, Allowed},  // 15
+    {"Supplies",      FieldType::Single,     4, kFixedField,    NotApplicable},  // 16
+    {"Restock",       FieldType::Single,     4, kFixedField,    NotApplicable},  // 17
+    {"Freight",       FieldType::Single,     4, kFixedField,    NotApplicable},  // 18
+    {"Misc1",         FieldType::Single,     4, kFixedField,    NotApplicable},  // 19
+    {"Misc2",         FieldType::Single,     4, kFixedField,    NotApplicable},  // 20
+    {"PTaxRate",      FieldType::Single,     4, kFixedField,    NotApplicable},  // 21
+    {"LTaxRate",      FieldType::Single,     4, kFixedField,    NotApplicable},  // 22
+    {"NonTaxable",    FieldType::Single,     4, kFixedField,    NotApplicable},  // 23
+    {"CARFAX",        FieldType::DateTime,   0, kFixedField,    NotApplicable},  // 24
 };
 constexpr IndexRow kInvoicesIndexes[] = {
     {"Cust", "+CustID", false},  // 1
@@ -110,37 +110,37 @@ constexpr IndexRow kInvoicesIndexes[] = {
 
 // Orders: 31 fields, 6 indexes
 constexpr FieldRow kOrdersFields[] = {
-    {"WDate",       FieldType::DateTime,   8, kFixedField,    kNotApplicable},  // 1
-    {"ODate",       FieldType::DateTime,   8, kFixedField,    kNotApplicable},  // 2
-    {"OrderNumber", FieldType::Text,       9, kVariableField, kAllowed},  // 3
-    {"Desc",        FieldType::Text,      24, kVariableField, kAllowed},  // 4
-    {"CustID",      FieldType::Text,       7, kVariableField, kAllowed},  // 5
-    {"AutoID",      FieldType::Text,       7, kVariableField, kAllowed},  // 6
-    {"EmplID",      FieldType::Text,      11, kVariableField, kAllowed},  // 7
-    {"Services",    FieldType::Text,      36, kVariableField, kAllowed},  // 8
-    {"NoCharge",    FieldType::Boolean,    1, kFixedField,    kNotApplicable},  // 9
-    {"LaborTax",    FieldType::Single,     4, kFixedField,    kNotApplicable},  // 10
-    {"PartsTax",    FieldType::Single,     4, kFixedField,    kNotApplicable},  // 11
-    {"HazWaste",    FieldType::Single,     4, kFixedField,    kNotApplicable},  // 12
-    {"Total",       FieldType::Single,     4, kFixedField,    kNotApplicable},  // 13
-    {"WarLTax",     FieldType::Single,     4, kFixedField,    kNotApplicable},  // 14
-    {"WarPTax",     FieldType::Single,     4, kFixedField,    kNotApplicable},  // 15
-    {"WarHaz",      FieldType::Single,     4, kFixedField,    kNotApplicable},  // 16
-    {"WarTotal",    FieldType::Single,     4, kFixedField,    kNotApplicable},  // 17
-    {"WarSuppl",    FieldType::Text,       7, kVariableField, kAllowed},  // 18
-    {"Commission",  FieldType::Single,     4, kFixedField,    kNotApplicable},  // 19
-    {"Discount",    FieldType::Single,     4, kFixedField,    kNotApplicable},  // 20
-    {"DiscType",    FieldType::Text,       1, kVariableField, kAllowed},  // 21
-    {"Archive",     FieldType::Text,       8, kVariableField, kAllowed},  // 22
-    {"Supplies",    FieldType::Single,     4, kFixedField,    kNotApplicable},  // 23
-    {"Restock",     FieldType::Single,     4, kFixedField,    kNotApplicable},  // 24
-    {"Freight",     FieldType::Single,     4, kFixedField,    kNotApplicable},  // 25
-    {"Misc1",       FieldType::Single,     4, kFixedField,    kNotApplicable},  // 26
-    {"Misc2",       FieldType::Single,     4, kFixedField,    kNotApplicable},  // 27
-    {"PTaxRate",    FieldType::Single,     4, kFixedField,    kNotApplicable},  // 28
-    {"LTaxRate",    FieldType::Single,     4, kFixedField,    kNotApplicable},  // 29
-    {"NonTaxable",  FieldType::Single,     4, kFixedField,    kNotApplicable},  // 30
-    {"CARFAX",      FieldType::DateTime,   0, kVariableField, kNotApplicable},  // 31
+    {"WDate",       FieldType::DateTime,   8, kFixedField,    NotApplicable},  // 1
+    {"ODate",       FieldType::DateTime,   8, kFixedField,    NotApplicable},  // 2
+    {"OrderNumber", FieldType::Text,       9, kVariableField, Allowed},  // 3
+    {"Desc",        FieldType::Text,      24, kVariableField, Allowed},  // 4
+    {"CustID",      FieldType::Text,       7, kVariableField, Allowed},  // 5
+    {"AutoID",      FieldType::Text,       7, kVariableField, Allowed},  // 6
+    {"EmplID",      FieldType::Text,      11, kVariableField, Allowed},  // 7
+    {"Services",    FieldType::Text,      36, kVariableField, Allowed},  // 8
+    {"NoCharge",    FieldType::Boolean,    1, kFixedField,    NotApplicable},  // 9
+    {"LaborTax",    FieldType::Single,     4, kFixedField,    NotApplicable},  // 10
+    {"PartsTax",    FieldType::Single,     4, kFixedField,    NotApplicable},  // 11
+    {"HazWaste",    FieldType::Single,     4, kFixedField,    NotApplicable},  // 12
+    {"Total",       FieldType::Single,     4, kFixedField,    NotApplicable},  // 13
+    {"WarLTax",     FieldType::Single,     4, kFixedField,    NotApplicable},  // 14
+    {"WarPTax",     FieldType::Single,     4, kFixedField,    NotApplicable},  // 15
+    {"WarHaz",      FieldType::Single,     4, kFixedField,    NotApplicable},  // 16
+    {"WarTotal",    FieldType::Single,     4, kFixedField,    NotApplicable},  // 17
+    {"WarSuppl",    FieldType::Text,       7, kVariableField, Allowed},  // 18
+    {"Commission",  FieldType::Single,     4, kFixedField,    NotApplicable},  // 19
+    {"Discount",    FieldType::Single,     4, kFixedField,    NotApplicable},  // 20
+    {"DiscType",    FieldType::Text,       1, kVariableField, Allowed},  // 21
+    {"Archive",     FieldType::Text,       8, kVariableField, Allowed},  // 22
+    {"Supplies",    FieldType::Single,     4, kFixedField,    NotApplicable},  // 23
+    {"Restock",     FieldType::Single,     4, kFixedField,    NotApplicable},  // 24
+    {"Freight",     FieldType::Single,     4, kFixedField,    NotApplicable},  // 25
+    {"Misc1",       FieldType::Single,     4, kFixedField,    NotApplicable},  // 26
+    {"Misc2",       FieldType::Single,     4, kFixedField,    NotApplicable},  // 27
+    {"PTaxRate",    FieldType::Single,     4, kFixedField,    NotApplicable},  // 28
+    {"LTaxRate",    FieldType::Single,     4, kFixedField,    NotApplicable},  // 29
+    {"NonTaxable",  FieldType::Single,     4, kFixedField,    NotApplicable},  // 30
+    {"CARFAX",      FieldType::DateTime,   0, kVariableField, NotApplicable},  // 31
 };
 constexpr IndexRow kOrdersIndexes[] = {
     {"Auto",  "+AutoID", false},  // 1
@@ -153,21 +153,21 @@ constexpr IndexRow kOrdersIndexes[] = {
 
 // Payments: 15 fields, 4 indexes
 constexpr FieldRow kPaymentsFields[] = {
-    {"WDate",       FieldType::DateTime,   8, kFixedField,    kNotApplicable},  // 1
-    {"PayDate",     FieldType::DateTime,   8, kFixedField,    kNotApplicable},  // 2
-    {"OrderNumber", FieldType::Text,       9, kVariableField, kAllowed},  // 3
-    {"CustID",      FieldType::Text,       7, kVariableField, kAllowed},  // 4
-    {"Amount",      FieldType::Single,     4, kFixedField,    kNotApplicable},  // 5
-    {"Method",      FieldType::Text,       1, kVariableField, kAllowed},  // 6
-    {"Reference",   FieldType::Text,      22, kVariableField, kAllowed},  // 7
-    {"Void",        FieldType::Boolean,    1, kFixedField,    kNotApplicable},  // 8
-    {"ICode",       FieldType::Single,     4, kFixedField,    kNotApplicable},  // 9
-    {"PayID",       FieldType::Long,       4, kFixedField,    kNotApplicable},  // 10
-    {"PmtID",       FieldType::Integer,    2, kFixedField,    kNotApplicable},  // 11
-    {"Allocated",   FieldType::Single,     4, kFixedField,    kNotApplicable},  // 12
-    {"PrevBal",     FieldType::Single,     4, kFixedField,    kNotApplicable},  // 13
-    {"Paid",        FieldType::Boolean,    1, kFixedField,    kNotApplicable},  // 14
-    {"DueOn",       FieldType::DateTime,   8, kFixedField,    kNotApplicable},  // 15
+    {"WDate",       FieldType::DateTime,   8, kFixedField,    NotApplicable},  // 1
+    {"PayDate",     FieldType::DateTime,   8, kFixedField,    NotApplicable},  // 2
+    {"OrderNumber", FieldType::Text,       9, kVariableField, Allowed},  // 3
+    {"CustID",      FieldType::Text,       7, kVariableField, Allowed},  // 4
+    {"Amount",      FieldType::Single,     4, kFixedField,    NotApplicable},  // 5
+    {"Method",      FieldType::Text,       1, kVariableField, Allowed},  // 6
+    {"Reference",   FieldType::Text,      22, kVariableField, Allowed},  // 7
+    {"Void",        FieldType::Boolean,    1, kFixedField,    NotApplicable},  // 8
+    {"ICode",       FieldType::Single,     4, kFixedField,    NotApplicable},  // 9
+    {"PayID",       FieldType::Long,       4, kFixedField,    NotApplicable},  // 10
+    {"PmtID",       FieldType::Integer,    2, kFixedField,    NotApplicable},  // 11
+    {"Allocated",   FieldType::Single,     4, kFixedField,    NotApplicable},  // 12
+    {"PrevBal",     FieldType::Single,     4, kFixedField,    NotApplicable},  // 13
+    {"Paid",        FieldType::Boolean,    1, kFixedField,    NotApplicable},  // 14
+    {"DueOn",       FieldType::DateTime,   8, kFixedField,    NotApplicable},  // 15
 };
 constexpr IndexRow kPaymentsIndexes[] = {
     {"ARList", "+CustID;+PayDate;+OrderNumber", false},  // 1
@@ -178,24 +178,24 @@ constexpr IndexRow kPaymentsIndexes[] = {
 
 // Services: 18 fields, 5 indexes
 constexpr FieldRow kServicesFields[] = {
-    {"WDate",        FieldType::DateTime,   8, kFixedField,    kNotApplicable},  // 1
-    {"AutoID",       FieldType::Text,       7, kVariableField, kAllowed},  // 2
-    {"OrderNumber",  FieldType::Text,       9, kVariableField, kAllowed},  // 3
-    {"Warranty",     FieldType::Boolean,    1, kFixedField,    kNotApplicable},  // 4
-    {"ServiceNo",    FieldType::Single,     4, kFixedField,    kNotApplicable},  // 5
-    {"ServiceMiles", FieldType::Double,     8, kFixedField,    kNotApplicable},  // 6
-    {"LaborCharge",  FieldType::Single,     4, kFixedField,    kNotApplicable},  // 7
-    {"LaborCost",    FieldType::Single,     4, kFixedField,    kNotApplicable},  // 8
-    {"PartsCharge",  FieldType::Single,     4, kFixedField,    kNotApplicable},  // 9
-    {"PartsCost",    FieldType::Single,     4, kFixedField,    kNotApplicable},  // 10
-    {"SubletCharge", FieldType::Single,     4, kFixedField,    kNotApplicable},  // 11
-    {"SubletCost",   FieldType::Single,     4, kFixedField,    kNotApplicable},  // 12
-    {"EmplID",       FieldType::Text,      11, kVariableField, kAllowed},  // 13
-    {"Commission",   FieldType::Single,     4, kFixedField,    kNotApplicable},  // 14
-    {"ActHours",     FieldType::Single,     4, kFixedField,    kNotApplicable},  // 15
-    {"EstHours",     FieldType::Single,     4, kFixedField,    kNotApplicable},  // 16
-    {"SplitDetail",  FieldType::Boolean,    1, kFixedField,    kNotApplicable},  // 17
-    {"Description",  FieldType::Text,      32, kVariableField, kAllowed},  // 18
+    {"WDate",        FieldType::DateTime,   8, kFixedField,    NotApplicable},  // 1
+    {"AutoID",       FieldType::Text,       7, kVariableField, Allowed},  // 2
+    {"OrderNumber",  FieldType::Text,       9, kVariableField, Allowed},  // 3
+    {"Warranty",     FieldType::Boolean,    1, kFixedField,    NotApplicable},  // 4
+    {"ServiceNo",    FieldType::Single,     4, kFixedField,    NotApplicable},  // 5
+    {"ServiceMiles", FieldType::Double,     8, kFixedField,    NotApplicable},  // 6
+    {"LaborCharge",  FieldType::Single,     4, kFixedField,    NotApplicable},  // 7
+    {"LaborCost",    FieldType::Single,     4, kFixedField,    NotApplicable},  // 8
+    {"PartsCharge",  FieldType::Single,     4, kFixedField,    NotApplicable},  // 9
+    {"PartsCost",    FieldType::Single,     4, kFixedField,    NotApplicable},  // 10
+    {"SubletCharge", FieldType::Single,     4, kFixedField,    NotApplicable},  // 11
+    {"SubletCost",   FieldType::Single,     4, kFixedField,    NotApplicable},  // 12
+    {"EmplID",       FieldType::Text,      11, kVariableField, Allowed},  // 13
+    {"Commission",   FieldType::Single,     4, kFixedField,    NotApplicable},  // 14
+    {"ActHours",     FieldType::Single,     4, kFixedField,    NotApplicable},  // 15
+    {"EstHours",     FieldType::Single,     4, kFixedField,    NotApplicable},  // 16
+    {"SplitDetail",  FieldType::Boolean,    1, kFixedField,    NotApplicable},  // 17
+    {"Description",  FieldType::Text,      32, kVariableField, Allowed},  // 18
 };
 constexpr IndexRow kServicesIndexes[] = {
     {"Auto",    "+AutoID", false},  // 1
@@ -207,43 +207,43 @@ constexpr IndexRow kServicesIndexes[] = {
 
 // Summary: 37 fields, 2 indexes
 constexpr FieldRow kSummaryFields[] = {
-    {"WDate",           FieldType::DateTime,   8, kFixedField,    kNotApplicable},  // 1
-    {"Status",          FieldType::Text,       1, kVariableField, kAllowed},  // 2
-    {"CashDrawer",      FieldType::Single,     4, kFixedField,    kNotApplicable},  // 3
-    {"LaborCharge",     FieldType::Single,     4, kFixedField,    kNotApplicable},  // 4
-    {"LaborCost",       FieldType::Single,     4, kFixedField,    kNotApplicable},  // 5
-    {"LaborTax",        FieldType::Single,     4, kFixedField,    kNotApplicable},  // 6
-    {"PartsCharge",     FieldType::Single,     4, kFixedField,    kNotApplicable},  // 7
-    {"PartsCost",       FieldType::Single,     4, kFixedField,    kNotApplicable},  // 8
-    {"PartsTax",        FieldType::Single,     4, kFixedField,    kNotApplicable},  // 9
-    {"SubletCharge",    FieldType::Single,     4, kFixedField,    kNotApplicable},  // 10
-    {"SubletCost",      FieldType::Single,     4, kFixedField,    kNotApplicable},  // 11
-    {"HazWaste",        FieldType::Single,     4, kFixedField,    kNotApplicable},  // 12
-    {"Overhead",        FieldType::Single,     4, kFixedField,    kNotApplicable},  // 13
-    {"WOActivity",      FieldType::Single,     4, kFixedField,    kNotApplicable},  // 14
-    {"InvoiceActivity", FieldType::Single,     4, kFixedField,    kNotApplicable},  // 15
-    {"CashIn",          FieldType::Single,     4, kFixedField,    kNotApplicable},  // 16
-    {"CheckIn",         FieldType::Single,     4, kFixedField,    kNotApplicable},  // 17
-    {"ATMIn",           FieldType::Single,     4, kFixedField,    kNotApplicable},  // 18
-    {"MCardIn",         FieldType::Single,     4, kFixedField,    kNotApplicable},  // 19
-    {"VisaIn",          FieldType::Single,     4, kFixedField,    kNotApplicable},  // 20
-    {"AMEXIn",          FieldType::Single,     4, kFixedField,    kNotApplicable},  // 21
-    {"DiscIn",          FieldType::Single,     4, kFixedField,    kNotApplicable},  // 22
-    {"AcctIn",          FieldType::Single,     4, kFixedField,    kNotApplicable},  // 23
-    {"OBCIn",           FieldType::Single,     4, kFixedField,    kNotApplicable},  // 24
-    {"OtherIn",         FieldType::Single,     4, kFixedField,    kNotApplicable},  // 25
-    {"WIP Labor",       FieldType::Single,     4, kFixedField,    kNotApplicable},  // 26
-    {"IndLabor",        FieldType::Single,     4, kFixedField,    kNotApplicable},  // 27
-    {"ARPayments",      FieldType::Single,     4, kFixedField,    kNotApplicable},  // 28
-    {"Supplies",        FieldType::Single,     4, kFixedField,    kNotApplicable},  // 29
-    {"Restock",         FieldType::Single,     4, kFixedField,    kNotApplicable},  // 30
-    {"Freight",         FieldType::Single,     4, kFixedField,    kNotApplicable},  // 31
-    {"Misc1",           FieldType::Single,     4, kFixedField,    kNotApplicable},  // 32
-    {"Misc2",           FieldType::Single,     4, kFixedField,    kNotApplicable},  // 33
-    {"NonTaxable",      FieldType::Single,     4, kFixedField,    kNotApplicable},  // 34
-    {"AdjIn",           FieldType::Single,     4, kFixedField,    kNotApplicable},  // 35
-    {"Units",           FieldType::Integer,    2, kFixedField,    kNotApplicable},  // 36
-    {"SentToQB",        FieldType::Boolean,    1, kFixedField,    kNotApplicable},  // 37
+    {"WDate",           FieldType::DateTime,   8, kFixedField,    NotApplicable},  // 1
+    {"Status",          FieldType::Text,       1, kVariableField, Allowed},  // 2
+    {"CashDrawer",      FieldType::Single,     4, kFixedField,    NotApplicable},  // 3
+    {"LaborCharge",     FieldType::Single,     4, kFixedField,    NotApplicable},  // 4
+    {"LaborCost",       FieldType::Single,     4, kFixedField,    NotApplicable},  // 5
+    {"LaborTax",        FieldType::Single,     4, kFixedField,    NotApplicable},  // 6
+    {"PartsCharge",     FieldType::Single,     4, kFixedField,    NotApplicable},  // 7
+    {"PartsCost",       FieldType::Single,     4, kFixedField,    NotApplicable},  // 8
+    {"PartsTax",        FieldType::Single,     4, kFixedField,    NotApplicable},  // 9
+    {"SubletCharge",    FieldType::Single,     4, kFixedField,    NotApplicable},  // 10
+    {"SubletCost",      FieldType::Single,     4, kFixedField,    NotApplicable},  // 11
+    {"HazWaste",        FieldType::Single,     4, kFixedField,    NotApplicable},  // 12
+    {"Overhead",        FieldType::Single,     4, kFixedField,    NotApplicable},  // 13
+    {"WOActivity",      FieldType::Single,     4, kFixedField,    NotApplicable},  // 14
+    {"InvoiceActivity", FieldType::Single,     4, kFixedField,    NotApplicable},  // 15
+    {"CashIn",          FieldType::Single,     4, kFixedField,    NotApplicable},  // 16
+    {"CheckIn",         FieldType::Single,     4, kFixedField,    NotApplicable},  // 17
+    {"ATMIn",           FieldType::Single,     4, kFixedField,    NotApplicable},  // 18
+    {"MCardIn",         FieldType::Single,     4, kFixedField,    NotApplicable},  // 19
+    {"VisaIn",          FieldType::Single,     4, kFixedField,    NotApplicable},  // 20
+    {"AMEXIn",          FieldType::Single,     4, kFixedField,    NotApplicable},  // 21
+    {"DiscIn",          FieldType::Single,     4, kFixedField,    NotApplicable},  // 22
+    {"AcctIn",          FieldType::Single,     4, kFixedField,    NotApplicable},  // 23
+    {"OBCIn",           FieldType::Single,     4, kFixedField,    NotApplicable},  // 24
+    {"OtherIn",         FieldType::Single,     4, kFixedField,    NotApplicable},  // 25
+    {"WIP Labor",       FieldType::Single,     4, kFixedField,    NotApplicable},  // 26
+    {"IndLabor",        FieldType::Single,     4, kFixedField,    NotApplicable},  // 27
+    {"ARPayments",      FieldType::Single,     4, kFixedField,    NotApplicable},  // 28
+    {"Supplies",        FieldType::Single,     4, kFixedField,    NotApplicable},  // 29
+    {"Restock",         FieldType::Single,     4, kFixedField,    NotApplicable},  // 30
+    {"Freight",         FieldType::Single,     4, kFixedField,    NotApplicable},  // 31
+    {"Misc1",           FieldType::Single,     4, kFixedField,    NotApplicable},  // 32
+    {"Misc2",           FieldType::Single,     4, kFixedField,    NotApplicable},  // 33
+    {"NonTaxable",      FieldType::Single,     4, kFixedField,    NotApplicable},  // 34
+    {"AdjIn",           FieldType::Single,     4, kFixedField,    NotApplicable},  // 35
+    {"Units",           FieldType::Integer,    2, kFixedField,    NotApplicable},  // 36
+    {"SentToQB",        FieldType::Boolean,    1, kFixedField,    NotApplicable},  // 37
 };
 constexpr IndexRow kSummaryIndexes[] = {
     {"Stat", "+Status", false},  // 1
@@ -252,10 +252,10 @@ constexpr IndexRow kSummaryIndexes[] = {
 
 // TimeSheets: 4 fields, 1 indexes
 constexpr FieldRow kTimeSheetsFields[] = {
-    {"WDate",    FieldType::DateTime,   8, kFixedField,    kNotApplicable},  // 1
-    {"IDNumber", FieldType::Text,      11, kVariableField, kAllowed},  // 2
-    {"TSDate",   FieldType::DateTime,   8, kFixedField,    kNotApplicable},  // 3
-    {"Hours",    FieldType::Single,     4, kFixedField,    kNotApplicable},  // 4
+    {"WDate",    FieldType::DateTime,   8, kFixedField,    NotApplicable},  // 1
+    {"IDNumber", FieldType::Text,      11, kVariableField, Allowed},  // 2
+    {"TSDate",   FieldType::DateTime,   8, kFixedField,    NotApplicable},  // 3
+    {"Hours",    FieldType::Single,     4, kFixedField,    NotApplicable},  // 4
 };
 constexpr IndexRow kTimeSheetsIndexes[] = {
     {"When", "+WDate", false},  // 1

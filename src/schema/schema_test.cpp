@@ -124,57 +124,57 @@ TEST(SchemaData, SpotChecksOfSingleFields) {
   using enum ZeroLength;
   const FieldCase cases[] = {
       {Kind::Gearloft, "Automobile", "AutoMileage", 9, FieldType::Text, 6,
-       kVariableField, kAllowed},
+       kVariableField, Allowed},
       {Kind::Gearloft, "Automobile", "Options2", 24, FieldType::Text, 8,
-       kVariableField, kNotSet},
+       kVariableField, NotSet},
       {Kind::Gearloft, "Automobile", "AveMileage", 17, FieldType::Double, 8,
-       kFixedField, kNotApplicable},
+       kFixedField, NotApplicable},
       {Kind::Gearloft, "Customer", "Source", 15, FieldType::Text, 1,
-       kVariableField, kAllowed},
+       kVariableField, Allowed},
       {Kind::Gearloft, "Customer", "CARFAX", 28, FieldType::Integer, 0,
-       kVariableField, kNotApplicable},
+       kVariableField, NotApplicable},
       {Kind::Gearloft, "Exempt", "ExemptID", 1, FieldType::Long, 0,
-       kVariableField, kNotApplicable},
+       kVariableField, NotApplicable},
       {Kind::Gearloft, "Phones", "PhoneNum", 2, FieldType::Text, 18,
-       kVariableField, kNotSet},
+       kVariableField, NotSet},
       {Kind::Gearloft, "Labor", "Notes", 12, FieldType::Memo, 0, kVariableField,
-       kAllowed},
+       Allowed},
       {Kind::MgmtData, "Invoices", "CARFAX", 24, FieldType::DateTime, 0,
-       kFixedField, kNotApplicable},
+       kFixedField, NotApplicable},
       {Kind::MgmtData, "Orders", "CARFAX", 31, FieldType::DateTime, 0,
-       kVariableField, kNotApplicable},
+       kVariableField, NotApplicable},
       {Kind::MgmtData, "Orders", "Archive", 22, FieldType::Text, 8,
-       kVariableField, kAllowed},
+       kVariableField, Allowed},
       {Kind::MgmtData, "Summary", "WIP Labor", 26, FieldType::Single, 4,
-       kFixedField, kNotApplicable},
+       kFixedField, NotApplicable},
       {Kind::MgmtData, "Payments", "PayID", 10, FieldType::Long, 4, kFixedField,
-       kNotApplicable},
+       NotApplicable},
       {Kind::MgmtData, "Allocations", "CustID", 5, FieldType::Text, 7,
-       kVariableField, kNotSet},
+       kVariableField, NotSet},
       {Kind::ShopData, "Inventory", "Result2", 47, FieldType::Currency, 8,
-       kFixedField, kNotApplicable},
+       kFixedField, NotApplicable},
       {Kind::ShopData, "Inventory", "InvApplicability", 6, FieldType::Text, 64,
-       kVariableField, kAllowed},
+       kVariableField, Allowed},
       {Kind::ShopData, "Tasks", "LinkID", 13, FieldType::Single, 0, kFixedField,
-       kNotApplicable},
+       NotApplicable},
       {Kind::ShopData, "Surcharges", "SurID", 1, FieldType::Integer, 0,
-       kFixedField, kNotApplicable},
+       kFixedField, NotApplicable},
       {Kind::ShopData, "Surcharges", "Amount", 3, FieldType::Single, 0,
-       kVariableField, kNotApplicable},
+       kVariableField, NotApplicable},
       {Kind::ShopData, "Surcharges", "Max", 10, FieldType::Single, 0,
-       kFixedField, kNotApplicable},
+       kFixedField, NotApplicable},
       {Kind::ShopData, "Surcharges", "Acctg", 11, FieldType::Text, 2,
-       kFixedField, kAllowed},
+       kFixedField, Allowed},
       {Kind::ShopData, "Surcharges", "sType", 15, FieldType::Text, 1,
-       kFixedField, kAllowed},
+       kFixedField, Allowed},
       {Kind::ShopData, "Cores", "CoreDesc", 4, FieldType::Text, 24,
-       kVariableField, kAllowed},
+       kVariableField, Allowed},
       {Kind::WOrders, "Orders", "Mileage", 9, FieldType::Text, 6,
-       kVariableField, kAllowed},
+       kVariableField, Allowed},
       {Kind::WOrders, "Orders", "Archive", 21, FieldType::Boolean, 1,
-       kFixedField, kNotApplicable},
+       kFixedField, NotApplicable},
       {Kind::WOrders, "Payments", "PayNum", 2, FieldType::Text, 1,
-       kVariableField, kAllowed},
+       kVariableField, Allowed},
   };
   for (const FieldCase& c : cases) {
     SCOPED_TRACE(std::string(c.table) + "." + c.field);
@@ -246,12 +246,12 @@ TEST(SchemaData, OnlyTheListedTextFieldsRefuseZeroLength) {
         const bool text =
             f.Type == FieldType::Text || f.Type == FieldType::Memo;
         // Text and Memo always carry a rule; other types never do.
-        EXPECT_EQ(text, f.ZeroLengthText != ZeroLength::kNotApplicable)
+        EXPECT_EQ(text, f.ZeroLengthText != ZeroLength::NotApplicable)
             << t.Name << "." << f.Name;
-        if (f.ZeroLengthText == ZeroLength::kNotSet)
+        if (f.ZeroLengthText == ZeroLength::NotSet)
           found.insert(t.Name + "." + f.Name);
         if (f.Type == FieldType::Memo) {
-          EXPECT_EQ(f.ZeroLengthText, ZeroLength::kAllowed)
+          EXPECT_EQ(f.ZeroLengthText, ZeroLength::Allowed)
               << t.Name << "." << f.Name;
         }
       }

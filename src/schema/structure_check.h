@@ -33,7 +33,7 @@ inline void ExpectStructure(const engine::Database& db, const Schema& schema) {
       EXPECT_EQ(df.Type, f.Type);
       EXPECT_EQ(df.Size, f.Size);
       EXPECT_EQ(df.Attributes, f.Attributes);
-      EXPECT_EQ(df.AllowZeroLength, f.ZeroLengthText == ZeroLength::kAllowed);
+      EXPECT_EQ(df.AllowZeroLength, f.ZeroLengthText == ZeroLength::Allowed);
     }
     ASSERT_EQ(d.Indexes.Count(), t.Indexes.size());
     for (std::size_t i = 0; i < t.Indexes.size(); ++i) {

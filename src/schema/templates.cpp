@@ -135,7 +135,7 @@ std::vector<Value> SampleRowValues(const Table& table,
   std::vector<Value> values;
   for (const Field& f : table.Fields)
     values.push_back(engine::DefaultValueOf(
-        f.Type, f.ZeroLengthText == ZeroLength::kAllowed));
+        f.Type, f.ZeroLengthText == ZeroLength::Allowed));
 
   const std::vector<std::string> columns = SplitCells(samples.Columns);
   const std::vector<std::string> cells = SplitCells(samples.Rows.at(row));

@@ -172,7 +172,7 @@ bool ParseBTree(const Bytes& page, std::uint32_t pgno, std::uint32_t usable,
 PageFile::PageFile(const std::string& path, platform::FileSystem& fs,
                    platform::ProgressCounter* progress) {
   try {
-    file_ = fs.Open(path, platform::FileSystem::Mode::kRead);
+    file_ = fs.Open(path, platform::FileSystem::Mode::Read);
     fileSize_ = file_->Size();
   } catch (const Error& e) {
     throw Error(e.SystemCode() == ENOENT ? "Could not find file '" + path + "'."

@@ -158,9 +158,9 @@ TEST(Salvage, DamagedInteriorPagesLoseNoRows) {
 
 // How a leaf page of Parts is damaged.
 enum class Damage {
-  kPointersCut,  // header kept, every cell pointer after the third broken
-  kContents,     // header and pointers kept, the cells overwritten
-  kZeroed,       // destroyed whole
+  PointersCut,  // header kept, every cell pointer after the third broken
+  Contents,     // header and pointers kept, the cells overwritten
+  Zeroed,       // destroyed whole
 };
 
 void DamageLeaf(const std::string& path, int page, Damage damage) {
@@ -173,15 +173,15 @@ void DamageLeaf(const std::string& path, int page, Damage damage) {
   };
   const std::size_t cells = get16(3), content = get16(5);
   switch (damage) {
-    case Damage::kPointersCut:
+    case Damage::PointersCut:
       for (std::size_t i = 3; i < cells; ++i)
         data[at + 8 + 2 * i] = data[at + 9 + 2 * i] = '\xff';
       break;
-    case Damage::kContents:
+    case Damage::Contents:
       std::fill(data.begin() + static_cast<long>(at + content),
                 data.begin() + static_cast<long>(at + 1024), '\xa5');
       break;
-    case Damage::kZeroed:
+    case Damage::Zeroed:
       std::fill(data.begin() + static_cast<long>(at),
                 data.begin() + static_cast<long>(at + 1024), '\0');
       break;
@@ -196,11 +196,11 @@ void DamageLeaf(const std::string& path, int page, Damage damage) {
 // one, the report says an unknown number more were lost.
 TEST(Salvage, RowsLostOnDamagedLeavesAreCounted) {
   const std::pair<const char*, std::vector<Damage>> cases[] = {
-      {"pointers cut", {Damage::kPointersCut}},
-      {"cells overwritten", {Damage::kContents}},
-      {"zeroed", {Damage::kZeroed}},
+      {"pointers cut", {Damage::PointersCut}},
+      {"cells overwritten", {Damage::Contents}},
+      {"zeroed", {Damage::Zeroed}},
       {"pointers cut, cells overwritten and zeroed",
-       {Damage::kPointersCut, Damage::kContents, Damage::kZeroed}},
+       {Damage::PointersCut, Damage::Contents, Damage::Zeroed}},
   };
   for (bool indexed : {true, false}) {
     for (const auto& [what, damages] : cases) {
@@ -224,18 +224,18 @@ TEST(Salvage, RowsLostOnDamagedLeavesAreCounted) {
             leaves.begin(),
             static_cast<long>(leaves.size() * (k + 1) / (damages.size() + 1)));
         DamageLeaf(db, victim->first, damages[k]);
-        const std::size_t kept = damages[k] == Damage::kPointersCut ? 3 : 0;
+        const std::size_t kept = damages[k] == Damage::PointersCut ? 3 : 0;
         for (std::size_t i = kept; i < victim->second.size(); ++i)
           expected["Parts"].erase(victim->second[i]);
         const auto lost =
             static_cast<std::int64_t>(victim->second.size() - kept);
-        (damages[k] == Damage::kZeroed ? uncounted : counted) += lost;
-        if (damages[k] == Damage::kPointersCut)
+        (damages[k] == Damage::Zeroed ? uncounted : counted) += lost;
+        if (damages[k] == Damage::PointersCut)
           notes.push_back(
               "Table 'Parts': 1 damaged pages of its tree were read as far as "
               "they could be; their rows that could not be read are counted "
               "as lost.");
-        if (damages[k] == Damage::kZeroed)
+        if (damages[k] == Damage::Zeroed)
           notes.push_back(
               std::string("Table 'Parts': 1 pages of its tree could not be "
                           "read") +

@@ -114,7 +114,7 @@ void WriteProgram(const std::string& folder, const std::string& name) {
   const std::string path = folder + name;
   if (platform::StatusOf(fs, path).exists()) platform::DeleteFile(fs, path);
   // Made executable from the start.
-  auto file = fs.Open(path, platform::FileSystem::Mode::kCreateNew, 0755,
+  auto file = fs.Open(path, platform::FileSystem::Mode::CreateNew, 0755,
                       platform::Links::Refuse);
   file->WriteAt(0, text.data(), text.size());
   file->Sync();
@@ -211,7 +211,7 @@ SampleOptions ParseSampleArgs(const std::vector<std::string>& args, int today) {
       } else if (a == "--writer") {
         if (v != "engine" && v != "bulk")
           throw std::invalid_argument("--writer is engine or bulk");
-        o.mode = v == "engine" ? WriteMode::kEngine : WriteMode::kBulk;
+        o.mode = v == "engine" ? WriteMode::Engine : WriteMode::Bulk;
       }
     } else if (o.folder.empty()) {
       o.folder = a;

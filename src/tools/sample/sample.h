@@ -52,11 +52,11 @@ struct SampleOptions {
   bool oldStructure = false;
   // The newer structure (the templates'): 32-bit and not --structure old.
   bool NewStructure() const { return format32 && !oldStructure; }
-  int customers = 200;                // --customers N, 1 to kMaxCustomers
-  std::uint64_t seed = 1;             // --seed S
-  std::vector<std::string> damage;    // --damage W,...  (words as given)
-  int today = 0;                      // --today yyyy-mm-dd as a day serial
-  WriteMode mode = WriteMode::kBulk;  // --writer engine|bulk
+  int customers = 200;               // --customers N, 1 to kMaxCustomers
+  std::uint64_t seed = 1;            // --seed S
+  std::vector<std::string> damage;   // --damage W,...  (words as given)
+  int today = 0;                     // --today yyyy-mm-dd as a day serial
+  WriteMode mode = WriteMode::Bulk;  // --writer engine|bulk
 };
 
 // The usage text of the options (after the verb).

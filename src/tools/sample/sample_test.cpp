@@ -214,7 +214,7 @@ TEST(SampleBuild, BothWritersGiveTheSameContent) {
   TestFolder a, b;
   engine::DBEngine e;
   SampleOptions viaEngine = SmallOptions(a.Path(), 20);
-  viaEngine.mode = WriteMode::kEngine;
+  viaEngine.mode = WriteMode::Engine;
   BuildSample(e, viaEngine);
   BuildSample(e, SmallOptions(b.Path(), 20));
   for (const char* f : kDatabases)

@@ -32,9 +32,9 @@ TableRows::TableRows(DbWriter& owner, const schema::Table& table)
     const schema::Field& f = table.Fields[i];
     index_[platform::FoldName(f.Name)] = static_cast<int>(i);
     clean_.push_back(engine::DefaultValueOf(
-        f.Type, f.ZeroLengthText == schema::ZeroLength::kAllowed));
+        f.Type, f.ZeroLengthText == schema::ZeroLength::Allowed));
   }
-  if (owner.mode_ == WriteMode::kEngine) {
+  if (owner.mode_ == WriteMode::Engine) {
     rs_ = owner.db_->OpenRecordset(table.Name, engine::RecordsetType::Dynaset);
   } else {
     append_ = owner.db_->AppendRows(table.Name);

@@ -21,8 +21,8 @@
 namespace glf::sample {
 
 enum class WriteMode {
-  kEngine,  // AddNew / Set / Update on a record set per table
-  kBulk,    // the engine's bulk load, one RowAppender per table
+  Engine,  // AddNew / Set / Update on a record set per table
+  Bulk,    // the engine's bulk load, one RowAppender per table
 };
 
 class DbWriter;
