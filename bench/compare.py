@@ -7,6 +7,10 @@ RUNS times each, reads the utility's own figures from what they print, and
 prints the median of each figure for both builds with the change in percent.
 Alternating spreads the machine's slow and fast moments over both builds.
 
+GLF_BENCH_SCALE (default 1) multiplies every benchmark's size (rows,
+customers, invoices) and the sample shop the corrections run on, for figures
+well above the timer's noise.
+
 usage: bench/compare.py BEFORE_BUILD AFTER_BUILD [RUNS] [WORK_FOLDER]
 """
 import os
@@ -18,20 +22,21 @@ import sys
 import tempfile
 
 # (name, arguments after the program, patterns giving (label, value)).
+# "{n:N}" is a size: N times GLF_BENCH_SCALE.
 BENCHES = [
-    ("engine_bench", ["50000"],
+    ("engine_bench", ["{n:50000}"],
      [r"^(.*?)\s+engine\s+([\d.]+) s"]),
     ("lookup_bench", [],
      [r"^SELECT .*?\s+glfdb\s+([\d.]+) s"]),
-    ("repair_bench", ["5000"],
+    ("repair_bench", ["{n:5000}"],
      [r"^(repair command \(ours\)):\s+([\d.]+) s"]),
-    ("salvage_bench", ["5000", "5000"],
+    ("salvage_bench", ["{n:5000}", "{n:5000}"],
      [r"^(salvage): ([\d.]+) s", r"^(salvage peak memory): ([\d.]+) MB"]),
     ("corrections_bench", ["{healthy}", "{damaged}", "chains"],
      [r"^(\S+\s+whole chain)\s+([\d.]+)"]),
     ("jet_bench", ["5"],
      [r"^\s+(glfdb import-jet)\s+([\d.]+) ms"]),
-    ("convert_bench", ["20000", "1000"],
+    ("convert_bench", ["{n:20000}", "{n:1000}"],
      [r"^(record copier) / .*?\s+copier\s+([\d.]+) s",
       r"^(32-bit conversion) / .*?\s+ours\s+([\d.]+) s"]),
 ]
@@ -67,19 +72,28 @@ def main():
         prefix="glf-bench-")
     healthy, damaged = os.path.join(work, "healthy"), os.path.join(
         work, "damaged")
+    scale = int(os.environ.get("GLF_BENCH_SCALE", "1"))
+
+    def expand(arg):
+        m = re.fullmatch(r"\{n:(\d+)\}", arg)
+        if m:
+            return str(int(m.group(1)) * scale)
+        return arg.format(healthy=healthy, damaged=damaged)
+
     glfdb = os.path.join(builds["after"], "src/tools/glfdb")
     for folder, damage in ((healthy, []), (damaged, [
             "--damage", "nulls,history,prices,ids,sources"])):
         if not os.path.isdir(folder):
-            subprocess.run([glfdb, "sample", folder, "--customers", "5000",
+            subprocess.run([glfdb, "sample", folder, "--customers",
+                            str(5000 * scale),
                             "--format", "32"] + damage, check=True,
                            stdout=subprocess.DEVNULL)
-    print(f"medians of {runs} alternating runs; before {builds['before']}, "
-          f"after {builds['after']}")
+    print(f"medians of {runs} alternating runs at scale {scale}; before "
+          f"{builds['before']}, after {builds['after']}")
     print(f"{'benchmark':<18} {'figure':<44} {'before':>10} {'after':>10} "
           f"{'change':>8}")
     for name, args, patterns in BENCHES:
-        args = [a.format(healthy=healthy, damaged=damaged) for a in args]
+        args = [expand(a) for a in args]
         values = {"before": {}, "after": {}}
         order = []
         for _ in range(runs):
