@@ -17,7 +17,13 @@
 //      glfdbm-cli --convert 32 --yes --no-pause (copies, moves, clean-up,
 //      the four repairs with their corrections), against the sum of the
 //      plain SQLite copy of every table of every database into its
-//      template's structure plus one VACUUM INTO of each result.
+//      template's structure plus one VACUUM INTO of each result, in two
+//      forms: a prepared INSERT a row, and a set copy (the source ATTACHed,
+//      one INSERT ... SELECT a table with an explicit column list, so not
+//      SQLite's page-transfer shortcut);
+//   4. the copy phase alone: the record copier over every table of the four
+//      databases of the same shop into the emptied templates, against the
+//      set copies of step 3 without their VACUUM INTO.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -27,7 +33,9 @@
 #include "convert/record_copier.h"
 #include "engine/engine.h"
 #include "platform/files.h"
+#include "platform/names.h"
 #include "run_program.h"
+#include "schema/databases.h"
 #include "schema/schema.h"
 #include "tools/sample/sample.h"
 
@@ -194,6 +202,106 @@ double SqliteConversion(const std::string& shop, const fs::path& dir) {
   return total;
 }
 
+// A copy of `kind`'s template at `target` emptied of its sample rows.
+void EmptyTemplate(const std::string& shop, glf::schema::Kind kind,
+                   const std::string& target) {
+  fs::remove(target);
+  fs::copy_file(shop + glf::schema::TemplateFileName(kind), target);
+  sqlite3* db = nullptr;
+  Check(sqlite3_open(target.c_str(), &db), db, "open template");
+  for (const auto& t :
+       glf::schema::SchemaOf(kind, glf::schema::Structure::Jet32Template)
+           .Tables)
+    Exec(db, "DELETE FROM \"" + t.Name + "\"");
+  sqlite3_close(db);
+}
+
+struct SetCopyTimes {
+  double copies = 0;  // the INSERT ... SELECT of every table
+  double vacuum = 0;  // VACUUM INTO of each result, synced
+};
+
+// The set-copy form of a conversion: each database's emptied template gets
+// every table of the old database through one INSERT ... SELECT with the
+// columns the two share named (in one transaction a database), then one
+// VACUUM INTO of the result.
+SetCopyTimes SetCopyConversion(const std::string& shop, const fs::path& dir) {
+  using glf::schema::Kind;
+  SetCopyTimes times;
+  for (Kind kind : glf::schema::kAllKinds) {
+    const std::string file = glf::schema::FactsOf(kind).file;
+    const std::string target = (dir / ("set_" + file)).string();
+    const std::string vacuumed = target + ".vacuum";
+    EmptyTemplate(shop, kind, target);
+    fs::remove(vacuumed);
+    const auto& now =
+        glf::schema::SchemaOf(kind, glf::schema::Structure::Jet32Template);
+    const auto& old =
+        glf::schema::SchemaOf(kind, glf::schema::Structure::Jet16);
+    std::vector<std::string> statements;
+    for (const auto& t : old.Tables) {
+      const glf::schema::Table* into = nullptr;
+      for (const auto& n : now.Tables)
+        if (glf::platform::NamesEqual(n.Name, t.Name)) into = &n;
+      if (!into) continue;
+      std::string columns;
+      for (const auto& f : t.Fields)
+        for (const auto& g : into->Fields)
+          if (glf::platform::NamesEqual(f.Name, g.Name))
+            columns += (columns.empty() ? "\"" : ", \"") + g.Name + "\"";
+      statements.push_back("INSERT INTO main.\"" + into->Name + "\" (" +
+                           columns + ") SELECT " + columns + " FROM old.\"" +
+                           t.Name + "\"");
+    }
+    sqlite3* db = nullptr;
+    times.copies += Seconds([&] {
+      Check(sqlite3_open(target.c_str(), &db), db, "open result");
+      Exec(db, "ATTACH '" + shop + file + "' AS old");
+      Exec(db, "BEGIN");
+      for (const std::string& sql : statements) Exec(db, sql);
+      Exec(db, "COMMIT");
+      Exec(db, "DETACH old");
+    });
+    times.vacuum += Seconds([&] {
+      Exec(db, "VACUUM INTO '" + vacuumed + "'");
+      sqlite3_close(db);
+      FsyncFile(vacuumed);
+    });
+  }
+  return times;
+}
+
+// The record copier's part of a conversion: every table of each old
+// database copied into its emptied template, as the conversion copies them.
+double CopierConversion(const std::string& shop, const fs::path& dir) {
+  using glf::schema::Kind;
+  double total = 0;
+  DBEngine engine;
+  for (Kind kind : glf::schema::kAllKinds) {
+    const std::string file = glf::schema::FactsOf(kind).file;
+    const std::string target = (dir / ("copier_" + file)).string();
+    EmptyTemplate(shop, kind, target);
+    std::vector<std::string> tables;
+    for (const auto& t :
+         glf::schema::SchemaOf(kind, glf::schema::Structure::Jet16).Tables)
+      tables.push_back(t.Name);
+    total += Seconds([&] {
+      auto in =
+          engine.OpenDatabase(shop + file, glf::engine::OpenMode::Exclusive);
+      auto out = engine.OpenDatabase(target);
+      const auto report = glf::convert::CopyTables(engine, *in, *out, tables,
+                                                   glf::convert::CopyHooks{});
+      if (report.Failed()) {
+        std::fprintf(stderr, "the copier failed on %s\n", file.c_str());
+        std::exit(1);
+      }
+      out->Close();
+      in->Close();
+    });
+  }
+  return total;
+}
+
 void WholeConversion(const fs::path& dir, int customers) {
   const std::string shop = (dir / "shop").string() + "/";
   const std::string baseShop = (dir / "baseshop").string() + "/";
@@ -217,6 +325,8 @@ void WholeConversion(const fs::path& dir, int customers) {
               customers, bytes / 1048576.0);
 
   const double base = SqliteConversion(baseShop, dir);
+  const SetCopyTimes set = SetCopyConversion(baseShop, dir);
+  const double copier = CopierConversion(baseShop, dir);
   glf::testing::RunResult run;
   const double ours = Seconds([&] {
     run = glf::testing::RunProgram(GLF_CLI_PATH, {"--data", shop, "--convert",
@@ -231,6 +341,15 @@ void WholeConversion(const fs::path& dir, int customers) {
       "32-bit conversion / SQLite copies + VACUUM INTO  ours %8.3f s  sqlite "
       "%8.3f s  ratio %.3f  (limit 2.5)\n",
       ours, base, ours / base);
+  std::printf(
+      "32-bit conversion / set copies + VACUUM INTO    ours %8.3f s  sqlite "
+      "%8.3f s  ratio %.3f  (copies %.3f s, VACUUM INTO %.3f s)\n",
+      ours, set.copies + set.vacuum, ours / (set.copies + set.vacuum),
+      set.copies, set.vacuum);
+  std::printf(
+      "copy phase / set copies                         copier %8.3f s  "
+      "sqlite %8.3f s  ratio %.3f\n",
+      copier, set.copies, copier / set.copies);
 }
 
 }  // namespace

@@ -8,8 +8,12 @@
 //           queries, compaction through GLF-TEMP.MDB with the backup swap),
 //           with Pause off;
 //   sqlite: PRAGMA integrity_check plus VACUUM INTO on a copy of the same
-//           file;
-// and prints both times and their ratio.
+//           file, and VACUUM INTO alone (synced) on another copy;
+// and prints the times and the ratios. Then the automatic run: glfdbm-cli
+// --no-pause 1111 /X on a copy of the whole shop (the four repairs with
+// their corrections, the logs, the restart of the main application) against
+// VACUUM INTO of each of the four files (synced), both from the same
+// untouched shop.
 #include <sqlite3.h>
 
 #include <chrono>
@@ -18,9 +22,12 @@
 #include <filesystem>
 #include <string>
 
+#include "bench_tables.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "repair/hooks.h"
+#include "run_program.h"
+#include "schema/databases.h"
 #include "shell/main_form.h"
 #include "silent_ui.h"
 #include "tools/sample/sample.h"
@@ -34,11 +41,16 @@ double Seconds(std::chrono::steady_clock::time_point since) {
       .count();
 }
 
-void Check(int rc, sqlite3* db, const char* what) {
-  if (rc != SQLITE_OK) {
-    std::fprintf(stderr, "%s: %s\n", what, db ? sqlite3_errmsg(db) : "");
-    std::exit(1);
-  }
+using glf::bench::Check;
+
+// VACUUM INTO `to` of the file `from`, the result synced.
+void VacuumInto(const std::string& from, const std::string& to) {
+  sqlite3* db = nullptr;
+  Check(sqlite3_open_v2(from.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), db,
+        "open");
+  glf::bench::Exec(db, "VACUUM INTO '" + to + "'");
+  sqlite3_close(db);
+  glf::bench::FsyncFile(to);
 }
 
 }  // namespace
@@ -50,7 +62,10 @@ int main(int argc, char** argv) {
                         ("glf-repair-bench-" + std::to_string(::getpid()));
   const std::string shop = (root / "shop").string() + "/";
   const std::string plain = (root / "plain").string() + "/";
+  const std::string autoShop = (root / "auto").string() + "/";
+  const std::string autoPlain = (root / "autoplain").string() + "/";
   fs::create_directories(plain);
+  fs::create_directories(autoPlain);
 
   auto start = std::chrono::steady_clock::now();
   {
@@ -62,6 +77,13 @@ int main(int argc, char** argv) {
   }
   glf::platform::CopyFile(glf::platform::PosixFileSystem(),
                           shop + "gearloft.mdb", plain + "gearloft.mdb");
+  glf::platform::CopyFile(glf::platform::PosixFileSystem(),
+                          shop + "gearloft.mdb", plain + "vacuum.mdb");
+  fs::copy(shop, autoShop, fs::copy_options::recursive);
+  for (glf::schema::Kind kind : glf::schema::kAllKinds) {
+    const std::string file = glf::schema::FactsOf(kind).file;
+    fs::copy_file(shop + file, autoPlain + file);
+  }
   std::printf("sample shop with %d customers: %.2f s, gearloft.mdb %.1f MB\n",
               customers, Seconds(start),
               static_cast<double>(glf::platform::FileSize(
@@ -110,11 +132,38 @@ int main(int argc, char** argv) {
     sqlite3_close(db);
   }
   const double plainTime = Seconds(start);
+  start = std::chrono::steady_clock::now();
+  VacuumInto(plain + "vacuum.mdb", plain + "vacuum.vacuumed");
+  const double vacuumTime = Seconds(start);
 
   std::printf("repair command (ours):              %8.3f s\n", ours);
   std::printf("integrity_check + VACUUM INTO:      %8.3f s\n", plainTime);
   std::printf("ratio ours / sqlite:                %8.2f (target <= 2.5)\n",
               ours / plainTime);
+  std::printf("VACUUM INTO alone:                  %8.3f s\n", vacuumTime);
+  std::printf("ratio ours / VACUUM INTO:           %8.2f\n", ours / vacuumTime);
+
+  // The automatic run on the untouched copy of the shop.
+  glf::testing::RunResult run;
+  start = std::chrono::steady_clock::now();
+  run = glf::testing::RunProgram(
+      GLF_CLI_PATH, {"--data", autoShop, "--no-pause", "1111", "/X"});
+  const double autoTime = Seconds(start);
+  if (run.status != 0) {
+    std::fprintf(stderr, "the automatic run failed (%d):\n%s", run.status,
+                 run.output.c_str());
+    return 1;
+  }
+  start = std::chrono::steady_clock::now();
+  for (glf::schema::Kind kind : glf::schema::kAllKinds) {
+    const std::string file = glf::schema::FactsOf(kind).file;
+    VacuumInto(autoPlain + file, autoPlain + file + ".vacuumed");
+  }
+  const double autoVacuum = Seconds(start);
+  std::printf("automatic run 1111 /X (ours):       %8.3f s\n", autoTime);
+  std::printf("VACUUM INTO of the four files:      %8.3f s\n", autoVacuum);
+  std::printf("ratio automatic run / VACUUM INTO:  %8.2f\n",
+              autoTime / autoVacuum);
   std::error_code ec;
   fs::remove_all(root, ec);
   return 0;
