@@ -127,8 +127,11 @@ class Dynaset final : public RecordsetBase {
   bool rowidDesc_ = false;
   Sort sort_ = Sort::None;
 
-  // Paged reading.
+  // Paged reading. The rows of the last chunk are buffer_[0, filled_); the
+  // rows past them keep their storage for the next chunk, so a walk does
+  // not allocate a row's values again for every row.
   std::vector<Row> buffer_;
+  std::size_t filled_ = 0;
   std::size_t pos_ = 0;
   int phase_ = 0;
   bool haveLast_ = false;
@@ -329,22 +332,31 @@ void Dynaset::FetchChunk() {
     for (const Value& p : params_) BindParam(s.get(), idx++, p);
     for (const Value* p : binds) BindParam(s.get(), idx++, *p);
     BindInt(s.get(), idx, chunk_);
-    buffer_.clear();
+    filled_ = 0;
     pos_ = 0;
     ++chunks_;
     const int keyFirst = 1 + static_cast<int>(cols_.size());
-    lastKeys_.resize(order_.size());
     Value firstKey;
     try {
       while (s.Step()) {
-        Row r;
+        if (filled_ == buffer_.size()) buffer_.emplace_back();
+        Row& r = buffer_[filled_];
         r.rowid = sqlite3_column_int64(s.get(), 0);
         ReadRow(s.get(), 1, &r);
-        for (std::size_t k = 0; k < order_.size(); ++k)
-          lastKeys_[k] = ReadColumnAny(s.get(), keyFirst + static_cast<int>(k));
-        if (buffer_.empty() && !order_.empty()) firstKey = lastKeys_[0];
+        // Only the first row's first key (for the group test below) and
+        // the keys of the last row of a full chunk are needed: a chunk with
+        // fewer rows ends its phase, and the next phase starts from its
+        // beginning, not after a last row.
+        if (filled_ == 0 && !order_.empty())
+          firstKey = ReadColumnAny(s.get(), keyFirst);
+        if (static_cast<int>(filled_) + 1 == chunk_) {
+          lastKeys_.resize(order_.size());
+          for (std::size_t k = 0; k < order_.size(); ++k)
+            lastKeys_[k] =
+                ReadColumnAny(s.get(), keyFirst + static_cast<int>(k));
+        }
         lastRowid_ = r.rowid;
-        buffer_.push_back(std::move(r));
+        ++filled_;
       }
     } catch (...) {
       s.Reset();
@@ -352,7 +364,7 @@ void Dynaset::FetchChunk() {
     }
     s.Reset();
     epoch_ = sqlite3_total_changes64(c_->db);
-    const int got = static_cast<int>(buffer_.size());
+    const int got = static_cast<int>(filled_);
     largeGroup_ = got >= kLargeGroup && got == chunk_ && !order_.empty() &&
                   firstKey == lastKeys_[0];
     haveLast_ = got > 0 || haveLast_;
@@ -412,14 +424,15 @@ bool Dynaset::Next(Row* out) {
     return false;
   }
   for (;;) {
-    if (pos_ < buffer_.size()) {
+    if (pos_ < filled_) {
       Row& r = buffer_[pos_++];
       if (edited_.count(r.rowid) || added_.count(r.rowid)) continue;
       if (sqlite3_total_changes64(c_->db) != epoch_) {
         if (!FetchRow(r.rowid, out)) continue;
         return true;
       }
-      *out = std::move(r);
+      // The buffer's row takes the current row's storage in exchange.
+      std::swap(*out, r);
       return true;
     }
     if (exhausted_) return false;
@@ -432,7 +445,7 @@ bool Dynaset::Next(Row* out) {
 }
 
 void Dynaset::Restart() {
-  buffer_.clear();
+  filled_ = 0;
   pos_ = 0;
   phase_ = 0;
   haveLast_ = false;
@@ -682,6 +695,7 @@ void Dynaset::Invalidate() {
   hasCur_ = false;
   buffer_.clear();
   buffer_.shrink_to_fit();
+  filled_ = 0;
   keyset_.clear();
   keyset_.shrink_to_fit();
   edit_ = EditMode::None;
