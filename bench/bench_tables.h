@@ -48,6 +48,18 @@ inline void Exec(sqlite3* db, const std::string& sql) {
   }
 }
 
+// Runs the one statement `sql` with `text` bound to its one parameter (a
+// file name for ATTACH ? or VACUUM INTO ?, never spliced into the text).
+inline void ExecWith(sqlite3* db, const std::string& sql,
+                     const std::string& text) {
+  sqlite3_stmt* st = nullptr;
+  Check(sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr), db, sql.c_str());
+  sqlite3_bind_text(st, 1, text.c_str(), -1, SQLITE_TRANSIENT);
+  const int rc = sqlite3_step(st);
+  sqlite3_finalize(st);
+  Check(rc, db, sql.c_str());
+}
+
 inline void FsyncFile(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY);
   if (fd >= 0) {

@@ -162,46 +162,6 @@ void RowPath(const fs::path& dir, long rows) {
       static_cast<double>(growthLarge) / static_cast<double>(rows));
 }
 
-// The plain SQLite work of a conversion: every table of every database
-// copied into a copy of its template emptied of the sample rows (the
-// emptying not timed), then one VACUUM INTO of each result.
-double SqliteConversion(const std::string& shop, const fs::path& dir) {
-  using glf::schema::Kind;
-  const std::pair<Kind, const char*> kFiles[] = {
-      {Kind::Gearloft, "gearloft.mdb"},
-      {Kind::MgmtData, "mgmtdata.mdb"},
-      {Kind::ShopData, "shopdata.mdb"},
-      {Kind::WOrders, "w_orders.mdb"}};
-  double total = 0;
-  for (const auto& [kind, file] : kFiles) {
-    const std::string target = (dir / ("base_" + std::string(file))).string();
-    const std::string vacuumed = target + ".vacuum";
-    fs::remove(target);
-    fs::remove(vacuumed);
-    fs::copy_file(shop + glf::schema::TemplateFileName(kind), target);
-    const auto& structure =
-        glf::schema::SchemaOf(kind, glf::schema::Structure::Jet32Template);
-    sqlite3* db = nullptr;
-    Check(sqlite3_open(target.c_str(), &db), db, "open template");
-    for (const auto& t : structure.Tables)
-      Exec(db, "DELETE FROM \"" + t.Name + "\"");
-    sqlite3_close(db);
-    const auto& old =
-        glf::schema::SchemaOf(kind, glf::schema::Structure::Jet16);
-    total += Seconds([&] {
-      for (const auto& t : old.Tables)
-        SqliteCopy(shop + file, target, t.Name,
-                   static_cast<int>(t.Fields.size()));
-      sqlite3* v = nullptr;
-      Check(sqlite3_open(target.c_str(), &v), v, "open result");
-      Exec(v, "VACUUM INTO '" + vacuumed + "'");
-      sqlite3_close(v);
-      FsyncFile(vacuumed);
-    });
-  }
-  return total;
-}
-
 // A copy of `kind`'s template at `target` emptied of its sample rows.
 void EmptyTemplate(const std::string& shop, glf::schema::Kind kind,
                    const std::string& target) {
@@ -214,6 +174,34 @@ void EmptyTemplate(const std::string& shop, glf::schema::Kind kind,
            .Tables)
     Exec(db, "DELETE FROM \"" + t.Name + "\"");
   sqlite3_close(db);
+}
+
+// The plain SQLite work of a conversion: every table of every database
+// copied into a copy of its template emptied of the sample rows (the
+// emptying not timed), then one VACUUM INTO of each result.
+double SqliteConversion(const std::string& shop, const fs::path& dir) {
+  using glf::schema::Kind;
+  double total = 0;
+  for (Kind kind : glf::schema::kAllKinds) {
+    const std::string file = glf::schema::FactsOf(kind).file;
+    const std::string target = (dir / ("base_" + file)).string();
+    const std::string vacuumed = target + ".vacuum";
+    EmptyTemplate(shop, kind, target);
+    fs::remove(vacuumed);
+    const auto& old =
+        glf::schema::SchemaOf(kind, glf::schema::Structure::Jet16);
+    total += Seconds([&] {
+      for (const auto& t : old.Tables)
+        SqliteCopy(shop + file, target, t.Name,
+                   static_cast<int>(t.Fields.size()));
+      sqlite3* v = nullptr;
+      Check(sqlite3_open(target.c_str(), &v), v, "open result");
+      ExecWith(v, "VACUUM INTO ?", vacuumed);
+      sqlite3_close(v);
+      FsyncFile(vacuumed);
+    });
+  }
+  return total;
 }
 
 struct SetCopyTimes {
@@ -256,14 +244,14 @@ SetCopyTimes SetCopyConversion(const std::string& shop, const fs::path& dir) {
     sqlite3* db = nullptr;
     times.copies += Seconds([&] {
       Check(sqlite3_open(target.c_str(), &db), db, "open result");
-      Exec(db, "ATTACH '" + shop + file + "' AS old");
+      ExecWith(db, "ATTACH ? AS old", shop + file);
       Exec(db, "BEGIN");
       for (const std::string& sql : statements) Exec(db, sql);
       Exec(db, "COMMIT");
       Exec(db, "DETACH old");
     });
     times.vacuum += Seconds([&] {
-      Exec(db, "VACUUM INTO '" + vacuumed + "'");
+      ExecWith(db, "VACUUM INTO ?", vacuumed);
       sqlite3_close(db);
       FsyncFile(vacuumed);
     });

@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
   double tVac = Seconds([&] {
     sqlite3* db = nullptr;
     sqlite3_open(src.c_str(), &db);
-    Exec(db, "VACUUM INTO '" + vacuumed + "'");
+    ExecWith(db, "VACUUM INTO ?", vacuumed);
     sqlite3_close(db);
     FsyncFile(vacuumed);
   });
@@ -108,7 +108,7 @@ int main(int argc, char** argv) {
   double tSql = Seconds([&] {
     sqlite3* db = nullptr;
     sqlite3_open(sqlDst.c_str(), &db);
-    Exec(db, "ATTACH '" + src + "' AS s");
+    ExecWith(db, "ATTACH ? AS s", src);
     Exec(db, "BEGIN");
     Exec(db, "INSERT INTO main.Inventory SELECT * FROM s.Inventory");
     Exec(db, "COMMIT");

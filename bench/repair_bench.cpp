@@ -48,7 +48,7 @@ void VacuumInto(const std::string& from, const std::string& to) {
   sqlite3* db = nullptr;
   Check(sqlite3_open_v2(from.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), db,
         "open");
-  glf::bench::Exec(db, "VACUUM INTO '" + to + "'");
+  glf::bench::ExecWith(db, "VACUUM INTO ?", to);
   sqlite3_close(db);
   glf::bench::FsyncFile(to);
 }
@@ -126,9 +126,7 @@ int main(int argc, char** argv) {
     while (sqlite3_step(st) == SQLITE_ROW) {
     }
     sqlite3_finalize(st);
-    const std::string vacuum = "VACUUM INTO '" + plain + "gearloft.vacuumed'";
-    Check(sqlite3_exec(db, vacuum.c_str(), nullptr, nullptr, nullptr), db,
-          "vacuum");
+    glf::bench::ExecWith(db, "VACUUM INTO ?", plain + "gearloft.vacuumed");
     sqlite3_close(db);
   }
   const double plainTime = Seconds(start);

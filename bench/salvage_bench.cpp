@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_tables.h"
 #include "engine/catalog_tables.h"
 #include "engine/salvage.h"
 
@@ -175,7 +176,7 @@ Damaged MakeDamaged(const std::string& db, const std::string& source,
   sqlite3* h = nullptr;
   sqlite3_open(db.c_str(), &h);
   auto t0 = std::chrono::steady_clock::now();
-  Exec(h, "VACUUM INTO '" + dir + "vacuumed.mdb'");
+  glf::bench::ExecWith(h, "VACUUM INTO ?", dir + "vacuumed.mdb");
   double vacuum = Seconds(t0);
   // Ten leaf pages of the user tables, spread evenly over all of their leaf
   // pages; the rows on them from dbstat.

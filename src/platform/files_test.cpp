@@ -9,9 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <fstream>
 
+#include "base/text.h"
 #include "platform/error.h"
 #include "platform/lockfile.h"
 #include "platform/test_folder.h"
@@ -434,8 +434,7 @@ TEST(TextFiles, RefuseSymbolicLinksWhenAskedTo) {
               }),
               refused);
     // The name found without regard to case is refused the same way.
-    std::string upper = c.name;
-    for (char& ch : upper) ch = static_cast<char>(std::toupper(ch));
+    const std::string upper = base::AsciiUpper(c.name);
     EXPECT_EQ(Raised([&] {
                 AppendTextFile(platform::PosixFileSystem(), dir / upper, "x",
                                Links::Refuse);

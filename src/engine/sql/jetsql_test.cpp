@@ -7,13 +7,12 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include <algorithm>
-#include <cctype>
 #include <deque>
 #include <string>
 #include <vector>
 
 #include "platform/error.h"
+#include "platform/names.h"
 
 namespace glf::engine::sql {
 namespace {
@@ -72,13 +71,7 @@ class FakeSchema : public SchemaLookup {
   }
   const TableShape* FindTable(const std::string& name) const override {
     for (const TableShape& t : tables_) {
-      if (t.name.size() == name.size() &&
-          std::equal(t.name.begin(), t.name.end(), name.begin(),
-                     [](char a, char b) {
-                       return std::tolower(static_cast<unsigned char>(a)) ==
-                              std::tolower(static_cast<unsigned char>(b));
-                     }))
-        return &t;
+      if (platform::NamesEqual(t.name, name)) return &t;
     }
     return nullptr;
   }
