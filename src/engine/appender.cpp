@@ -68,9 +68,10 @@ class Appender : public RowAppender {
 }  // namespace
 
 void Database::SetCacheSize(std::int64_t kib) {
-  constexpr std::int64_t kEngineCacheKib = 8192;  // as every open sets it
-  conn_->Exec("PRAGMA cache_size=-" +
-              std::to_string(std::max(kib, kEngineCacheKib)));
+  // Never below what a transaction of the engine sets.
+  conn_->Exec("PRAGMA cache_size=-" + std::to_string(std::max<std::int64_t>(
+                                          kib, detail::kTransactionCacheKiB)));
+  conn_->transactionCache = true;
 }
 
 std::unique_ptr<RowAppender> Database::AppendRows(const std::string& table) {

@@ -154,75 +154,104 @@ void Stmt::Finalize() {
 
 // ---- Values --------------------------------------------------------------
 
+// The readers take the column's value once and read it through the value
+// calls: each column call looks the column up again. The value is read at
+// once, on the connection's own thread, before the statement moves on.
 Value ReadColumnAny(sqlite3_stmt* st, int col) {
-  switch (sqlite3_column_type(st, col)) {
+  sqlite3_value* v = sqlite3_column_value(st, col);
+  switch (sqlite3_value_type(v)) {
     case SQLITE_NULL:
       return Value();
     case SQLITE_INTEGER:
-      return Value(static_cast<long long>(sqlite3_column_int64(st, col)));
+      return Value(static_cast<long long>(sqlite3_value_int64(v)));
     case SQLITE_FLOAT:
-      return Value(sqlite3_column_double(st, col));
+      return Value(sqlite3_value_double(v));
     case SQLITE_TEXT: {
-      const char* p =
-          reinterpret_cast<const char*>(sqlite3_column_text(st, col));
-      return Value(std::string(
-          p, static_cast<std::size_t>(sqlite3_column_bytes(st, col))));
+      const char* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+      return Value(
+          std::string(p, static_cast<std::size_t>(sqlite3_value_bytes(v))));
     }
     default: {
-      const auto* p =
-          static_cast<const std::uint8_t*>(sqlite3_column_blob(st, col));
-      int n = sqlite3_column_bytes(st, col);
+      const auto* p = static_cast<const std::uint8_t*>(sqlite3_value_blob(v));
+      int n = sqlite3_value_bytes(v);
       return Value::Binary(std::vector<std::uint8_t>(p, p + n));
     }
   }
 }
 
-Value ReadColumn(sqlite3_stmt* st, int col, FieldType t) {
-  int storage = sqlite3_column_type(st, col);
-  if (storage == SQLITE_NULL) return Value();
+void ReadColumnInto(sqlite3_stmt* st, int col, FieldType t, Value* out) {
+  sqlite3_value* v = sqlite3_column_value(st, col);
+  int storage = sqlite3_value_type(v);
+  if (storage == SQLITE_NULL) {
+    *out = Value();
+    return;
+  }
   bool numeric = storage == SQLITE_INTEGER || storage == SQLITE_FLOAT;
   switch (t) {
     case FieldType::Boolean:
-      if (numeric) return Value(sqlite3_column_double(st, col) != 0);
+      if (numeric) {
+        *out = Value(sqlite3_value_double(v) != 0);
+        return;
+      }
       break;
     case FieldType::Byte:
     case FieldType::Integer:
     case FieldType::Long:
-      if (storage == SQLITE_INTEGER)
-        return Value(static_cast<long long>(sqlite3_column_int64(st, col)));
-      if (storage == SQLITE_FLOAT)
-        return Value(static_cast<long long>(
-            std::nearbyint(sqlite3_column_double(st, col))));
+      if (storage == SQLITE_INTEGER) {
+        *out = Value(static_cast<long long>(sqlite3_value_int64(v)));
+        return;
+      }
+      if (storage == SQLITE_FLOAT) {
+        *out = Value(
+            static_cast<long long>(std::nearbyint(sqlite3_value_double(v))));
+        return;
+      }
       break;
     case FieldType::Currency:
-      if (numeric)
-        return Value::CurrencyUnits(
-            std::llround(sqlite3_column_double(st, col) * 10000.0));
+      if (numeric) {
+        *out = Value::CurrencyUnits(
+            std::llround(sqlite3_value_double(v) * 10000.0));
+        return;
+      }
       break;
     case FieldType::Single:
-      if (numeric)
-        return Value(
-            ShortestSingle(static_cast<float>(sqlite3_column_double(st, col))));
+      if (numeric) {
+        *out =
+            Value(ShortestSingle(static_cast<float>(sqlite3_value_double(v))));
+        return;
+      }
       break;
     case FieldType::Double:
-      if (numeric) return Value(sqlite3_column_double(st, col));
+      if (numeric) {
+        *out = Value(sqlite3_value_double(v));
+        return;
+      }
       break;
     case FieldType::DateTime:
-      if (numeric) return Value::Date(sqlite3_column_double(st, col));
+      if (numeric) {
+        *out = Value::Date(sqlite3_value_double(v));
+        return;
+      }
       break;
     case FieldType::Text:
     case FieldType::Memo:
       if (storage != SQLITE_BLOB) {
-        const char* p =
-            reinterpret_cast<const char*>(sqlite3_column_text(st, col));
-        return Value(std::string(
-            p, static_cast<std::size_t>(sqlite3_column_bytes(st, col))));
+        const char* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+        out->AssignText(std::string_view(
+            p, static_cast<std::size_t>(sqlite3_value_bytes(v))));
+        return;
       }
       break;
     case FieldType::LongBinary:
       break;
   }
-  return ReadColumnAny(st, col);
+  *out = ReadColumnAny(st, col);
+}
+
+Value ReadColumn(sqlite3_stmt* st, int col, FieldType t) {
+  Value v;
+  ReadColumnInto(st, col, t, &v);
+  return v;
 }
 
 void CheckBind(sqlite3_stmt* st, int rc) {
@@ -381,6 +410,15 @@ void Connection::Exec(const std::string& sql) {
   int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err);
   sqlite3_free(err);
   if (rc != SQLITE_OK) ThrowSqlite(db, rc, path);
+}
+
+void Connection::BeginLevel() {
+  if (!readOnly && !transactionCache) {
+    Exec("PRAGMA cache_size=-" + std::to_string(kTransactionCacheKiB));
+    transactionCache = true;
+  }
+  Exec("SAVEPOINT glf_trans");
+  ++savepoints;
 }
 
 Stmt& Connection::Cached(const std::string& sql) {

@@ -43,10 +43,7 @@ struct detail::EngineState {
     c->engine = self;
     Open();  // prunes closed ones
     conns.push_back(c);
-    while (c->savepoints < depth) {
-      c->Exec("SAVEPOINT glf_trans");
-      ++c->savepoints;
-    }
+    while (c->savepoints < depth) c->BeginLevel();
   }
 };
 
@@ -141,9 +138,9 @@ std::shared_ptr<Connection> OpenConnection(const std::string& path,
   if (!c->readOnly) {
     c->Exec("PRAGMA journal_mode=DELETE");
     c->Exec("PRAGMA synchronous=FULL");
-    // A larger page cache keeps long transactions (copies of whole tables)
-    // from spilling to the file; it is a fixed amount, whatever the rows.
-    c->Exec("PRAGMA cache_size=-8192");
+    // Reads use the usual cache; a transaction raises it (BeginLevel). Both
+    // are fixed amounts, whatever the rows.
+    c->Exec("PRAGMA cache_size=-" + std::to_string(kReadCacheKiB));
   }
   return c;
 }
@@ -222,10 +219,7 @@ std::shared_ptr<Database> DBEngine::CreateDatabase(const std::string& path,
 
 void DBEngine::BeginTrans() {
   auto open = state_->Open();
-  for (auto& c : open) {
-    c->Exec("SAVEPOINT glf_trans");
-    ++c->savepoints;
-  }
+  for (auto& c : open) c->BeginLevel();
   ++state_->depth;
 }
 

@@ -280,10 +280,11 @@ class Database {
   std::int64_t RowCount(const std::string& table);
 
   // Keeps up to `kib` KiB of the file's pages in memory (never less than
-  // the engine's own 8 MiB), until the database closes. A loader that adds
-  // many rows to indexed tables in one transaction (AppendRows) then writes
-  // each index page once, at the commit, instead of spilling it to the file
-  // again and again. How much memory that may take is the caller's choice.
+  // the 8 MiB of the engine's transactions), until the database closes. A
+  // loader that adds many rows to indexed tables in one transaction
+  // (AppendRows) then writes each index page once, at the commit, instead of
+  // spilling it to the file again and again. How much memory that may take is
+  // the caller's choice.
   void SetCacheSize(std::int64_t kib);
 
   // Adds many rows to the table named `table` (any case) at the cost of one
@@ -417,9 +418,11 @@ class Recordset {
 
   // The current row's value (or the pending value during AddNew / Edit).
   // Raises "No current record." at Eof/Bof and "Item not found in this
-  // collection." for an unknown name.
-  virtual Value Get(int index) const = 0;
-  virtual Value Get(const std::string& name) const = 0;
+  // collection." for an unknown name. The reference stays good until the
+  // record set moves, edits, sets, saves or closes: a caller that keeps the
+  // value past that copies it.
+  virtual const Value& Get(int index) const = 0;
+  virtual const Value& Get(const std::string& name) const = 0;
   // Sets a value of the row being added or edited; checks it against the
   // field's type and size at once.
   virtual void Set(int index, const Value& v) = 0;

@@ -64,8 +64,8 @@ class Dynaset final : public RecordsetBase {
   int FieldCount() const override { return static_cast<int>(info_.size()); }
   const FieldInfo& Field(int index) const override;
   int FieldIndex(const std::string& name) const override;
-  Value Get(int index) const override;
-  Value Get(const std::string& name) const override;
+  const Value& Get(int index) const override;
+  const Value& Get(const std::string& name) const override;
   void Set(int index, const Value& v) override;
   void Set(const std::string& name, const Value& v) override;
   void Set(int index, Value&& v) override;
@@ -255,7 +255,8 @@ void Dynaset::CheckUpdatable() const {
 void Dynaset::ReadRow(sqlite3_stmt* st, int first, Row* out) const {
   out->values.resize(cols_.size());
   for (std::size_t i = 0; i < cols_.size(); ++i)
-    out->values[i] = ReadColumn(st, first + static_cast<int>(i), info_[i].Type);
+    ReadColumnInto(st, first + static_cast<int>(i), info_[i].Type,
+                   &out->values[i]);
 }
 
 bool Dynaset::FetchRow(std::int64_t rowid, Row* out) {
@@ -322,9 +323,16 @@ void Dynaset::FetchChunk() {
       exhausted_ = true;
       return;
     }
-    // The condition of this phase, and of "after the last row read".
+    // The condition of this phase, and of "after the last row read". The
+    // first chunk of a sorted walk reads both phases at once: SQLite sorts
+    // Nulls where the phases put them (first ascending, last descending),
+    // so the rows come in the same order, and a first chunk that holds
+    // every row (or ends in the first phase) spares a whole look through
+    // the table for the other phase.
+    const bool bothPhases = phases == 2 && phase_ == 0 && !haveLast_;
     std::vector<const Value*> binds;
-    const std::string cond = PhaseCondition(phase_, haveLast_, &binds);
+    const std::string cond =
+        bothPhases ? "1" : PhaseCondition(phase_, haveLast_, &binds);
     Stmt& s = c_->Cached("SELECT " + rowid_ + columns_ + " FROM " +
                          table_.quoted + " WHERE " + BaseWhere() + " AND " +
                          cond + " ORDER BY " + OrderBy(false) + " LIMIT ?");
@@ -368,7 +376,13 @@ void Dynaset::FetchChunk() {
     largeGroup_ = got >= kLargeGroup && got == chunk_ && !order_.empty() &&
                   firstKey == lastKeys_[0];
     haveLast_ = got > 0 || haveLast_;
-    if (got < chunk_) {
+    if (bothPhases) {
+      // A short chunk read every row; a full one goes on in the phase of
+      // its last row.
+      const bool lastNull = got == chunk_ && lastKeys_[0].IsNull();
+      phase_ =
+          got < chunk_ ? phases : (lastNull == order_[0].descending ? 1 : 0);
+    } else if (got < chunk_) {
       ++phase_;
       haveLast_ = false;
     }
@@ -527,7 +541,7 @@ int Dynaset::Index(const std::string& name) const {
   return i;
 }
 
-Value Dynaset::Get(int index) const {
+const Value& Dynaset::Get(int index) const {
   CheckUsable();
   if (index < 0 || index >= FieldCount()) NotFound(std::to_string(index));
   if (edit_ != EditMode::None) return pending_[static_cast<std::size_t>(index)];
@@ -536,7 +550,9 @@ Value Dynaset::Get(int index) const {
   return cur_.values[static_cast<std::size_t>(index)];
 }
 
-Value Dynaset::Get(const std::string& name) const { return Get(Index(name)); }
+const Value& Dynaset::Get(const std::string& name) const {
+  return Get(Index(name));
+}
 
 const FieldDef& Dynaset::Settable(int index) const {
   CheckUpdatable();

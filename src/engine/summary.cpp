@@ -54,13 +54,13 @@ class Summary final : public RecordsetBase {
       if (NamesEqual(info_[i].Name, name)) return static_cast<int>(i);
     return -1;
   }
-  Value Get(int index) const override {
+  const Value& Get(int index) const override {
     CheckUsable();
     if (Eof()) NoCurrent();
     Field(index);
     return rows_[pos_][static_cast<std::size_t>(index)];
   }
-  Value Get(const std::string& name) const override {
+  const Value& Get(const std::string& name) const override {
     const int i = FieldIndex(name);
     if (i < 0) NotFound(name);
     return Get(i);

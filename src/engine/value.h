@@ -93,6 +93,15 @@ class Value {
   const std::vector<std::uint8_t>& AsBinary() const;
   // The text of a Text value without a copy; nullptr for other kinds.
   const std::string* IfText() const { return std::get_if<std::string>(&v_); }
+  // Makes this value the text `s`; a value that already holds a text keeps
+  // its storage, so a reader that fills the same values row after row does
+  // not allocate for each.
+  void AssignText(std::string_view s) {
+    if (std::string* t = std::get_if<std::string>(&v_))
+      t->assign(s.data(), s.size());
+    else
+      v_.emplace<std::string>(s);
+  }
 
   // Exact comparison of kind and datum (Null == Null).
   bool operator==(const Value& o) const { return v_ == o.v_; }

@@ -142,6 +142,12 @@ class RecordsetBase : public Recordset {
 };
 
 // One open database file.
+// Page cache sizes in KiB. A connection reads with SQLite's usual cache: a
+// walk through a table reads each page once, and a larger cache would only
+// cost fresh memory for every page it takes in. Transactions get more.
+constexpr int kReadCacheKiB = 2000;
+constexpr int kTransactionCacheKiB = 8192;
+
 struct Connection : sql::SchemaLookup {
   sqlite3* db = nullptr;
   std::string path;  // as given to the open call
@@ -161,6 +167,8 @@ struct Connection : sql::SchemaLookup {
   // rollback or commit); the levels still open were begun again and may
   // not commit as if nothing had been lost.
   bool transLost = false;
+  // The page cache was raised for the engine's transactions.
+  bool transactionCache = false;
   std::unordered_map<std::string, detail::Stmt> cache;
 
   ~Connection() override;
@@ -170,6 +178,11 @@ struct Connection : sql::SchemaLookup {
   void CheckWritable() const;
   // Runs SQL without results; raises on failure.
   void Exec(const std::string& sql);
+  // Begins one engine transaction level (a savepoint). A writable
+  // connection's page cache grows to kTransactionCacheKiB at its first
+  // level, so that a long transaction (a copy of whole tables) does not
+  // spill to the file before it commits.
+  void BeginLevel();
   // A statement prepared once per connection, reset and unbound.
   detail::Stmt& Cached(const std::string& sql);
   // Reloads the catalog when the file's schema changed since the last load.
@@ -209,6 +222,8 @@ namespace glf::engine::detail {
 
 // Value <-> SQLite.
 Value ReadColumn(sqlite3_stmt* st, int col, FieldType t);
+// The same into `out`, whose text storage is reused when it holds a text.
+void ReadColumnInto(sqlite3_stmt* st, int col, FieldType t, Value* out);
 Value ReadColumnAny(sqlite3_stmt* st, int col);
 // Binds a value already converted to a field's type; a text is bound in
 // place, so `v` must outlive the statement's next reset.
