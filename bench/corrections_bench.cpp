@@ -107,9 +107,10 @@ long long CountRows(const std::string& path, const std::string& table) {
   return n;
 }
 
-// A plain SQLite read of every row of `sql`, every column fetched, on a
-// connection opened for writing as the routine's own is.
-void PlainRead(const std::string& path, const std::string& sql) {
+// A plain SQLite read of every row of `sql` (of its first `limit` rows when
+// `limit` is positive), every column fetched, on a connection opened for
+// writing as the routine's own is.
+void PlainRead(const std::string& path, const std::string& sql, int limit = 0) {
   sqlite3* db = OpenSqlite(path, SQLITE_OPEN_READWRITE);
   sqlite3_stmt* st = nullptr;
   if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
@@ -117,7 +118,8 @@ void PlainRead(const std::string& path, const std::string& sql) {
     std::exit(1);
   }
   long long sink = 0;
-  while (sqlite3_step(st) == SQLITE_ROW) {
+  int rows = 0;
+  while ((limit <= 0 || rows++ < limit) && sqlite3_step(st) == SQLITE_ROW) {
     for (int i = 0; i < sqlite3_column_count(st); ++i) {
       switch (sqlite3_column_type(st, i)) {
         case SQLITE_TEXT:
@@ -253,24 +255,60 @@ void Walkers(const std::string& folder) {
     const char* database;
     const char* table;
     std::function<void(Corrections&)> run;
-    const char* plain;
+    // The plain reads of the rows the routine examines, in its order; a
+    // routine that stops at the first row of a sorted selection on a
+    // healthy shop is compared with reading that first row only.
+    std::vector<const char*> plain;
+    int limit;
     int turns;
   };
   const Walk walks[] = {
-      {"CheckRecomm", "gearloft.mdb", "History",
+      {"CheckRecomm",
+       "gearloft.mdb",
+       "History",
        [](Corrections& c) { c.CheckRecomm(); },
        // The record set breaks ties by the rowid; so does this read.
-       "SELECT rowid, * FROM History ORDER BY AutoID, ServiceNo, DueDate "
-       "DESC, rowid",
+       {"SELECT rowid, * FROM History ORDER BY AutoID, ServiceNo, DueDate "
+        "DESC, rowid"},
+       0,
        9},
-      {"VerifySources", "gearloft.mdb", "Customer",
+      {"VerifySources",
+       "gearloft.mdb",
+       "Customer",
        [](Corrections& c) { c.VerifySources(); },
-       "SELECT rowid, Source, CustID FROM Customer", 21},
-      {"ResolveNullPrices", "shopdata.mdb", "Inventory",
+       {"SELECT rowid, Source, CustID FROM Customer"},
+       0,
+       21},
+      {"ResolveNullPrices",
+       "shopdata.mdb",
+       "Inventory",
        [](Corrections& c) { c.ResolveNullPrices(); },
-       "SELECT rowid, InvPartNo, InvPrice, InvPriceW, InvPriceC, InvPriceS "
-       "FROM Inventory",
+       {"SELECT rowid, InvPartNo, InvPrice, InvPriceW, InvPriceC, InvPriceS "
+        "FROM Inventory"},
+       0,
        101},
+      // The records of the last days without a due date: none on a healthy
+      // shop, so the whole table is looked through.
+      {"RepairRecomm",
+       "gearloft.mdb",
+       "History",
+       [](Corrections& c) { c.RepairRecomm(); },
+       {"SELECT rowid, * FROM History WHERE LastDate > julianday('now') - "
+        "2415018.5 - 124 AND DueDate IS NULL"},
+       0,
+       21},
+      // The highest receivable PayID, then the receivable payments from the
+      // lowest PayID: a healthy shop's first one ends the walk.
+      {"ResolvePayIDs",
+       "mgmtdata.mdb",
+       "Payments",
+       [](Corrections& c) { c.ResolvePayIDs(); },
+       {"SELECT rowid, * FROM Payments WHERE substr(OrderNumber, 1, 2) = 'AR' "
+        "AND Void = 0 ORDER BY PayID DESC, rowid DESC",
+        "SELECT rowid, * FROM Payments WHERE substr(OrderNumber, 1, 2) = 'AR' "
+        "AND Void = 0 ORDER BY PayID, rowid"},
+       1,
+       11},
   };
   for (const Walk& w : walks) {
     const auto [ours, plain] = MedianPair(
@@ -278,7 +316,11 @@ void Walkers(const std::string& folder) {
           Corrections c(f.form);
           w.run(c);
         },
-        [&] { PlainRead(folder + w.database, w.plain); }, w.turns);
+        [&] {
+          for (const char* sql : w.plain)
+            PlainRead(folder + w.database, sql, w.limit);
+        },
+        w.turns);
     std::printf("%-18s %9lld %5d %9.2f %9.2f %6.2f %9.2f %9.2f %6.2f\n", w.name,
                 CountRows(folder + w.database, w.table), w.turns, ours.wall,
                 plain.wall, ours.wall / plain.wall, ours.cpu, plain.cpu,

@@ -37,18 +37,20 @@ void Corrections::ResolveNullPrices() {
     int levelAt[3];
     for (int i = 0; i < 3; ++i) levelAt[i] = rs->FieldIndex(kLevels[i]);
     for (; !rs->Eof(); rs->MoveNext()) {
-      const Value listPrice = rs->Get(priceAt);
-      if (listPrice.IsEmpty()) {
+      if (const Value& listPrice = rs->Get(priceAt); listPrice.IsEmpty()) {
+        Value before = listPrice;  // the row's value, kept for the ledger
         rs->Edit();
         rs->Set(priceAt, Value(1));
-        changes.Update(*rs, {{"InvPrice", listPrice}}, false);  // not counted
+        changes.Update(*rs, {{"InvPrice", std::move(before)}},
+                       false);  // not counted
       }
       std::vector<std::pair<std::string, Value>> filled;
       for (int i = 0; i < 3; ++i) {
-        Value level = rs->Get(levelAt[i]);
+        const Value& level = rs->Get(levelAt[i]);
         if (!level.IsEmpty()) continue;
+        Value before = level;
         if (filled.empty()) rs->Edit();
-        filled.emplace_back(kLevels[i], std::move(level));
+        filled.emplace_back(kLevels[i], std::move(before));
       }
       if (filled.empty()) continue;
       const Value price = rs->Get(priceAt);

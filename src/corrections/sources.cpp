@@ -23,13 +23,18 @@ std::string SourceSelect(const std::vector<std::string>& identity) {
 }  // namespace
 
 void Corrections::VerifySources() {
-  if (!format::FieldExists(form_.engine(), form_.WorkPath("gearloft.mdb"),
-                           "Ver", "Source"))
+  // A database that does not open, or has no marketing source yet, is left
+  // alone without a word.
+  std::shared_ptr<engine::Database> opened;
+  try {
+    opened = form_.engine().OpenDatabase(form_.WorkPath("gearloft.mdb"));
+  } catch (const std::exception&) {
     return;
+  }
+  engine::ScopedDatabase db(std::move(opened));
+  if (!format::FieldExists(*db, "Ver", "Source")) return;
   std::int64_t count = 0;
   try {
-    const std::string path = form_.WorkPath("Gearloft.mdb");
-    engine::ScopedDatabase db(form_.engine().OpenDatabase(path));
     std::vector<std::string> identity = IdentityFields(*db, "Customer");
     auto rs = db->OpenRecordset(SourceSelect(identity));
     Changes changes(form_, ledger_, *db, "Customer", std::move(identity),
@@ -37,11 +42,12 @@ void Corrections::VerifySources() {
     form_.DoEvents();
     const int sourceAt = rs->FieldIndex("Source");
     for (; !rs->Eof(); rs->MoveNext()) {
-      const Value source = rs->Get(sourceAt);
+      const Value& source = rs->Get(sourceAt);
       std::string code = "~~~0";
       bool changed = true;
       if (!source.IsEmpty()) {
-        code = base::TrimSpaces(source.AsText());
+        const std::string* text = source.IfText();
+        code = base::TrimSpaces(text ? *text : source.AsText());
         changed = false;
       }
       if (base::Utf8Length(code) == 1) {
@@ -49,9 +55,10 @@ void Corrections::VerifySources() {
         changed = true;
       }
       if (!changed) continue;
+      Value before = source;  // the row's value, kept for the ledger
       rs->Edit();
       rs->Set(sourceAt, code);
-      changes.Update(*rs, {{"Source", source}});
+      changes.Update(*rs, {{"Source", std::move(before)}});
     }
     changes.Commit();
   } catch (const std::exception& e) {
@@ -73,11 +80,12 @@ void Corrections::VerifySourceField() {
                     &count);
     const int sourceAt = rs->FieldIndex("Source");
     for (; !rs->Eof(); rs->MoveNext()) {
-      const Value source = rs->Get(sourceAt);
+      const Value& source = rs->Get(sourceAt);
       std::string code = "~~~0";
       bool padded = true;
       if (!source.IsEmpty()) {
-        code = base::TrimSpaces(source.AsText());
+        const std::string* text = source.IfText();
+        code = base::TrimSpaces(text ? *text : source.AsText());
         const std::size_t length = base::Utf8Length(code);
         padded = length < 4;
         if (padded) code = std::string(4 - length, '~') + code;
@@ -85,9 +93,10 @@ void Corrections::VerifySourceField() {
       // Saving the code it already holds would change nothing.
       if (const std::string* text = source.IfText(); text && *text == code)
         continue;
+      Value before = source;  // the row's value, kept for the ledger
       rs->Edit();
       rs->Set(sourceAt, code);
-      changes.Update(*rs, {{"Source", source}}, padded);
+      changes.Update(*rs, {{"Source", std::move(before)}}, padded);
     }
     changes.Commit();
   } catch (const std::exception& e) {

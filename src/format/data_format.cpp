@@ -123,21 +123,23 @@ std::string ConvertedPrompt(const std::string& listText) {
   return "The convertion tool has converted the " + listText + " Bit";
 }
 
+bool FieldExists(engine::Database& db, const std::string& table,
+                 const std::string& field) {
+  try {
+    auto rs = db.OpenRecordset("select " + field + " from " + table,
+                               engine::RecordsetType::Dynaset);
+    rs->Close();
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
 bool FieldExists(engine::DBEngine& engine, const std::string& path,
                  const std::string& table, const std::string& field) {
   try {
-    std::shared_ptr<engine::Database> db = engine.OpenDatabase(path);
-    bool ok = false;
-    try {
-      auto rs = db->OpenRecordset("select " + field + " from " + table,
-                                  engine::RecordsetType::Dynaset);
-      rs->Close();
-      ok = true;
-    } catch (const std::exception&) {
-      ok = false;
-    }
-    db->Close();
-    return ok;
+    engine::ScopedDatabase db(engine.OpenDatabase(path));
+    return FieldExists(*db, table, field);
   } catch (const std::exception&) {
     return false;
   }

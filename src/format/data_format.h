@@ -67,5 +67,8 @@ std::string ConvertedPrompt(const std::string& listText);
 // or unreadable file, missing table or field). Nothing is left open.
 bool FieldExists(engine::DBEngine& engine, const std::string& path,
                  const std::string& table, const std::string& field);
+// The same test on a database already open.
+bool FieldExists(engine::Database& db, const std::string& table,
+                 const std::string& field);
 
 }  // namespace glf::format
