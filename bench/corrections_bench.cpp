@@ -22,7 +22,11 @@
 //   4. the null-field pass against the number of empty records: on copies
 //      of the healthy shop's customer database, a field without an index
 //      (City) and one with an index (Name) emptied in 0, 10, 100, 1,000 and
-//      10,000 records (spread over the table), each pass timed.
+//      10,000 records (spread over the table), each pass timed;
+//   5. (only with "memory", whose two shops are both healthy, of different
+//      sizes) the growth of the peak memory of each walk of 2. while it
+//      runs, in a child process, on each shop, and the bytes for each row
+//      more.
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -34,9 +38,11 @@
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "bench_tables.h"
 #include "corrections/corrections.h"
 #include "engine/engine.h"
 #include "platform/clock.h"
@@ -242,27 +248,22 @@ void NullPasses(const std::string& folder) {
   }
 }
 
-void Walkers(const std::string& folder) {
-  std::printf(
-      "\n2. Whole-table walks on the healthy copy, medians of alternate "
-      "turns\n");
-  std::printf("%-18s %9s %5s %9s %9s %6s %9s %9s %6s\n", "routine", "rows",
-              "turns", "ours ms", "sqlite", "ratio", "ours cpu", "sqlite",
-              "ratio");
-  Form f(folder);
-  struct Walk {
-    const char* name;
-    const char* database;
-    const char* table;
-    std::function<void(Corrections&)> run;
-    // The plain reads of the rows the routine examines, in its order; a
-    // routine that stops at the first row of a sorted selection on a
-    // healthy shop is compared with reading that first row only.
-    std::vector<const char*> plain;
-    int limit;
-    int turns;
-  };
-  const Walk walks[] = {
+struct Walk {
+  const char* name;
+  const char* database;
+  const char* table;
+  std::function<void(Corrections&)> run;
+  // The plain reads of the rows the routine examines, in its order; a
+  // routine that stops at the first row of a sorted selection on a
+  // healthy shop is compared with reading that first row only.
+  std::vector<const char*> plain;
+  int limit;
+  int turns;
+};
+
+// The routines that walk a whole table (or stop early on a healthy shop).
+const std::vector<Walk>& Walks() {
+  static const std::vector<Walk> walks = {
       {"CheckRecomm",
        "gearloft.mdb",
        "History",
@@ -310,7 +311,18 @@ void Walkers(const std::string& folder) {
        1,
        11},
   };
-  for (const Walk& w : walks) {
+  return walks;
+}
+
+void Walkers(const std::string& folder) {
+  std::printf(
+      "\n2. Whole-table walks on the healthy copy, medians of alternate "
+      "turns\n");
+  std::printf("%-18s %9s %5s %9s %9s %6s %9s %9s %6s\n", "routine", "rows",
+              "turns", "ours ms", "sqlite", "ratio", "ours cpu", "sqlite",
+              "ratio");
+  Form f(folder);
+  for (const Walk& w : Walks()) {
     const auto [ours, plain] = MedianPair(
         [&] {
           Corrections c(f.form);
@@ -325,6 +337,39 @@ void Walkers(const std::string& folder) {
                 CountRows(folder + w.database, w.table), w.turns, ours.wall,
                 plain.wall, ours.wall / plain.wall, ours.cpu, plain.cpu,
                 ours.cpu / plain.cpu);
+  }
+}
+
+// The growth of the peak memory of each walk, in a child process of its
+// own, on two healthy shops of different sizes, and the bytes it takes for
+// each row more.
+void Memory(const std::string& small, const std::string& large) {
+  std::printf(
+      "\n5. Peak memory of each walk (growth while it runs) on two healthy "
+      "shops\n");
+  std::printf("%-18s %10s %10s %10s %10s %12s\n", "routine", "rows", "KB",
+              "rows", "KB", "bytes/row");
+  for (const Walk& w : Walks()) {
+    long long rows[2] = {};
+    long peak[2] = {};
+    const std::string* folders[2] = {&small, &large};
+    for (int i = 0; i < 2; ++i) {
+      const std::string& folder = *folders[i];
+      rows[i] = CountRows(folder + w.database, w.table);
+      std::unique_ptr<Form> f;
+      peak[i] =
+          glf::bench::PeakGrowth([&] { f = std::make_unique<Form>(folder); },
+                                 [&] {
+                                   Corrections c(f->form);
+                                   w.run(c);
+                                 });
+    }
+    const double perRow = rows[1] == rows[0]
+                              ? 0.0
+                              : static_cast<double>(peak[1] - peak[0]) /
+                                    static_cast<double>(rows[1] - rows[0]);
+    std::printf("%-18s %10lld %10ld %10lld %10ld %12.2f\n", w.name, rows[0],
+                peak[0] / 1024, rows[1], peak[1] / 1024, perRow);
   }
 }
 
@@ -442,7 +487,9 @@ int main(int argc, char** argv) {
   if (argc != 3 && argc != 4) {
     std::fprintf(stderr,
                  "usage: corrections_bench HEALTHY_SHOP DAMAGED_SHOP "
-                 "[nulls|walks|chains|scaling]\n");
+                 "[nulls|walks|chains|scaling]\n"
+                 "       corrections_bench SMALL_HEALTHY_SHOP "
+                 "LARGE_HEALTHY_SHOP memory\n");
     return 2;
   }
   const std::string only = argc == 4 ? argv[3] : "";
@@ -456,6 +503,14 @@ int main(int argc, char** argv) {
        ("corrections-bench-" + std::to_string(::getpid())))
           .string() +
       "/";
+  if (only == "memory") {
+    // Two healthy shops of different sizes, each copied first.
+    CopyShop(healthy, scratch + "small/");
+    CopyShop(damaged, scratch + "large/");
+    Memory(scratch + "small/", scratch + "large/");
+    fs::remove_all(scratch);
+    return 0;
+  }
   std::printf("customers: healthy %lld, damaged %lld\n",
               CountRows(healthy + "gearloft.mdb", "Customer"),
               CountRows(damaged + "gearloft.mdb", "Customer"));
