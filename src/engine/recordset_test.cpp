@@ -208,6 +208,58 @@ TEST_F(RecordsetTest, SortedWalksKeepTheOrderAcrossTheSwitchToTheKeyset) {
   sqlite3_close(raw);
 }
 
+// The first chunk of a sorted walk reads the Nulls and the values in one
+// query; the walk must go on in the right part whichever its last row falls
+// in: among the Nulls (ascending, or descending past the few values) or
+// among the values.
+TEST_F(RecordsetTest, SortedWalksGoOnFromAFirstChunkEndingInEitherPart) {
+  Fill(60);
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open_v2((dir_ / "walk.mdb").c_str(), &raw,
+                            SQLITE_OPEN_READONLY, nullptr),
+            SQLITE_OK);
+  struct Case {
+    const char* nulls;  // the rows whose ID becomes Null
+    const char* ours;
+    const char* plain;
+  };
+  const Case cases[] = {
+      {"Seq >= 3", "ID", "ID, rowid"},            // ends among the Nulls
+      {"Seq >= 3", "ID Desc", "ID DESC, rowid"},  // values, then Nulls
+      {"Seq < 3", "ID", "ID, rowid"},             // Nulls, then values
+      {"Seq < 3", "ID Desc", "ID DESC, rowid"},   // ends among the values
+      {"Seq >= 0", "ID Desc", "ID DESC, rowid"},  // only Nulls
+      {"Seq < 0", "ID, Seq", "ID, Seq, rowid"},   // no Null at all
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.nulls) + " / " + c.ours);
+    {
+      auto all = db_->OpenRecordset("T");
+      for (; !all->Eof(); all->MoveNext()) {
+        all->Edit();
+        all->Set("ID", Value(all->Get("Seq").AsInt() % 7));  // with ties
+        all->Update();
+      }
+    }
+    db_->Execute(std::string("UPDATE T SET ID = Null WHERE ") + c.nulls);
+    std::vector<std::int64_t> expected, got;
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(
+        sqlite3_prepare_v2(
+            raw, (std::string("SELECT Seq FROM T ORDER BY ") + c.plain).c_str(),
+            -1, &st, nullptr),
+        SQLITE_OK);
+    while (sqlite3_step(st) == SQLITE_ROW)
+      expected.push_back(sqlite3_column_int64(st, 0));
+    sqlite3_finalize(st);
+    auto rs =
+        db_->OpenRecordset(std::string("select Seq from T order by ") + c.ours);
+    for (; !rs->Eof(); rs->MoveNext()) got.push_back(rs->Get(0).AsInt());
+    EXPECT_EQ(got, expected);
+  }
+  sqlite3_close(raw);
+}
+
 TEST_F(RecordsetTest, MovesAndPositions) {
   auto empty = db_->OpenRecordset("T");
   EXPECT_TRUE(empty->Eof());
