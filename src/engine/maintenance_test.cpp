@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "engine/test_util.h"
 #include "platform/files.h"
@@ -189,6 +190,76 @@ TEST_F(MaintenanceTest, DamagedIndexPageIsRepairedWithEveryRow) {
   EXPECT_EQ(db->GetTableDef("Customer").Indexes.Count(), 2u);
   db->Close();
   EXPECT_TRUE(Leftovers(dir_.Path()).empty());
+}
+
+// Damage outside every table and index: pages that nothing references any
+// more, and a free list that is wrong. The check finds both, so the repair
+// takes the damaged path, and every row comes through.
+TEST_F(MaintenanceTest, OrphanPagesAndABrokenFreeListAreFound) {
+  // Writes a four-byte big-endian number at `offset` of the file.
+  auto put = [](const std::string& path, long offset, std::uint32_t v) {
+    std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(offset);
+    const char bytes[4] = {static_cast<char>(v >> 24),
+                           static_cast<char>(v >> 16),
+                           static_cast<char>(v >> 8), static_cast<char>(v)};
+    f.write(bytes, 4);
+  };
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& path, std::uint32_t trunk,
+                       std::uint32_t free)>
+        plant;
+  };
+  const Case cases[] = {
+      // The header forgets its free list: its pages belong to nothing.
+      {"orphan pages",
+       [&](const std::string& path, std::uint32_t, std::uint32_t) {
+         put(path, 32, 0);
+         put(path, 36, 0);
+       }},
+      // The header counts more free pages than the list holds.
+      {"free-list count", [&](const std::string& path, std::uint32_t,
+                              std::uint32_t free) { put(path, 36, free + 5); }},
+      // The first trunk page points on to a page past the end of the file.
+      {"free-list trunk",
+       [&](const std::string& path, std::uint32_t trunk, std::uint32_t) {
+         put(path, (static_cast<long>(trunk) - 1) * 4096, 0x00FFFFFF);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = MakeDb("gearloft.mdb", 2000);
+    // A table of ours is not involved: SQLite's own scratch table, dropped,
+    // leaves its pages on the free list.
+    Raw(path,
+        "CREATE TABLE Scratch(a); WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL "
+        "SELECT x + 1 FROM n WHERE x < 60) INSERT INTO Scratch SELECT "
+        "randomblob(3000) FROM n; DROP TABLE Scratch");
+    const std::string freeCount = Raw(path, "PRAGMA freelist_count");
+    ASSERT_GT(std::stol(freeCount), 10);
+    const std::string trunk = [&] {
+      std::ifstream f(path, std::ios::binary);
+      f.seekg(32);
+      unsigned char b[4] = {};
+      f.read(reinterpret_cast<char*>(b), 4);
+      return std::to_string((std::uint32_t{b[0]} << 24) |
+                            (std::uint32_t{b[1]} << 16) |
+                            (std::uint32_t{b[2]} << 8) | b[3]);
+    }();
+    c.plant(path, static_cast<std::uint32_t>(std::stoul(trunk)),
+            static_cast<std::uint32_t>(std::stoul(freeCount)));
+    EXPECT_NE(Raw(path, "PRAGMA quick_check"), "ok");
+    RepairReport report = engine_.RepairDatabase(path);
+    EXPECT_TRUE(report.Salvaged);
+    EXPECT_EQ(Raw(path, "PRAGMA integrity_check"), "ok");
+    auto db = engine_.OpenDatabase(path);
+    EXPECT_EQ(CountRows(*db, "Customer"), 2000);
+    EXPECT_EQ(CountRows(*db, "select Name from Customer order by Name"), 2000);
+    db->Close();
+    EXPECT_TRUE(Leftovers(dir_.Path()).empty());
+    std::filesystem::remove(path);
+  }
 }
 
 TEST_F(MaintenanceTest, UnreadableTablePageGoesToTheSalvage) {
