@@ -45,6 +45,25 @@ void Smash(const std::string& path, long page, long offset, long length) {
   f << std::string(static_cast<std::size_t>(length), '\xEE');
 }
 
+// Runs `sql` on the file while SQLite takes the index `name` for the one
+// `as` defines, then gives the index its own definition back: the rows change
+// behind the index's back, and its pages stay well formed.
+void BehindTheIndex(const std::string& path, const std::string& name,
+                    const std::string& as, const std::string& sql) {
+  const std::string own =
+      Raw(path, "SELECT sql FROM sqlite_schema WHERE name = '" + name + "'");
+  auto define = [&](const std::string& text) {
+    std::string literal;
+    for (char ch : text)
+      literal += ch == '\'' ? std::string("''") : std::string(1, ch);
+    Raw(path, "PRAGMA writable_schema = ON; UPDATE sqlite_schema SET sql = '" +
+                  literal + "' WHERE name = '" + name + "'");
+  };
+  define(as);
+  Raw(path, sql);
+  define(own);
+}
+
 std::vector<std::string> Leftovers(const std::string& folder) {
   std::vector<std::string> r;
   for (auto& e : std::filesystem::directory_iterator(folder)) {
@@ -170,6 +189,62 @@ TEST_F(MaintenanceTest, HealthyRepairRebuildsIndexesAndMendsTheCatalog) {
   db->Close();
   // A second repair finds nothing more to mend.
   EXPECT_TRUE(engine_.RepairDatabase(path).Notes.empty());
+}
+
+// Indexes whose pages are well formed but whose entries are wrong: the
+// check passes them, and the healthy repair still leaves every index
+// exactly as its rows say.
+TEST_F(MaintenanceTest, HealthyRepairMendsIndexesThatNoLongerMatchTheirRows) {
+  struct Case {
+    const char* name;
+    const char* index;
+    const char* as;
+    const char* change;
+  };
+  const Case cases[] = {
+      // Names changed that the index still lists under the old ones.
+      {"stale entries", "Customer.ByName",
+       "CREATE INDEX \"Customer.ByName\" ON \"Customer\" (\"CustID\")",
+       "UPDATE Customer SET Name = 'Renamed ' || rowid WHERE rowid % 10 = 0"},
+      // Every entry right, two of them out of the index's order (placed by
+      // byte order, not by the column's case-blind one).
+      {"entries out of order", "Customer.ByName",
+       "CREATE INDEX \"Customer.ByName\" ON \"Customer\" (\"Name\" "
+       "COLLATE BINARY)",
+       "INSERT INTO Customer (CustID, Name) VALUES ('2000001', 'customer "
+       "name 5x'), ('2000002', 'a first')"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = MakeDb("gearloft.mdb", 200);
+    BehindTheIndex(path, c.index, c.as, c.change);
+    ASSERT_EQ(Raw(path, "PRAGMA quick_check"), "ok");
+    ASSERT_NE(Raw(path, "PRAGMA integrity_check"), "ok");
+    RepairReport report = engine_.RepairDatabase(path);
+    EXPECT_FALSE(report.Salvaged);
+    EXPECT_EQ(Raw(path, "PRAGMA integrity_check"), "ok");
+    std::filesystem::remove(path);
+  }
+}
+
+// A unique index whose entries match their rows, two of which share a key:
+// the repair takes the damaged path, which sets the second row aside.
+TEST_F(MaintenanceTest, HealthyRepairFindsARepeatedUniqueKey) {
+  const std::string path = MakeDb("gearloft.mdb", 200);
+  BehindTheIndex(
+      path, "Customer.PrimaryKey",
+      "CREATE INDEX \"Customer.PrimaryKey\" ON \"Customer\" (\"CustID\")",
+      "INSERT INTO Customer (CustID, Name) VALUES ('1000007', 'Twin')");
+  ASSERT_EQ(Raw(path, "PRAGMA quick_check"), "ok");
+  RepairReport report = engine_.RepairDatabase(path);
+  EXPECT_TRUE(report.Salvaged);
+  const RepairReport::TableCount* count = nullptr;
+  for (const auto& t : report.Tables)
+    if (t.Table == "Customer") count = &t;
+  ASSERT_NE(count, nullptr);
+  EXPECT_EQ(count->Saved, 200);
+  EXPECT_EQ(count->SetAside, 1);
+  EXPECT_EQ(Raw(path, "PRAGMA integrity_check"), "ok");
 }
 
 TEST_F(MaintenanceTest, DamagedIndexPageIsRepairedWithEveryRow) {
