@@ -5,7 +5,8 @@
 //      cannot be read, goes to the page-level salvage (which leaves a file
 //      that is not a database untouched and raises). An SQLite file without
 //      our catalog is left as it is and the repair raises.
-//   3. Healthy (PRAGMA quick_check is "ok"): every index is rebuilt (REINDEX)
+//   3. Healthy (PRAGMA quick_check is "ok"): every index is proven against
+//      its rows and rebuilt (REINDEX) where it differs (index_check.cpp),
 //      and the catalog is checked against the real tables and fixed, in one
 //      transaction.
 //   4. Readable with damage (quick_check fails, or the rebuild meets damage or
@@ -478,7 +479,7 @@ RepairReport DBEngine::RepairDatabase(const std::string& path,
         Guard(c.db, false);
         c.Exec("BEGIN IMMEDIATE");
         DropViewsAndTriggers(c, report);
-        c.Exec("REINDEX");
+        detail::MendIndexes(c);
         detail::CheckCatalog(c, report);
         c.Exec("COMMIT");
         CountTables(c, report);

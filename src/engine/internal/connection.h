@@ -326,6 +326,12 @@ std::string ReplaceWithRebuilt(platform::FileSystem& fs,
 // catalog does not know), inside the caller's transaction; notes each
 // change in `report`.
 void CheckCatalog(Connection& c, RepairReport& report);
+// Proves every index of a healthy file against its table's rows (the same
+// entries, in the index's order, no unique key repeated) and rebuilds with
+// REINDEX each one that differs or cannot be proven, inside the caller's
+// transaction. Raises as REINDEX does (a repeated unique key) and on
+// damage.
+void MendIndexes(Connection& c);
 
 // Record sets.
 struct RecordsetSource {

@@ -1,0 +1,338 @@
+// The indexes of a healthy file, proven against their tables' rows instead
+// of rebuilt blindly. Rebuilding every index sorts every key again, which
+// costs several times a copy of the whole file; reading the rows and the
+// indexes once each costs far less. For each index:
+//   - the rows give a sum of 64-bit hashes of (key values, rowid) and a
+//     count, read in one pass over the table for all its indexes;
+//   - the index, read in its own order, gives the same sum and count, and
+//     each entry must follow the one before it in the index's order (its
+//     collation and direction, then the rowid); in a unique index two
+//     entries must not share a key without a Null in it.
+// An index that differs in any of these, or that cannot be read this way (a
+// partial index, an expression, an unknown collation, a table without a
+// rowid), is rebuilt with REINDEX, which also raises as before for a unique
+// key that the rows repeat. Only names are taken from the file, and only as
+// quoted identifiers or bound values; no schema text is run.
+#include <cstring>
+#include <map>
+
+#include "engine/internal/connection.h"
+#include "engine/internal/identifiers.h"
+#include "platform/names.h"
+
+namespace glf::engine::detail {
+namespace {
+
+std::uint64_t Mix(std::uint64_t x) {
+  x += 0x9e3779b97f4a7c15ULL;
+  x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
+  x = (x ^ (x >> 27)) * 0x94d049bb133111ebULL;
+  return x ^ (x >> 31);
+}
+
+// A value as the comparisons and the hash need it, kept past the next step.
+struct Key {
+  int type = SQLITE_NULL;
+  long double number = 0;  // exact for every 64-bit integer and double
+  std::int64_t integer = 0;
+  bool isInteger = false;
+  std::string bytes;
+};
+
+void Read(sqlite3_value* v, Key* k) {
+  k->type = sqlite3_value_type(v);
+  switch (k->type) {
+    case SQLITE_INTEGER:
+      k->integer = sqlite3_value_int64(v);
+      k->isInteger = true;
+      k->number = static_cast<long double>(k->integer);
+      break;
+    case SQLITE_FLOAT:
+      k->isInteger = false;
+      k->number = sqlite3_value_double(v);
+      break;
+    case SQLITE_TEXT:
+    case SQLITE_BLOB: {
+      const void* p = k->type == SQLITE_TEXT
+                          ? static_cast<const void*>(sqlite3_value_text(v))
+                          : sqlite3_value_blob(v);
+      const int n = sqlite3_value_bytes(v);
+      k->bytes.assign(static_cast<const char*>(p),
+                      p ? static_cast<std::size_t>(n) : 0);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+// The hash of one value, chained onto `h`. A number hashes by its value, so
+// that 5 and 5.0 (equal to SQLite) hash alike.
+std::uint64_t Hash(const Key& k, std::uint64_t h) {
+  switch (k.type) {
+    case SQLITE_NULL:
+      return Mix(h ^ 0x11);
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT: {
+      double d = static_cast<double>(k.number);
+      if (k.isInteger && static_cast<long double>(d) != k.number)
+        return Mix(h ^ Mix(static_cast<std::uint64_t>(k.integer) ^ 0x22));
+      if (d == 0) d = 0;  // -0.0 and 0.0 are one value
+      std::uint64_t bits = 0;
+      std::memcpy(&bits, &d, sizeof bits);
+      return Mix(h ^ Mix(bits ^ 0x33));
+    }
+    default: {
+      std::uint64_t x = h ^ (k.type == SQLITE_TEXT ? 0x44 : 0x55);
+      for (unsigned char ch : k.bytes) x = (x ^ ch) * 0x100000001b3ULL;
+      return Mix(x ^ k.bytes.size());
+    }
+  }
+}
+
+enum class Collation { Binary, NoCase, RTrim };
+
+int CompareBytes(const std::string& a, const std::string& b, Collation coll) {
+  std::size_t na = a.size(), nb = b.size();
+  if (coll == Collation::RTrim) {
+    while (na > 0 && a[na - 1] == ' ') --na;
+    while (nb > 0 && b[nb - 1] == ' ') --nb;
+  }
+  const std::size_t n = std::min(na, nb);
+  for (std::size_t i = 0; i < n; ++i) {
+    unsigned char x = static_cast<unsigned char>(a[i]);
+    unsigned char y = static_cast<unsigned char>(b[i]);
+    if (coll == Collation::NoCase) {  // SQLite folds ASCII letters only
+      if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
+      if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
+    }
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return na == nb ? 0 : (na < nb ? -1 : 1);
+}
+
+// SQLite's order of two values: Null, then numbers by value, then texts by
+// the collation, then binary data byte by byte.
+int Compare(const Key& a, const Key& b, Collation coll) {
+  auto rank = [](int type) {
+    switch (type) {
+      case SQLITE_NULL:
+        return 0;
+      case SQLITE_INTEGER:
+      case SQLITE_FLOAT:
+        return 1;
+      case SQLITE_TEXT:
+        return 2;
+      default:
+        return 3;
+    }
+  };
+  const int ra = rank(a.type), rb = rank(b.type);
+  if (ra != rb) return ra < rb ? -1 : 1;
+  switch (ra) {
+    case 0:
+      return 0;
+    case 1:
+      return a.number == b.number ? 0 : (a.number < b.number ? -1 : 1);
+    case 2:
+      return CompareBytes(a.bytes, b.bytes, coll);
+    default:
+      return CompareBytes(a.bytes, b.bytes, Collation::Binary);
+  }
+}
+
+struct Plan {
+  std::string name;
+  bool unique = false;
+  bool verifiable = true;
+  std::vector<std::string> columns;  // the key columns, in order
+  std::vector<Collation> collations;
+  std::vector<bool> descending;
+  std::vector<int> at;  // each key column's place in the table pass
+  std::uint64_t rowSum = 0, entrySum = 0;
+  std::int64_t rows = 0, entries = 0;
+  bool rebuild = false;
+};
+
+bool IsDamage(const glf::Error& e) { return e.EngineCode() == kErrDamaged; }
+
+std::string Text(sqlite3_stmt* st, int col) {
+  const unsigned char* p = sqlite3_column_text(st, col);
+  return p ? reinterpret_cast<const char*>(p) : "";
+}
+
+// The table's indexes, each with what proving it needs.
+std::vector<Plan> PlansOf(Connection& c, const std::string& table) {
+  std::vector<Plan> plans;
+  {
+    Stmt s(c.db, "SELECT name, \"unique\", partial FROM pragma_index_list(?)",
+           c.path);
+    sqlite3_bind_text(s.get(), 1, table.c_str(), -1, SQLITE_TRANSIENT);
+    while (s.Step()) {
+      Plan p;
+      p.name = Text(s.get(), 0);
+      p.unique = sqlite3_column_int(s.get(), 1) != 0;
+      p.verifiable = sqlite3_column_int(s.get(), 2) == 0;
+      plans.push_back(std::move(p));
+    }
+  }
+  for (Plan& p : plans) {
+    Stmt s(c.db,
+           "SELECT cid, name, \"desc\", coll FROM pragma_index_xinfo(?) WHERE "
+           "key ORDER BY seqno",
+           c.path);
+    sqlite3_bind_text(s.get(), 1, p.name.c_str(), -1, SQLITE_TRANSIENT);
+    while (s.Step()) {
+      const std::string coll = Text(s.get(), 3);
+      if (sqlite3_column_int(s.get(), 0) < 0 ||
+          sqlite3_column_type(s.get(), 1) == SQLITE_NULL)
+        p.verifiable = false;  // an expression or the rowid itself
+      else if (platform::NamesEqual(coll, "BINARY"))
+        p.collations.push_back(Collation::Binary);
+      else if (platform::NamesEqual(coll, "NOCASE"))
+        p.collations.push_back(Collation::NoCase);
+      else if (platform::NamesEqual(coll, "RTRIM"))
+        p.collations.push_back(Collation::RTrim);
+      else
+        p.verifiable = false;
+      p.columns.push_back(Text(s.get(), 1));
+      p.descending.push_back(sqlite3_column_int(s.get(), 2) != 0);
+    }
+    if (p.columns.empty()) p.verifiable = false;
+  }
+  return plans;
+}
+
+// A name for the table's rowid that no column of it hides; empty if none.
+std::string RowidName(Connection& c, const std::string& table) {
+  std::vector<std::string> columns;
+  Stmt s(c.db, "SELECT name FROM pragma_table_info(?)", c.path);
+  sqlite3_bind_text(s.get(), 1, table.c_str(), -1, SQLITE_TRANSIENT);
+  while (s.Step()) columns.push_back(Text(s.get(), 0));
+  for (const char* name : {"rowid", "_rowid_", "oid"}) {
+    bool hidden = false;
+    for (const std::string& col : columns)
+      hidden |= platform::NamesEqual(col, name);
+    if (!hidden) return name;
+  }
+  return "";
+}
+
+// One pass over the table: each index's sum and count from the rows.
+void SumRows(Connection& c, const std::string& table, const std::string& rowid,
+             std::vector<Plan*>& plans) {
+  std::vector<std::string> columns;
+  std::string list = rowid;
+  for (Plan* p : plans) {
+    for (const std::string& col : p->columns) {
+      int at = -1;
+      for (std::size_t i = 0; i < columns.size(); ++i)
+        if (columns[i] == col) at = static_cast<int>(i);
+      if (at < 0) {
+        at = static_cast<int>(columns.size());
+        columns.push_back(col);
+        list += ", " + QuoteIdentifier(col);
+      }
+      p->at.push_back(at + 1);
+    }
+  }
+  Stmt s(c.db, "SELECT " + list + " FROM main." + QuoteIdentifier(table),
+         c.path);
+  std::vector<Key> row(columns.size() + 1);
+  while (s.Step()) {
+    for (std::size_t i = 0; i < row.size(); ++i)
+      Read(sqlite3_column_value(s.get(), static_cast<int>(i)), &row[i]);
+    const std::uint64_t id = Mix(static_cast<std::uint64_t>(row[0].integer));
+    for (Plan* p : plans) {
+      std::uint64_t h = 0;
+      for (int at : p->at) h = Hash(row[static_cast<std::size_t>(at)], h);
+      p->rowSum += Mix(h ^ id);
+      ++p->rows;
+    }
+  }
+}
+
+// One pass over the index in its order: its sum and count, and whether its
+// entries are in order and, for a unique index, keys unrepeated.
+void CheckEntries(Connection& c, const std::string& table,
+                  const std::string& rowid, Plan& p) {
+  std::string list;
+  for (const std::string& col : p.columns)
+    list += QuoteIdentifier(col) + ", ";
+  Stmt s(c.db,
+         "SELECT " + list + rowid + " FROM main." + QuoteIdentifier(table) +
+             " INDEXED BY " + QuoteIdentifier(p.name),
+         c.path);
+  const std::size_t n = p.columns.size();
+  std::vector<Key> previous(n), current(n);
+  std::int64_t previousRowid = 0;
+  bool first = true;
+  while (s.Step()) {
+    std::uint64_t h = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      Read(sqlite3_column_value(s.get(), static_cast<int>(i)), &current[i]);
+      h = Hash(current[i], h);
+    }
+    const std::int64_t id = sqlite3_column_int64(s.get(), static_cast<int>(n));
+    p.entrySum += Mix(h ^ Mix(static_cast<std::uint64_t>(id)));
+    ++p.entries;
+    if (!first && !p.rebuild) {
+      int order = 0;
+      bool null = false;
+      for (std::size_t i = 0; i < n && order == 0; ++i) {
+        order = Compare(previous[i], current[i], p.collations[i]);
+        if (p.descending[i]) order = -order;
+      }
+      for (std::size_t i = 0; i < n; ++i)
+        null |= current[i].type == SQLITE_NULL;
+      if (order > 0 || (order == 0 && previousRowid >= id) ||
+          (order == 0 && p.unique && !null))
+        p.rebuild = true;
+    }
+    std::swap(previous, current);
+    previousRowid = id;
+    first = false;
+  }
+}
+
+}  // namespace
+
+void MendIndexes(Connection& c) {
+  std::vector<std::string> tables;
+  {
+    Stmt s(c.db,
+           "SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT "
+           "LIKE 'sqlite\\_%' ESCAPE '\\'",
+           c.path);
+    while (s.Step()) tables.push_back(Text(s.get(), 0));
+  }
+  std::vector<std::string> rebuild;
+  for (const std::string& table : tables) {
+    std::vector<Plan> plans = PlansOf(c, table);
+    if (plans.empty()) continue;
+    std::vector<Plan*> proven;
+    const std::string rowid = RowidName(c, table);
+    for (Plan& p : plans)
+      if (p.verifiable && !rowid.empty()) proven.push_back(&p);
+    try {
+      if (!proven.empty()) SumRows(c, table, rowid, proven);
+      for (Plan* p : proven) CheckEntries(c, table, rowid, *p);
+    } catch (const glf::Error& e) {
+      if (IsDamage(e)) throw;
+      proven.clear();  // not readable this way (no rowid, say): rebuilt
+    }
+    for (Plan& p : plans) {
+      bool sure = false;
+      for (Plan* q : proven)
+        sure |= q == &p && !p.rebuild && p.rowSum == p.entrySum &&
+                p.rows == p.entries;
+      if (!sure) rebuild.push_back(p.name);
+    }
+  }
+  // The schema-qualified name only ever names a table or an index, never a
+  // collation.
+  for (const std::string& name : rebuild)
+    c.Exec("REINDEX main." + QuoteIdentifier(name));
+}
+
+}  // namespace glf::engine::detail
