@@ -257,8 +257,7 @@ void SumRows(Connection& c, const std::string& table, const std::string& rowid,
 void CheckEntries(Connection& c, const std::string& table,
                   const std::string& rowid, Plan& p) {
   std::string list;
-  for (const std::string& col : p.columns)
-    list += QuoteIdentifier(col) + ", ";
+  for (const std::string& col : p.columns) list += QuoteIdentifier(col) + ", ";
   Stmt s(c.db,
          "SELECT " + list + rowid + " FROM main." + QuoteIdentifier(table) +
              " INDEXED BY " + QuoteIdentifier(p.name),

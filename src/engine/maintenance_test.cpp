@@ -187,8 +187,19 @@ TEST_F(MaintenanceTest, HealthyRepairRebuildsIndexesAndMendsTheCatalog) {
   AddRow(*db, "Customer",
          {Value("X"), Value("n"), Value(), Value(), Value(), Value(1.5)});
   db->Close();
-  // A second repair finds nothing more to mend.
+  // A second repair finds nothing more to mend and leaves the file as it
+  // was: no byte changes but the header's change counters.
+  auto bytes = [&] {
+    std::ifstream f(path, std::ios::binary);
+    std::string b((std::istreambuf_iterator<char>(f)),
+                  std::istreambuf_iterator<char>());
+    for (std::size_t at : {24u, 25u, 26u, 27u, 92u, 93u, 94u, 95u})
+      if (at < b.size()) b[at] = 0;
+    return b;
+  };
+  const std::string before = bytes();
   EXPECT_TRUE(engine_.RepairDatabase(path).Notes.empty());
+  EXPECT_TRUE(bytes() == before);
 }
 
 // Indexes whose pages are well formed but whose entries are wrong: the
