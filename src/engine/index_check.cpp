@@ -67,26 +67,58 @@ void Read(sqlite3_value* v, Key* k) {
 }
 
 // The hash of one value, chained onto `h`. A number hashes by its value, so
-// that 5 and 5.0 (equal to SQLite) hash alike.
-std::uint64_t Hash(const Key& k, std::uint64_t h) {
-  switch (k.type) {
+// that 5 and 5.0 (equal to SQLite) hash alike; a text or binary value by its
+// bytes (`p`, `n`).
+std::uint64_t Hash(int type, long double number, std::int64_t integer,
+                   bool isInteger, const unsigned char* p, std::size_t n,
+                   std::uint64_t h) {
+  switch (type) {
     case SQLITE_NULL:
       return Mix(h ^ 0x11);
     case SQLITE_INTEGER:
     case SQLITE_FLOAT: {
-      double d = static_cast<double>(k.number);
-      if (k.isInteger && static_cast<long double>(d) != k.number)
-        return Mix(h ^ Mix(static_cast<std::uint64_t>(k.integer) ^ 0x22));
+      double d = static_cast<double>(number);
+      if (isInteger && static_cast<long double>(d) != number)
+        return Mix(h ^ Mix(static_cast<std::uint64_t>(integer) ^ 0x22));
       if (d == 0) d = 0;  // -0.0 and 0.0 are one value
       std::uint64_t bits = 0;
       std::memcpy(&bits, &d, sizeof bits);
       return Mix(h ^ Mix(bits ^ 0x33));
     }
     default: {
-      std::uint64_t x = h ^ (k.type == SQLITE_TEXT ? 0x44 : 0x55);
-      for (unsigned char ch : k.bytes) x = (x ^ ch) * 0x100000001b3ULL;
-      return Mix(x ^ k.bytes.size());
+      std::uint64_t x = h ^ (type == SQLITE_TEXT ? 0x44 : 0x55);
+      for (std::size_t i = 0; i < n; ++i) x = (x ^ p[i]) * 0x100000001b3ULL;
+      return Mix(x ^ n);
     }
+  }
+}
+
+std::uint64_t Hash(const Key& k, std::uint64_t h) {
+  return Hash(k.type, k.number, k.integer, k.isInteger,
+              reinterpret_cast<const unsigned char*>(k.bytes.data()),
+              k.bytes.size(), h);
+}
+
+// The same for a value read in place, without keeping it.
+std::uint64_t Hash(sqlite3_value* v, std::uint64_t h) {
+  const int type = sqlite3_value_type(v);
+  switch (type) {
+    case SQLITE_INTEGER: {
+      const std::int64_t i = sqlite3_value_int64(v);
+      return Hash(type, static_cast<long double>(i), i, true, nullptr, 0, h);
+    }
+    case SQLITE_FLOAT:
+      return Hash(type, sqlite3_value_double(v), 0, false, nullptr, 0, h);
+    case SQLITE_TEXT:
+    case SQLITE_BLOB: {
+      const auto* p = static_cast<const unsigned char*>(
+          type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_value_text(v))
+                              : sqlite3_value_blob(v));
+      const auto n = static_cast<std::size_t>(sqlite3_value_bytes(v));
+      return Hash(type, 0, 0, false, p, p ? n : 0, h);
+    }
+    default:
+      return Hash(type, 0, 0, false, nullptr, 0, h);
   }
 }
 
@@ -238,11 +270,12 @@ void SumRows(Connection& c, const std::string& table, const std::string& rowid,
   }
   Stmt s(c.db, "SELECT " + list + " FROM main." + QuoteIdentifier(table),
          c.path);
-  std::vector<Key> row(columns.size() + 1);
+  std::vector<sqlite3_value*> row(columns.size() + 1);
   while (s.Step()) {
     for (std::size_t i = 0; i < row.size(); ++i)
-      Read(sqlite3_column_value(s.get(), static_cast<int>(i)), &row[i]);
-    const std::uint64_t id = Mix(static_cast<std::uint64_t>(row[0].integer));
+      row[i] = sqlite3_column_value(s.get(), static_cast<int>(i));
+    const std::uint64_t id =
+        Mix(static_cast<std::uint64_t>(sqlite3_value_int64(row[0])));
     for (Plan* p : plans) {
       std::uint64_t h = 0;
       for (int at : p->at) h = Hash(row[static_cast<std::size_t>(at)], h);
