@@ -338,20 +338,25 @@ void MendIndexes(Connection& c) {
            c.path);
     while (s.Step()) tables.push_back(Text(s.get(), 0));
   }
+  // Tables or indexes to rebuild, by name.
   std::vector<std::string> rebuild;
   for (const std::string& table : tables) {
-    std::vector<Plan> plans = PlansOf(c, table);
-    if (plans.empty()) continue;
+    std::vector<Plan> plans;
     std::vector<Plan*> proven;
-    const std::string rowid = RowidName(c, table);
-    for (Plan& p : plans)
-      if (p.verifiable && !rowid.empty()) proven.push_back(&p);
     try {
+      plans = PlansOf(c, table);
+      if (plans.empty()) continue;
+      const std::string rowid = RowidName(c, table);
+      for (Plan& p : plans)
+        if (p.verifiable && !rowid.empty()) proven.push_back(&p);
       if (!proven.empty()) SumRows(c, table, rowid, proven);
       for (Plan* p : proven) CheckEntries(c, table, rowid, *p);
     } catch (const glf::Error& e) {
       if (IsDamage(e)) throw;
-      proven.clear();  // not readable this way (no rowid, say): rebuilt
+      // Not readable this way (no rowid, say): all of the table's indexes
+      // are rebuilt.
+      rebuild.push_back(table);
+      continue;
     }
     for (Plan& p : plans) {
       bool sure = false;
