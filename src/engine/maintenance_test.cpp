@@ -238,6 +238,28 @@ TEST_F(MaintenanceTest, HealthyRepairMendsIndexesThatNoLongerMatchTheirRows) {
   }
 }
 
+// Indexes the proof cannot read (a table without a rowid, a table whose
+// columns hide every name of the rowid, a partial index) are rebuilt, and
+// the repair goes on.
+TEST_F(MaintenanceTest, HealthyRepairRebuildsTheIndexesItCannotProve) {
+  const std::string path = MakeDb("gearloft.mdb", 50);
+  Raw(path,
+      "CREATE TABLE W(a PRIMARY KEY, b) WITHOUT ROWID;"
+      "CREATE INDEX WB ON W(b); INSERT INTO W VALUES (1, 'x'), (2, 'y');"
+      "CREATE TABLE R(rowid, _rowid_, oid, v); CREATE INDEX RV ON R(v);"
+      "INSERT INTO R VALUES (1, 2, 3, 'q');"
+      "CREATE INDEX Part ON Customer(Name) WHERE Name > 'Customer name 4'");
+  ASSERT_EQ(Raw(path, "PRAGMA quick_check"), "ok");
+  RepairReport report = engine_.RepairDatabase(path);
+  EXPECT_FALSE(report.Salvaged);
+  EXPECT_EQ(Raw(path, "PRAGMA integrity_check"), "ok");
+  EXPECT_EQ(Raw(path,
+                "SELECT group_concat(name, ',') FROM (SELECT name FROM "
+                "sqlite_schema WHERE name IN ('WB', 'RV', 'Part') ORDER BY "
+                "name)"),
+            "Part,RV,WB");
+}
+
 // A unique index whose entries match their rows, two of which share a key:
 // the repair takes the damaged path, which sets the second row aside.
 TEST_F(MaintenanceTest, HealthyRepairFindsARepeatedUniqueKey) {
