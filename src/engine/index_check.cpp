@@ -14,7 +14,6 @@
 // key that the rows repeat. Only names are taken from the file, and only as
 // quoted identifiers or bound values; no schema text is run.
 #include <cstring>
-#include <map>
 
 #include "engine/internal/connection.h"
 #include "engine/internal/identifiers.h"

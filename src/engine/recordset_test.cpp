@@ -45,6 +45,29 @@ class RecordsetTest : public ::testing::Test {
     }
     engine_.CommitTrans();
   }
+  // Seq of every row of T in SQLite's order `plain` (on `raw`), and in the
+  // record set's order `ours`.
+  static std::vector<std::int64_t> SqliteOrder(sqlite3* raw,
+                                               const std::string& plain) {
+    std::vector<std::int64_t> seqs;
+    sqlite3_stmt* st = nullptr;
+    EXPECT_EQ(
+        sqlite3_prepare_v2(raw, ("SELECT Seq FROM T ORDER BY " + plain).c_str(),
+                           -1, &st, nullptr),
+        SQLITE_OK);
+    while (sqlite3_step(st) == SQLITE_ROW)
+      seqs.push_back(sqlite3_column_int64(st, 0));
+    sqlite3_finalize(st);
+    return seqs;
+  }
+  static std::vector<std::int64_t> Walk(Recordset& rs) {
+    std::vector<std::int64_t> seqs;
+    for (; !rs.Eof(); rs.MoveNext()) seqs.push_back(rs.Get(0).AsInt());
+    return seqs;
+  }
+  std::vector<std::int64_t> OurOrder(const std::string& ours) {
+    return Walk(*db_->OpenRecordset("select Seq from T order by " + ours));
+  }
   TestFolder dir_;
   DBEngine engine_;
   std::shared_ptr<Database> db_;
@@ -188,20 +211,10 @@ TEST_F(RecordsetTest, SortedWalksKeepTheOrderAcrossTheSwitchToTheKeyset) {
   };
   for (const auto& [ours, plain] : orders) {
     SCOPED_TRACE(ours);
-    std::vector<std::int64_t> expected, got;
-    sqlite3_stmt* st = nullptr;
-    ASSERT_EQ(
-        sqlite3_prepare_v2(
-            raw, (std::string("SELECT Seq FROM T ORDER BY ") + plain).c_str(),
-            -1, &st, nullptr),
-        SQLITE_OK);
-    while (sqlite3_step(st) == SQLITE_ROW)
-      expected.push_back(sqlite3_column_int64(st, 0));
-    sqlite3_finalize(st);
+    const std::vector<std::int64_t> expected = SqliteOrder(raw, plain);
     auto rs =
         db_->OpenRecordset(std::string("select Seq from T order by ") + ours);
-    for (; !rs->Eof(); rs->MoveNext()) got.push_back(rs->Get(0).AsInt());
-    EXPECT_EQ(got, expected);
+    EXPECT_EQ(Walk(*rs), expected);
     rs->MoveLast();
     EXPECT_EQ(rs->Get(0).AsInt(), expected.back());
   }
@@ -242,20 +255,7 @@ TEST_F(RecordsetTest, SortedWalksGoOnFromAFirstChunkEndingInEitherPart) {
       }
     }
     db_->Execute(std::string("UPDATE T SET ID = Null WHERE ") + c.nulls);
-    std::vector<std::int64_t> expected, got;
-    sqlite3_stmt* st = nullptr;
-    ASSERT_EQ(
-        sqlite3_prepare_v2(
-            raw, (std::string("SELECT Seq FROM T ORDER BY ") + c.plain).c_str(),
-            -1, &st, nullptr),
-        SQLITE_OK);
-    while (sqlite3_step(st) == SQLITE_ROW)
-      expected.push_back(sqlite3_column_int64(st, 0));
-    sqlite3_finalize(st);
-    auto rs =
-        db_->OpenRecordset(std::string("select Seq from T order by ") + c.ours);
-    for (; !rs->Eof(); rs->MoveNext()) got.push_back(rs->Get(0).AsInt());
-    EXPECT_EQ(got, expected);
+    EXPECT_EQ(OurOrder(c.ours), SqliteOrder(raw, c.plain));
   }
   sqlite3_close(raw);
 }
