@@ -46,12 +46,52 @@ bool IsEmptiesIndexName(std::string_view name) {
 // read each side of an Or through the index and sort what it found, and a
 // Null test alone would be an equality; under a Not, it scans the index in
 // its order, and equal values come in the order the walk gave them before.
+// The index proof (index_check.cpp, IsEmpty) tells the same values apart
+// itself: the two change together.
 std::string EmptyCondition(const std::string& field, FieldType type) {
   const std::string f = "[" + field + "]";
   if (type == FieldType::Text || type == FieldType::Memo)
     return "Not (" + f + " Is Not Null And " + f + " <> '')";
   return "Not (" + f + " Is Not Null)";
 }
+
+namespace detail {
+
+std::optional<EmptiesIndexText> RenderEmptiesIndex(Connection& c,
+                                                   const TableMeta& t,
+                                                   const FieldDef& f) {
+  // A bracketed name cannot hold ']': such a field has no condition to
+  // render (and no walk that could name it).
+  if (t.name.find(']') != std::string::npos ||
+      f.Name.find(']') != std::string::npos)
+    return std::nullopt;
+  const sql::SelectPlan plan = sql::ParseSelect(
+      "SELECT * FROM [" + t.name + "] WHERE " + EmptyCondition(f.Name, f.Type),
+      c);
+  // Every value of the condition is a literal; a bound one could never be
+  // part of an index.
+  if (!plan.params.empty() || plan.where.empty()) return std::nullopt;
+  bool descending = false;
+  for (const IndexDef& x : t.indexes) {
+    try {
+      const auto cols = ParseIndexFields(x.Fields, x.Name);
+      if (cols.size() == 1 && NamesEqual(cols[0].field, f.Name))
+        descending = cols[0].descending;
+    } catch (const glf::Error&) {
+      // A catalog index with a broken field list says nothing of order.
+    }
+  }
+  EmptiesIndexText r;
+  r.name = EmptiesIndexName(t.name, f.Name);
+  r.create = "CREATE INDEX " + QuoteIdentifier(r.name) + " ON " + t.quoted +
+             " (" + QuoteIdentifier(f.Name) + (descending ? " DESC" : "") +
+             ") WHERE " + plan.where;
+  r.where = plan.where;
+  r.zeroLength = f.Type == FieldType::Text || f.Type == FieldType::Memo;
+  return r;
+}
+
+}  // namespace detail
 
 bool Database::KeepEmptiesIndex(const std::string& table,
                                 const std::string& field) {
@@ -78,31 +118,10 @@ bool Database::KeepEmptiesIndex(const std::string& table,
     if (on) return NamesEqual(*on, t->name);
   }
   if (c.readOnly) return false;
-  // A bracketed name cannot hold ']': such a field has no condition to
-  // render (and no walk that could name it).
-  if (t->name.find(']') != std::string::npos ||
-      f.Name.find(']') != std::string::npos)
-    return false;
-  const sql::SelectPlan plan = sql::ParseSelect(
-      "SELECT * FROM [" + t->name + "] WHERE " + EmptyCondition(f.Name, f.Type),
-      c);
-  // Every value of the condition is a literal; a bound one could never be
-  // part of an index.
-  if (!plan.params.empty() || plan.where.empty()) return false;
-  bool descending = false;
-  for (const IndexDef& x : t->indexes) {
-    try {
-      const auto cols = detail::ParseIndexFields(x.Fields, x.Name);
-      if (cols.size() == 1 && NamesEqual(cols[0].field, f.Name))
-        descending = cols[0].descending;
-    } catch (const glf::Error&) {
-      // A catalog index with a broken field list says nothing of order.
-    }
-  }
+  const auto text = detail::RenderEmptiesIndex(c, *t, f);
+  if (!text) return false;
   detail::Savepoint sp(c);
-  c.Exec("CREATE INDEX " + QuoteIdentifier(name) + " ON " + t->quoted + " (" +
-         QuoteIdentifier(f.Name) + (descending ? " DESC" : "") + ") WHERE " +
-         plan.where);
+  c.Exec(text->create);
   sp.Release();
   return true;
 }

@@ -8,11 +8,18 @@
 //     each entry must follow the one before it in the index's order (its
 //     collation and direction, then the rowid); in a unique index two
 //     entries must not share a key without a Null in it.
-// An index that differs in any of these, or that cannot be read this way (a
-// partial index, an expression, an unknown collation, a table without a
-// rowid), is rebuilt with REINDEX, which also raises as before for a unique
-// key that the rows repeat. Only names are taken from the file, and only as
-// quoted identifiers or bound values; no schema text is run.
+// The engine's own partial indexes of a field's empty values are proven the
+// same way over the rows their condition holds for, when the file's text of
+// the index is exactly the one the engine makes for that field today: the
+// index is then read with the engine's rendering of the condition, and the
+// table pass tells the empty values itself (Null, or for a Text or Memo
+// field a text equal to '' under the column's collation), instead of having
+// SQLite evaluate one condition for each such index on every row.
+// An index that differs in any of these, or that cannot be read this way
+// (another partial index, an expression, an unknown collation, a table
+// without a rowid), is rebuilt with REINDEX, which also raises as before for a
+// unique key that the rows repeat. Only names are taken from the file, and only
+// as quoted identifiers or bound values; no schema text is run.
 #include <cstring>
 
 #include "engine/internal/connection.h"
@@ -180,6 +187,10 @@ struct Plan {
   std::vector<Collation> collations;
   std::vector<bool> descending;
   std::vector<int> at;  // each key column's place in the table pass
+  // For an index of empty values: its condition, and whether it also holds
+  // for a text equal to ''.
+  std::string condition;
+  bool zeroLength = false;
   std::uint64_t rowSum = 0, entrySum = 0;
   std::int64_t rows = 0, entries = 0;
   bool rebuild = false;
@@ -191,6 +202,8 @@ std::string Text(sqlite3_stmt* st, int col) {
   const unsigned char* p = sqlite3_column_text(st, col);
   return p ? reinterpret_cast<const char*>(p) : "";
 }
+
+bool EmptiesCondition(Connection& c, const std::string& table, Plan& p);
 
 // The table's indexes, each with what proving it needs.
 std::vector<Plan> PlansOf(Connection& c, const std::string& table) {
@@ -207,6 +220,8 @@ std::vector<Plan> PlansOf(Connection& c, const std::string& table) {
       plans.push_back(std::move(p));
     }
   }
+  for (Plan& p : plans)
+    if (!p.verifiable) p.verifiable = EmptiesCondition(c, table, p);
   for (Plan& p : plans) {
     Stmt s(c.db,
            "SELECT cid, name, \"desc\", coll FROM pragma_index_xinfo(?) WHERE "
@@ -230,8 +245,44 @@ std::vector<Plan> PlansOf(Connection& c, const std::string& table) {
       p.descending.push_back(sqlite3_column_int(s.get(), 2) != 0);
     }
     if (p.columns.empty()) p.verifiable = false;
+    // IsEmpty knows the empty values of one column under a collation that
+    // reads '' as itself alone.
+    if (!p.condition.empty() &&
+        (p.columns.size() != 1 || p.collations.size() != 1 ||
+         p.collations[0] == Collation::RTrim))
+      p.verifiable = false;
   }
   return plans;
+}
+
+// For a partial index that is the engine's index of a field's empty values
+// exactly as the engine makes it today: true, with its condition in `p`.
+bool EmptiesCondition(Connection& c, const std::string& table, Plan& p) {
+  if (!IsEmptiesIndexName(p.name)) return false;
+  const TableMeta* t = c.FindTableMeta(table);
+  if (!t || t->system || !platform::NamesEqual(t->name, table)) return false;
+  for (const FieldDef& f : t->fields) {
+    if (EmptiesIndexName(t->name, f.Name) != p.name) continue;
+    std::optional<EmptiesIndexText> text;
+    try {
+      text = RenderEmptiesIndex(c, *t, f);
+    } catch (const glf::Error& e) {
+      if (IsDamage(e)) throw;
+      return false;  // a field the translator cannot name
+    }
+    if (!text) return false;
+    Stmt s(c.db,
+           "SELECT sql FROM sqlite_schema WHERE type = 'index' AND name = ?",
+           c.path);
+    sqlite3_bind_text(s.get(), 1, p.name.c_str(), -1, SQLITE_TRANSIENT);
+    if (!s.Step() || sqlite3_column_type(s.get(), 0) != SQLITE_TEXT ||
+        Text(s.get(), 0) != text->create)
+      return false;
+    p.condition = text->where;
+    p.zeroLength = text->zeroLength;
+    return true;
+  }
+  return false;
 }
 
 // A name for the table's rowid that no column of it hides; empty if none.
@@ -247,6 +298,17 @@ std::string RowidName(Connection& c, const std::string& table) {
     if (!hidden) return name;
   }
   return "";
+}
+
+// Whether a row belongs in an index of empty values: its value is Null, or
+// (`zeroLength`) a text that equals '' under the column's collation, which is
+// the index's own: BINARY or NOCASE, under which only '' does. A number or a
+// binary value never equals a text.
+bool IsEmpty(sqlite3_value* v, bool zeroLength) {
+  const int type = sqlite3_value_type(v);
+  if (type == SQLITE_NULL) return true;
+  if (!zeroLength || type != SQLITE_TEXT) return false;
+  return sqlite3_value_bytes(v) == 0;  // zero in any encoding
 }
 
 // One pass over the table: each index's sum and count from the rows.
@@ -276,6 +338,9 @@ void SumRows(Connection& c, const std::string& table, const std::string& rowid,
     const std::uint64_t id =
         Mix(static_cast<std::uint64_t>(sqlite3_value_int64(row[0])));
     for (Plan* p : plans) {
+      if (!p->condition.empty() &&
+          !IsEmpty(row[static_cast<std::size_t>(p->at[0])], p->zeroLength))
+        continue;
       std::uint64_t h = 0;
       for (int at : p->at) h = Hash(row[static_cast<std::size_t>(at)], h);
       p->rowSum += Mix(h ^ id);
@@ -292,7 +357,8 @@ void CheckEntries(Connection& c, const std::string& table,
   for (const std::string& col : p.columns) list += QuoteIdentifier(col) + ", ";
   Stmt s(c.db,
          "SELECT " + list + rowid + " FROM main." + QuoteIdentifier(table) +
-             " INDEXED BY " + QuoteIdentifier(p.name),
+             " INDEXED BY " + QuoteIdentifier(p.name) +
+             (p.condition.empty() ? "" : " WHERE " + p.condition),
          c.path);
   const std::size_t n = p.columns.size();
   std::vector<Key> previous(n), current(n);

@@ -260,6 +260,68 @@ TEST_F(MaintenanceTest, HealthyRepairRebuildsTheIndexesItCannotProve) {
             "Part,RV,WB");
 }
 
+// The engine's index of a field's empty values is proven like the others
+// over the rows its condition holds for: left as it is when it lists
+// exactly those rows (its half-empty pages, which a rebuild would pack, keep
+// every byte), rebuilt when rows changed behind it.
+TEST_F(MaintenanceTest, HealthyRepairProvesTheIndexesOfEmptyValues) {
+  const std::string index = "MSysEmpties.Customer.Source";
+  const std::string index2 = "MSysEmpties.Customer.Carfax";
+  auto keep = [&](const std::string& path) {
+    auto db = engine_.OpenDatabase(path);
+    ASSERT_TRUE(db->KeepEmptiesIndex("Customer", "Source"));
+  };
+  // The index's pages and the whole file, but for the header's change
+  // counters.
+  auto pages = [&](const std::string& path) {
+    const std::string where =
+        " FROM dbstat WHERE name IN ('" + index + "', '" + index2 + "')";
+    std::ifstream f(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(f)),
+                      std::istreambuf_iterator<char>());
+    for (std::size_t at : {24u, 25u, 26u, 27u, 92u, 93u, 94u, 95u})
+      if (at < bytes.size()) bytes[at] = 0;
+    return Raw(path, "SELECT group_concat(pageno), sum(unused)" + where) + ";" +
+           bytes;
+  };
+  {
+    const std::string path = MakeDb("gearloft.mdb", 3000);
+    Raw(path,
+        "UPDATE Customer SET Source = 'W', Carfax = 1 WHERE rowid % 5 = 0");
+    keep(path);
+    {
+      auto db = engine_.OpenDatabase(path);
+      ASSERT_TRUE(db->KeepEmptiesIndex("Customer", "Carfax"));
+    }
+    Raw(path, "DELETE FROM Customer WHERE rowid % 3 <> 0");
+    // Values near the edge of empty, for a text field and a number field.
+    Raw(path,
+        "INSERT INTO Customer (CustID, Source, Carfax) VALUES ('E1', '', ''),"
+        "('E2', ' ', 0), ('E3', x'', x''), ('E4', 0, 0.0), ('E5', 'a', ' ')");
+    const std::string before = pages(path);
+    EXPECT_FALSE(engine_.RepairDatabase(path).Salvaged);
+    EXPECT_TRUE(pages(path) == before);
+    std::filesystem::remove(path);
+  }
+  const std::string own =
+      "CREATE INDEX \"" + index + "\" ON \"Customer\" (\"Source\") WHERE 0";
+  for (const char* change :
+       {"UPDATE Customer SET Source = 'X' WHERE rowid % 10 = 0",  // stale
+        "UPDATE Customer SET Source = NULL WHERE Source = 'W'",   // missing
+        "UPDATE Customer SET Source = '' WHERE Source = 'W'"}) {
+    SCOPED_TRACE(change);
+    const std::string path = MakeDb("gearloft.mdb", 200);
+    Raw(path, "UPDATE Customer SET Source = 'W' WHERE rowid % 7 = 0");
+    keep(path);
+    BehindTheIndex(path, index, own, change);
+    ASSERT_EQ(Raw(path, "PRAGMA quick_check"), "ok");
+    ASSERT_NE(Raw(path, "PRAGMA integrity_check"), "ok");
+    EXPECT_FALSE(engine_.RepairDatabase(path).Salvaged);
+    EXPECT_EQ(Raw(path, "PRAGMA integrity_check"), "ok");
+    std::filesystem::remove(path);
+  }
+}
+
 // A unique index whose entries match their rows, two of which share a key:
 // the repair takes the damaged path, which sets the second row aside.
 TEST_F(MaintenanceTest, HealthyRepairFindsARepeatedUniqueKey) {

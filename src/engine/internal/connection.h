@@ -25,6 +25,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -326,6 +327,19 @@ std::string ReplaceWithRebuilt(platform::FileSystem& fs,
 // catalog does not know), inside the caller's transaction; notes each
 // change in `report`.
 void CheckCatalog(Connection& c, RepairReport& report);
+// The engine's index of the empty values of field `f` of table `t`, as
+// KeepEmptiesIndex makes it: its name, the statement that creates it and
+// its condition, and whether that condition holds for a zero-length text
+// besides Null. None where the field can have no such index (a name that
+// holds ']', a condition that does not render without a bound value).
+struct EmptiesIndexText {
+  std::string name, create, where;
+  bool zeroLength = false;
+};
+std::optional<EmptiesIndexText> RenderEmptiesIndex(Connection& c,
+                                                   const TableMeta& t,
+                                                   const FieldDef& f);
+
 // Proves every index of a healthy file against its table's rows (the same
 // entries, in the index's order, no unique key repeated) and rebuilds with
 // REINDEX each one that differs or cannot be proven, inside the caller's
