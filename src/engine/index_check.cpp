@@ -19,7 +19,9 @@
 // (another partial index, an expression, an unknown collation, a table
 // without a rowid), is rebuilt with REINDEX, which also raises as before for a
 // unique key that the rows repeat. Only names are taken from the file, and only
-// as quoted identifiers or bound values; no schema text is run.
+// as quoted identifiers (also as the arguments of the read-only pragmas that
+// list a table's columns and indexes) or bound values; no schema text is
+// run.
 #include <cstring>
 
 #include "engine/internal/connection.h"
@@ -209,29 +211,28 @@ bool EmptiesCondition(Connection& c, const std::string& table, Plan& p);
 std::vector<Plan> PlansOf(Connection& c, const std::string& table) {
   std::vector<Plan> plans;
   {
-    Stmt s(c.db, "SELECT name, \"unique\", partial FROM pragma_index_list(?)",
+    // Columns: seq, name, unique, origin, partial.
+    Stmt s(c.db, "PRAGMA main.index_list(" + QuoteIdentifier(table) + ")",
            c.path);
-    sqlite3_bind_text(s.get(), 1, table.c_str(), -1, SQLITE_TRANSIENT);
     while (s.Step()) {
       Plan p;
-      p.name = Text(s.get(), 0);
-      p.unique = sqlite3_column_int(s.get(), 1) != 0;
-      p.verifiable = sqlite3_column_int(s.get(), 2) == 0;
+      p.name = Text(s.get(), 1);
+      p.unique = sqlite3_column_int(s.get(), 2) != 0;
+      p.verifiable = sqlite3_column_int(s.get(), 4) == 0;
       plans.push_back(std::move(p));
     }
   }
   for (Plan& p : plans)
     if (!p.verifiable) p.verifiable = EmptiesCondition(c, table, p);
   for (Plan& p : plans) {
-    Stmt s(c.db,
-           "SELECT cid, name, \"desc\", coll FROM pragma_index_xinfo(?) WHERE "
-           "key ORDER BY seqno",
+    // Columns: seqno, cid, name, desc, coll, key; in the order of seqno.
+    Stmt s(c.db, "PRAGMA main.index_xinfo(" + QuoteIdentifier(p.name) + ")",
            c.path);
-    sqlite3_bind_text(s.get(), 1, p.name.c_str(), -1, SQLITE_TRANSIENT);
     while (s.Step()) {
-      const std::string coll = Text(s.get(), 3);
-      if (sqlite3_column_int(s.get(), 0) < 0 ||
-          sqlite3_column_type(s.get(), 1) == SQLITE_NULL)
+      if (!sqlite3_column_int(s.get(), 5)) continue;  // the rowid after the key
+      const std::string coll = Text(s.get(), 4);
+      if (sqlite3_column_int(s.get(), 1) < 0 ||
+          sqlite3_column_type(s.get(), 2) == SQLITE_NULL)
         p.verifiable = false;  // an expression or the rowid itself
       else if (platform::NamesEqual(coll, "BINARY"))
         p.collations.push_back(Collation::Binary);
@@ -241,8 +242,8 @@ std::vector<Plan> PlansOf(Connection& c, const std::string& table) {
         p.collations.push_back(Collation::RTrim);
       else
         p.verifiable = false;
-      p.columns.push_back(Text(s.get(), 1));
-      p.descending.push_back(sqlite3_column_int(s.get(), 2) != 0);
+      p.columns.push_back(Text(s.get(), 2));
+      p.descending.push_back(sqlite3_column_int(s.get(), 3) != 0);
     }
     if (p.columns.empty()) p.verifiable = false;
     // IsEmpty knows the empty values of one column under a collation that
@@ -288,9 +289,10 @@ bool EmptiesCondition(Connection& c, const std::string& table, Plan& p) {
 // A name for the table's rowid that no column of it hides; empty if none.
 std::string RowidName(Connection& c, const std::string& table) {
   std::vector<std::string> columns;
-  Stmt s(c.db, "SELECT name FROM pragma_table_info(?)", c.path);
-  sqlite3_bind_text(s.get(), 1, table.c_str(), -1, SQLITE_TRANSIENT);
-  while (s.Step()) columns.push_back(Text(s.get(), 0));
+  // Columns: cid, name, type, notnull, dflt_value, pk.
+  Stmt s(c.db, "PRAGMA main.table_info(" + QuoteIdentifier(table) + ")",
+         c.path);
+  while (s.Step()) columns.push_back(Text(s.get(), 1));
   for (const char* name : {"rowid", "_rowid_", "oid"}) {
     bool hidden = false;
     for (const std::string& col : columns)
@@ -394,46 +396,48 @@ void CheckEntries(Connection& c, const std::string& table,
 
 }  // namespace
 
-void MendIndexes(Connection& c) {
+std::vector<std::string> IndexedTables(Connection& c) {
   std::vector<std::string> tables;
-  {
-    Stmt s(c.db,
-           "SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT "
-           "LIKE 'sqlite\\_%' ESCAPE '\\'",
-           c.path);
-    while (s.Step()) tables.push_back(Text(s.get(), 0));
+  Stmt s(c.db,
+         "SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT "
+         "LIKE 'sqlite\\_%' ESCAPE '\\'",
+         c.path);
+  while (s.Step()) tables.push_back(Text(s.get(), 0));
+  return tables;
+}
+
+std::vector<std::string> ProveIndexes(Connection& c, const std::string& table) {
+  std::vector<Plan> plans;
+  std::vector<Plan*> proven;
+  try {
+    plans = PlansOf(c, table);
+    if (plans.empty()) return {};
+    const std::string rowid = RowidName(c, table);
+    for (Plan& p : plans)
+      if (p.verifiable && !rowid.empty()) proven.push_back(&p);
+    if (!proven.empty()) SumRows(c, table, rowid, proven);
+    for (Plan* p : proven) CheckEntries(c, table, rowid, *p);
+  } catch (const glf::Error& e) {
+    if (IsDamage(e)) throw;
+    // Not readable this way (no rowid, say): all of the table's indexes
+    // are rebuilt.
+    return {table};
   }
-  // Tables or indexes to rebuild, by name.
   std::vector<std::string> rebuild;
-  for (const std::string& table : tables) {
-    std::vector<Plan> plans;
-    std::vector<Plan*> proven;
-    try {
-      plans = PlansOf(c, table);
-      if (plans.empty()) continue;
-      const std::string rowid = RowidName(c, table);
-      for (Plan& p : plans)
-        if (p.verifiable && !rowid.empty()) proven.push_back(&p);
-      if (!proven.empty()) SumRows(c, table, rowid, proven);
-      for (Plan* p : proven) CheckEntries(c, table, rowid, *p);
-    } catch (const glf::Error& e) {
-      if (IsDamage(e)) throw;
-      // Not readable this way (no rowid, say): all of the table's indexes
-      // are rebuilt.
-      rebuild.push_back(table);
-      continue;
-    }
-    for (Plan& p : plans) {
-      bool sure = false;
-      for (Plan* q : proven)
-        sure |= q == &p && !p.rebuild && p.rowSum == p.entrySum &&
-                p.rows == p.entries;
-      if (!sure) rebuild.push_back(p.name);
-    }
+  for (Plan& p : plans) {
+    bool sure = false;
+    for (Plan* q : proven)
+      sure |= q == &p && !p.rebuild && p.rowSum == p.entrySum &&
+              p.rows == p.entries;
+    if (!sure) rebuild.push_back(p.name);
   }
+  return rebuild;
+}
+
+void RebuildIndexes(Connection& c, const std::vector<std::string>& names) {
   // The schema-qualified name only ever names a table or an index, never a
   // collation.
-  for (const std::string& name : rebuild)
+  for (const std::string& name : names)
     c.Exec("REINDEX main." + QuoteIdentifier(name));
 }
 

@@ -20,8 +20,12 @@
 // salvage counts its own (salvage.h); step 3 reports nothing.
 #include <unistd.h>
 
+#include <atomic>
+#include <exception>
 #include <map>
+#include <mutex>
 #include <set>
+#include <thread>
 
 #include "engine/catalog_tables.h"
 #include "engine/internal/connection.h"
@@ -215,7 +219,10 @@ int ReadOnlyAuthorizer(void*, int action, const char* arg1, const char* arg2,
       return SQLITE_OK;
     case SQLITE_PRAGMA: {
       const std::string pragma = arg1 ? arg1 : "";
-      if (NamesEqual(pragma, "table_info")) return SQLITE_OK;
+      // The lists the index proof reads (index_check.cpp), of the object
+      // named in the argument.
+      for (const char* p : {"table_info", "index_list", "index_xinfo"})
+        if (NamesEqual(pragma, p)) return SQLITE_OK;
       for (const char* p :
            {"quick_check", "integrity_check", "schema_version", "page_size",
             "encoding", "page_count", "freelist_count"})
@@ -247,6 +254,77 @@ void Guard(sqlite3* db, bool reading) {
   sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, 0);
   sqlite3_set_authorizer(db, reading ? ReadOnlyAuthorizer : MendingAuthorizer,
                          nullptr);
+}
+
+// What the check of a file that may be healthy found: whether it passed
+// PRAGMA quick_check, the indexes the proof found to rebuild, and what the
+// proof raised (damage it met).
+struct HealthyCheck {
+  bool ok = false;
+  std::vector<std::string> rebuild;
+  std::exception_ptr error;
+};
+
+// PRAGMA quick_check on `c`, and the proof of every index against its rows
+// (index_check.cpp). Both only read, and the file's exclusive lock keeps
+// every writer out, so with a second processor a second read-only
+// connection proves tables while `c` runs the check, then both take the
+// tables left; without one, `c` does it all in turn as before. The helper
+// is opened here, before its thread starts, so that only reads happen on
+// it there. A failed check stops the proof at once.
+HealthyCheck CheckHealthy(Connection& c, platform::FileSystem& fs) {
+  HealthyCheck out;
+  std::vector<std::string> tables;
+  std::exception_ptr listing;
+  try {
+    tables = detail::IndexedTables(c);
+  } catch (...) {
+    listing = std::current_exception();
+  }
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> stop{false};
+  std::vector<std::vector<std::string>> found(tables.size());
+  std::mutex mutex;
+  std::exception_ptr error = listing;
+  auto prove = [&](Connection& on) {
+    for (std::size_t i = 0; !stop && (i = next++) < tables.size();) {
+      try {
+        found[i] = detail::ProveIndexes(on, tables[i]);
+      } catch (...) {
+        std::lock_guard<std::mutex> hold(mutex);
+        if (!error) error = std::current_exception();
+        stop = true;
+      }
+    }
+  };
+  Connection helper;
+  std::thread worker;
+  if (tables.size() > 1 && std::thread::hardware_concurrency() > 1) {
+    try {
+      helper.path = c.path;
+      helper.file = c.file;
+      helper.db = detail::OpenSqlite(c.file, c.path, true, fs);
+      Guard(helper.db, true);
+      helper.LoadCatalog();
+      worker = std::thread([&] { prove(helper); });
+    } catch (...) {
+      // No helper: `c` proves every table.
+    }
+  }
+  out.ok = QuickCheckOk(c);
+  if (out.ok) {
+    prove(c);
+  } else {
+    stop = true;
+    if (worker.joinable()) sqlite3_interrupt(helper.db);
+  }
+  if (worker.joinable()) worker.join();
+  helper.Close();
+  if (!out.ok) return out;
+  out.error = error;
+  for (auto& names : found)
+    out.rebuild.insert(out.rebuild.end(), names.begin(), names.end());
+  return out;
 }
 
 // Drops every view and trigger of the file (the engine makes none), inside
@@ -474,12 +552,15 @@ RepairReport DBEngine::RepairDatabase(const std::string& path,
       if (e.EngineCode() != kErrNotADatabase && !IsDamage(e)) throw;
       salvage = true;
     }
-    if (!salvage && QuickCheckOk(c)) {
+    HealthyCheck check;
+    if (!salvage) check = CheckHealthy(c, fs);
+    if (check.ok) {
       try {
         Guard(c.db, false);
         c.Exec("BEGIN IMMEDIATE");
         DropViewsAndTriggers(c, report);
-        detail::MendIndexes(c);
+        if (check.error) std::rethrow_exception(check.error);
+        detail::RebuildIndexes(c, check.rebuild);
         detail::CheckCatalog(c, report);
         c.Exec("COMMIT");
         CountTables(c, report);

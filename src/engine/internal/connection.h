@@ -340,12 +340,19 @@ std::optional<EmptiesIndexText> RenderEmptiesIndex(Connection& c,
                                                    const TableMeta& t,
                                                    const FieldDef& f);
 
-// Proves every index of a healthy file against its table's rows (the same
-// entries, in the index's order, no unique key repeated) and rebuilds with
-// REINDEX each one that differs or cannot be proven, inside the caller's
-// transaction. Raises as REINDEX does (a repeated unique key) and on
-// damage.
-void MendIndexes(Connection& c);
+// The proof of a healthy file's indexes (index_check.cpp): each index is
+// proven against its table's rows (the same entries, in the index's order,
+// no unique key repeated), and each one that differs or cannot be proven is
+// rebuilt with REINDEX.
+// The file's tables, each of which ProveIndexes takes on its own.
+std::vector<std::string> IndexedTables(Connection& c);
+// Reads the table and its indexes; returns the names to rebuild (an index's,
+// or the table's for all of its indexes). Only reads, so connections to one
+// file may prove different tables at once. Raises on damage.
+std::vector<std::string> ProveIndexes(Connection& c, const std::string& table);
+// REINDEX of each name, inside the caller's transaction; raises as REINDEX
+// does (a repeated unique key) and on damage.
+void RebuildIndexes(Connection& c, const std::vector<std::string>& names);
 
 // Record sets.
 struct RecordsetSource {
