@@ -176,7 +176,8 @@ class DBEngine {
 
   // Repairs a database file in place; needs the file free of every
   // connection (else raises the lock's "in use" text). A healthy file gets
-  // its indexes rebuilt and its catalog checked against its tables (Notes
+  // its indexes proven against their rows (rebuilt where they differ) and
+  // its catalog checked against its tables (Notes
   // say what was mended; Tables give the rows). A damaged one is rebuilt
   // from every row that can be read (Salvaged; rows breaking a unique index
   // go to MSysSalvaged and count as SetAside); what SQLite cannot read
@@ -185,8 +186,10 @@ class DBEngine {
   // and the call raises "Unrecognized database format '<path>'.".
   // `progress`, when given, hears how far the work is: the pages of the
   // file read by a repair that copies it, the pages of a salvage's passes
-  // (salvage.h); a healthy file's repair (a check and a reindex in place)
-  // reports nothing.
+  // (salvage.h); a healthy file's repair (a check and the proof in place)
+  // reports nothing. With a second processor, the check of a healthy file
+  // reads through a second, read-only connection on a thread of its own,
+  // joined before the call returns.
   RepairReport RepairDatabase(const std::string& path,
                               const platform::ProgressFn& progress = {});
 

@@ -6,9 +6,11 @@
 //      that is not a database untouched and raises). An SQLite file without
 //      our catalog is left as it is and the repair raises.
 //   3. Healthy (PRAGMA quick_check is "ok"): every index is proven against
-//      its rows and rebuilt (REINDEX) where it differs (index_check.cpp),
-//      and the catalog is checked against the real tables and fixed, in one
-//      transaction.
+//      its rows (index_check.cpp; with a second processor, a read-only
+//      connection on a thread of its own proves tables while the check
+//      runs, CheckHealthy), then, in one transaction, each index that
+//      differs is rebuilt (REINDEX) and the catalog is checked against the
+//      real tables and fixed.
 //   4. Readable with damage (quick_check fails, or the rebuild meets damage or
 //      duplicate keys): every row is copied, table by table, into a fresh
 //      file with the same catalog beside the old one; rows that break a
