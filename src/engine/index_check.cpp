@@ -331,7 +331,12 @@ void SumRows(Connection& c, const std::string& table, const std::string& rowid,
       p->at.push_back(at + 1);
     }
   }
-  Stmt s(c.db, "SELECT " + list + " FROM main." + QuoteIdentifier(table),
+  // NOT INDEXED: the rows themselves, never an index that covers the
+  // columns read (SQLite would rather scan a narrower covering index, and
+  // the index would then be proven against itself).
+  Stmt s(c.db,
+         "SELECT " + list + " FROM main." + QuoteIdentifier(table) +
+             " NOT INDEXED",
          c.path);
   std::vector<sqlite3_value*> row(columns.size() + 1);
   while (s.Step()) {

@@ -238,6 +238,28 @@ TEST_F(MaintenanceTest, HealthyRepairMendsIndexesThatNoLongerMatchTheirRows) {
   }
 }
 
+// Stale indexes on many tables, proven by whichever of the reading
+// connections takes each table: every one is mended.
+TEST_F(MaintenanceTest, HealthyRepairMendsStaleIndexesOnEveryTable) {
+  const std::string path = MakeDb("gearloft.mdb", 50);
+  for (int t = 0; t < 8; ++t) {
+    const std::string table = "T" + std::to_string(t);
+    const std::string index = table + ".ByA";
+    Raw(path, "CREATE TABLE " + table + "(a TEXT, b TEXT); CREATE INDEX \"" +
+                  index + "\" ON " + table +
+                  "(a); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + "
+                  "1 FROM n WHERE i < 300) INSERT INTO " +
+                  table + " SELECT 'v' || i, 'w' || i FROM n");
+    BehindTheIndex(path, index,
+                   "CREATE INDEX \"" + index + "\" ON " + table + "(b)",
+                   "UPDATE " + table + " SET a = 'x' || a WHERE rowid % 7 = 0");
+  }
+  ASSERT_EQ(Raw(path, "PRAGMA quick_check"), "ok");
+  ASSERT_NE(Raw(path, "PRAGMA integrity_check"), "ok");
+  EXPECT_FALSE(engine_.RepairDatabase(path).Salvaged);
+  EXPECT_EQ(Raw(path, "PRAGMA integrity_check"), "ok");
+}
+
 // Indexes the proof cannot read (a table without a rowid, a table whose
 // columns hide every name of the rowid, a partial index) are rebuilt, and
 // the repair goes on.
