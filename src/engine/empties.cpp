@@ -82,10 +82,10 @@ std::optional<EmptiesIndexText> RenderEmptiesIndex(Connection& c,
     }
   }
   EmptiesIndexText r;
-  r.name = EmptiesIndexName(t.name, f.Name);
-  r.create = "CREATE INDEX " + QuoteIdentifier(r.name) + " ON " + t.quoted +
-             " (" + QuoteIdentifier(f.Name) + (descending ? " DESC" : "") +
-             ") WHERE " + plan.where;
+  r.create = "CREATE INDEX " +
+             QuoteIdentifier(EmptiesIndexName(t.name, f.Name)) + " ON " +
+             t.quoted + " (" + QuoteIdentifier(f.Name) +
+             (descending ? " DESC" : "") + ") WHERE " + plan.where;
   r.where = plan.where;
   r.zeroLength = f.Type == FieldType::Text || f.Type == FieldType::Memo;
   return r;

@@ -205,7 +205,35 @@ std::string Text(sqlite3_stmt* st, int col) {
   return p ? reinterpret_cast<const char*>(p) : "";
 }
 
-bool EmptiesCondition(Connection& c, const std::string& table, Plan& p);
+// For a partial index that is the engine's index of a field's empty values
+// exactly as the engine makes it today: true, with its condition in `p`.
+bool EmptiesCondition(Connection& c, const std::string& table, Plan& p) {
+  if (!IsEmptiesIndexName(p.name)) return false;
+  const TableMeta* t = c.FindTableMeta(table);
+  if (!t || t->system || !platform::NamesEqual(t->name, table)) return false;
+  for (const FieldDef& f : t->fields) {
+    if (EmptiesIndexName(t->name, f.Name) != p.name) continue;
+    std::optional<EmptiesIndexText> text;
+    try {
+      text = RenderEmptiesIndex(c, *t, f);
+    } catch (const glf::Error& e) {
+      if (IsDamage(e)) throw;
+      return false;  // a field the translator cannot name
+    }
+    if (!text) return false;
+    Stmt s(c.db,
+           "SELECT sql FROM sqlite_schema WHERE type = 'index' AND name = ?",
+           c.path);
+    sqlite3_bind_text(s.get(), 1, p.name.c_str(), -1, SQLITE_TRANSIENT);
+    if (!s.Step() || sqlite3_column_type(s.get(), 0) != SQLITE_TEXT ||
+        Text(s.get(), 0) != text->create)
+      return false;
+    p.condition = text->where;
+    p.zeroLength = text->zeroLength;
+    return true;
+  }
+  return false;
+}
 
 // The table's indexes, each with what proving it needs.
 std::vector<Plan> PlansOf(Connection& c, const std::string& table) {
@@ -254,36 +282,6 @@ std::vector<Plan> PlansOf(Connection& c, const std::string& table) {
       p.verifiable = false;
   }
   return plans;
-}
-
-// For a partial index that is the engine's index of a field's empty values
-// exactly as the engine makes it today: true, with its condition in `p`.
-bool EmptiesCondition(Connection& c, const std::string& table, Plan& p) {
-  if (!IsEmptiesIndexName(p.name)) return false;
-  const TableMeta* t = c.FindTableMeta(table);
-  if (!t || t->system || !platform::NamesEqual(t->name, table)) return false;
-  for (const FieldDef& f : t->fields) {
-    if (EmptiesIndexName(t->name, f.Name) != p.name) continue;
-    std::optional<EmptiesIndexText> text;
-    try {
-      text = RenderEmptiesIndex(c, *t, f);
-    } catch (const glf::Error& e) {
-      if (IsDamage(e)) throw;
-      return false;  // a field the translator cannot name
-    }
-    if (!text) return false;
-    Stmt s(c.db,
-           "SELECT sql FROM sqlite_schema WHERE type = 'index' AND name = ?",
-           c.path);
-    sqlite3_bind_text(s.get(), 1, p.name.c_str(), -1, SQLITE_TRANSIENT);
-    if (!s.Step() || sqlite3_column_type(s.get(), 0) != SQLITE_TEXT ||
-        Text(s.get(), 0) != text->create)
-      return false;
-    p.condition = text->where;
-    p.zeroLength = text->zeroLength;
-    return true;
-  }
-  return false;
 }
 
 // A name for the table's rowid that no column of it hides; empty if none.

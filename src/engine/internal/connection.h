@@ -328,12 +328,12 @@ std::string ReplaceWithRebuilt(platform::FileSystem& fs,
 // change in `report`.
 void CheckCatalog(Connection& c, RepairReport& report);
 // The engine's index of the empty values of field `f` of table `t`, as
-// KeepEmptiesIndex makes it: its name, the statement that creates it and
-// its condition, and whether that condition holds for a zero-length text
-// besides Null. None where the field can have no such index (a name that
-// holds ']', a condition that does not render without a bound value).
+// KeepEmptiesIndex makes it: the statement that creates it, its condition,
+// and whether that condition holds for a zero-length text besides Null.
+// None where the field can have no such index (a name that holds ']', a
+// condition that does not render without a bound value).
 struct EmptiesIndexText {
-  std::string name, create, where;
+  std::string create, where;
   bool zeroLength = false;
 };
 std::optional<EmptiesIndexText> RenderEmptiesIndex(Connection& c,
