@@ -2,8 +2,8 @@
 //   1. for each listed table of the new file that the old database has:
 //      open the old table (only then is the table announced), open the new
 //      one, pair their fields by name, copy the rows inside one
-//      transaction, counting refused values, failed saves and a read that
-//      breaks off;
+//      transaction (saved several to one INSERT), counting refused values,
+//      failed saves and a read that breaks off;
 //   2. the old tables no listed table matched: counted as left behind;
 //   3. the rows an earlier salvage set aside in the old MSysSalvaged;
 //   4. tables whose reading broke off: copied again from a salvaged copy of
@@ -162,6 +162,33 @@ void Copier::CopyRows(Database& source, const std::string& from,
   for (int i : leftBehind) leftNames.push_back(in->Field(i).Name);
 
   const std::int64_t rowUnits = 1 + in->FieldCount();
+  // Rows are saved several to one INSERT (Recordset::QueueNew): a row the
+  // new table refuses is counted when its INSERT runs, and a failure of the
+  // new file then also takes back the rows read after it.
+  const Recordset::Refused refusedRow = [&](const glf::Error& e,
+                                            std::size_t rowsAfter) {
+    if (WriteFailure(e.EngineCode())) {
+      // This row and the rest are not taken.
+      tc.rowsRead -= 1 + static_cast<std::int64_t>(rowsAfter);
+      stopped = true;
+      stopError = e.Description();
+      return false;
+    }
+    if (tc.rowsNotAdded++ == 0) tc.addError = e.Description();
+    return true;
+  };
+  // Saving the rows queued; false when the new file failed.
+  const auto save = [&](bool all) {
+    try {
+      tc.rowsAdded +=
+          all ? out->WriteQueued(refusedRow) : out->QueueNew(refusedRow);
+    } catch (const glf::Error& e) {
+      // Not known row by row: nothing of the table is taken.
+      stopped = true;
+      stopError = e.Description();
+    }
+    return !stopped;
+  };
   Transaction transaction(engine);
   for (;;) {
     try {
@@ -205,19 +232,7 @@ void Copier::CopyRows(Database& source, const std::string& from,
     for (std::size_t k = 0; k < leftBehind.size(); ++k) {
       if (!in->Get(leftBehind[k]).IsNull()) ++leftValues[k];
     }
-    try {
-      out->Update();
-      ++tc.rowsAdded;
-    } catch (const glf::Error& e) {
-      out->CancelUpdate();
-      if (WriteFailure(e.EngineCode())) {
-        --tc.rowsRead;  // this row and the rest are not taken
-        stopped = true;
-        stopError = e.Description();
-        break;
-      }
-      if (tc.rowsNotAdded++ == 0) tc.addError = e.Description();
-    }
+    if (!save(false)) break;
     progress.Add(rowUnits);
     if (hooks.afterRow) hooks.afterRow();
     try {
@@ -228,6 +243,7 @@ void Copier::CopyRows(Database& source, const std::string& from,
       break;
     }
   }
+  if (!stopped) save(true);
   if (tc.readFailed) tc.rowsNotRead = -1;
   if (!stopped) {
     try {

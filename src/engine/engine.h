@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -442,6 +443,21 @@ class Recordset {
   // the walk and is not visited again; an added row is not visited.
   virtual void Update() = 0;
   virtual void CancelUpdate() = 0;
+  // Bulk adding (a copy of many rows). QueueNew takes the row being added
+  // (AddNew, Set) like Update, but saves it later, together with the rows
+  // queued after it: several rows to one INSERT, in the order queued, once
+  // enough are queued; WriteQueued saves the rest. Each row the engine
+  // refuses goes to `refused` with the error Update would have raised for
+  // it and the number of queued rows after it still unsaved; it returns
+  // whether to go on (false drops those rows unsaved). Both return the rows
+  // saved by the call. An error that leaves unknown which rows of one INSERT
+  // were saved (anything but a refused row: a full disk, a damaged file)
+  // raises, with the queue emptied. Queued rows are not saved by anything
+  // else: a walk does not meet them, and closing drops them.
+  using Refused =
+      std::function<bool(const glf::Error& error, std::size_t rowsAfter)>;
+  virtual std::int64_t QueueNew(const Refused& refused) = 0;
+  virtual std::int64_t WriteQueued(const Refused& refused) = 0;
   // Deletes the current row; the position stays on it until the next move.
   virtual void Delete() = 0;
   virtual bool Updatable() const = 0;

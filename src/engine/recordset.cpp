@@ -72,6 +72,8 @@ class Dynaset final : public RecordsetBase {
   void AddNew() override;
   void Edit() override;
   void Update() override;
+  std::int64_t QueueNew(const Refused& refused) override;
+  std::int64_t WriteQueued(const Refused& refused) override;
   void CancelUpdate() override;
   void Delete() override;
   bool Updatable() const override { return updatable_; }
@@ -111,6 +113,16 @@ class Dynaset final : public RecordsetBase {
   bool FetchRow(std::int64_t rowid, Row* out);
   void ReadRow(sqlite3_stmt* st, int first, Row* out) const;
   void Advance();
+  // The fields a new row sets (each once) and their values.
+  void FieldsSet(const std::vector<char>& dirty,
+                 const std::vector<Value>& values, std::vector<int>* fields,
+                 std::vector<const Value*>* given) const;
+  // Inserts one new row, the rows fields set by `dirty`; raises as Update.
+  void InsertOne(const std::vector<char>& dirty,
+                 const std::vector<Value>& values);
+  // Rows of one INSERT of queued rows: as many as SQLite's limit on
+  // parameters allows, at most kQueuedRowsPerInsert; below 2, no batches.
+  std::size_t RowsPerInsert() const;
 
   std::shared_ptr<Connection> c_;
   TableMeta table_;
@@ -162,6 +174,18 @@ class Dynaset final : public RecordsetBase {
   std::unordered_map<std::string, Stmt*> inserts_;
   std::vector<char> lastMask_;
   Stmt** lastInsert_ = nullptr;
+
+  // Rows queued by QueueNew: queue_[0, queued_); the slots past them keep
+  // their storage for the next rows.
+  struct QueuedRow {
+    std::vector<char> dirty;
+    std::vector<Value> values;
+  };
+  std::vector<QueuedRow> queue_;
+  std::size_t queued_ = 0;
+  // Multi-row inserts by the mask of the fields set (in the connection's
+  // cache).
+  std::unordered_map<std::string, Stmt*> batchInserts_;
 };
 
 Dynaset::Dynaset(std::shared_ptr<Connection> c, RecordsetSource src)
@@ -599,60 +623,77 @@ void Dynaset::Edit() {
   edit_ = EditMode::Edit;
 }
 
+void Dynaset::FieldsSet(const std::vector<char>& dirty,
+                        const std::vector<Value>& values,
+                        std::vector<int>* fields,
+                        std::vector<const Value*>* given) const {
+  // A field set twice, or by two output names, is written once.
+  fields->clear();
+  given->clear();
+  for (std::size_t i = 0; i < cols_.size(); ++i) {
+    if (!dirty[i]) continue;
+    auto it = std::find(fields->begin(), fields->end(), cols_[i]);
+    if (it != fields->end()) {
+      (*given)[static_cast<std::size_t>(it - fields->begin())] = &values[i];
+    } else {
+      fields->push_back(cols_[i]);
+      given->push_back(&values[i]);
+    }
+  }
+}
+
+void Dynaset::InsertOne(const std::vector<char>& dirty,
+                        const std::vector<Value>& pending) {
+  std::vector<int> fields;
+  std::vector<const Value*> values;
+  FieldsSet(dirty, pending, &fields, &values);
+  // One prepared statement per set of fields given, looked up by mask.
+  // OR FAIL: a one-row insert checks every unique index before it writes
+  // anything, so a failure leaves nothing behind, and SQLite then needs no
+  // statement journal (a copy of every page the row touches) per insert.
+  if (dirty != lastMask_ || !lastInsert_) {
+    lastMask_ = dirty;
+    lastInsert_ = &inserts_[std::string(dirty.begin(), dirty.end())];
+  }
+  Stmt*& cached = *lastInsert_;
+  if (!cached) {
+    std::string names, marks;
+    for (int f : fields) {
+      names += (names.empty() ? "" : ", ") +
+               QuoteIdentifier(table_.fields[static_cast<std::size_t>(f)].Name);
+      marks += marks.empty() ? "?" : ", ?";
+    }
+    cached = &c_->Cached(fields.empty()
+                             ? "INSERT OR FAIL INTO " + table_.quoted +
+                                   " DEFAULT VALUES"
+                             : "INSERT OR FAIL INTO " + table_.quoted + " (" +
+                                   names + ") VALUES (" + marks + ")");
+  }
+  Stmt& s = *cached;
+  for (std::size_t i = 0; i < fields.size(); ++i)
+    BindField(s.get(), static_cast<int>(i + 1), *values[i],
+              table_.fields[static_cast<std::size_t>(fields[i])].Type);
+  s.Step();
+  s.Reset();
+  // Only a walk that has rows still to read could meet the new row.
+  if (!keysetBuilt_ && !exhausted_)
+    added_.insert(sqlite3_last_insert_rowid(c_->db));
+}
+
 void Dynaset::Update() {
   CheckUpdatable();
   if (edit_ == EditMode::None)
     throw glf::Error("Update or CancelUpdate without AddNew or Edit.",
                      kErrUpdateWithoutEdit);
-  // A field set twice, or by two output names, is written once.
+  if (edit_ == EditMode::Add) {
+    InsertOne(dirty_, pending_);
+    edit_ = EditMode::None;
+    return;
+  }
   std::vector<int> fields;
   std::vector<const Value*> values;
-  fields.reserve(cols_.size());
-  values.reserve(cols_.size());
-  for (std::size_t i = 0; i < cols_.size(); ++i) {
-    if (!dirty_[i]) continue;
-    auto it = std::find(fields.begin(), fields.end(), cols_[i]);
-    if (it != fields.end()) {
-      values[static_cast<std::size_t>(it - fields.begin())] = &pending_[i];
-    } else {
-      fields.push_back(cols_[i]);
-      values.push_back(&pending_[i]);
-    }
-  }
-  if (edit_ == EditMode::Add) {
-    // One prepared statement per set of fields given, looked up by mask.
-    // OR FAIL: a one-row insert checks every unique index before it writes
-    // anything, so a failure leaves nothing behind, and SQLite then needs no
-    // statement journal (a copy of every page the row touches) per insert.
-    if (dirty_ != lastMask_ || !lastInsert_) {
-      lastMask_ = dirty_;
-      lastInsert_ = &inserts_[std::string(dirty_.begin(), dirty_.end())];
-    }
-    Stmt*& cached = *lastInsert_;
-    if (!cached) {
-      std::string names, marks;
-      for (int f : fields) {
-        names +=
-            (names.empty() ? "" : ", ") +
-            QuoteIdentifier(table_.fields[static_cast<std::size_t>(f)].Name);
-        marks += marks.empty() ? "?" : ", ?";
-      }
-      cached = &c_->Cached(fields.empty()
-                               ? "INSERT OR FAIL INTO " + table_.quoted +
-                                     " DEFAULT VALUES"
-                               : "INSERT OR FAIL INTO " + table_.quoted + " (" +
-                                     names + ") VALUES (" + marks + ")");
-    }
-    Stmt& s = *cached;
-    for (std::size_t i = 0; i < fields.size(); ++i)
-      BindField(s.get(), static_cast<int>(i + 1), *values[i],
-                table_.fields[static_cast<std::size_t>(fields[i])].Type);
-    s.Step();
-    s.Reset();
-    // Only a walk that has rows still to read could meet the new row.
-    if (!keysetBuilt_ && !exhausted_)
-      added_.insert(sqlite3_last_insert_rowid(c_->db));
-  } else if (!fields.empty()) {
+  FieldsSet(dirty_, pending_, &fields, &values);
+  if (!fields.empty()) {
     std::string set;
     for (int f : fields)
       set += (set.empty() ? "" : ", ") +
@@ -672,6 +713,112 @@ void Dynaset::Update() {
     FetchRow(cur_.rowid, &cur_);
   }
   edit_ = EditMode::None;
+}
+
+// Rows of one multi-row INSERT. Fifty rows take most of what writing rows
+// together gains (the statement's start, its cursors on the table and every
+// index, opened once instead of once a row) with a statement of modest size.
+constexpr std::size_t kQueuedRowsPerInsert = 50;
+
+std::size_t Dynaset::RowsPerInsert() const {
+  const int limit = sqlite3_limit(c_->db, SQLITE_LIMIT_VARIABLE_NUMBER, -1);
+  const std::size_t columns = std::max<std::size_t>(1, cols_.size());
+  return std::min(kQueuedRowsPerInsert,
+                  static_cast<std::size_t>(std::max(limit, 0)) / columns);
+}
+
+std::int64_t Dynaset::QueueNew(const Refused& refused) {
+  CheckUpdatable();
+  if (edit_ != EditMode::Add)
+    throw glf::Error("Update or CancelUpdate without AddNew or Edit.",
+                     kErrUpdateWithoutEdit);
+  if (queue_.size() <= queued_) queue_.resize(queued_ + 1);
+  QueuedRow& row = queue_[queued_++];
+  row.dirty.swap(dirty_);
+  row.values.swap(pending_);
+  edit_ = EditMode::None;
+  return queued_ >= std::max<std::size_t>(RowsPerInsert(), 1)
+             ? WriteQueued(refused)
+             : 0;
+}
+
+std::int64_t Dynaset::WriteQueued(const Refused& refused) {
+  CheckUsable();
+  const std::size_t n = queued_;
+  queued_ = 0;  // emptied whatever happens below
+  // A walk that has rows still to read must learn each new row's rowid:
+  // rows are then inserted one at a time.
+  const std::size_t perInsert =
+      (!keysetBuilt_ && !exhausted_) ? 0 : RowsPerInsert();
+  std::int64_t saved = 0;
+  std::vector<int> fields;
+  std::vector<const Value*> values;
+  std::size_t i = 0;
+  while (i < n) {
+    const std::vector<char>& dirty = queue_[i].dirty;
+    std::size_t run = 1;
+    while (i + run < n && run < perInsert && queue_[i + run].dirty == dirty)
+      ++run;
+    // A row of no field set goes in alone (DEFAULT VALUES has no
+    // multi-row form).
+    const bool someField =
+        std::find(dirty.begin(), dirty.end(), 1) != dirty.end();
+    if (perInsert >= 2 && run == perInsert && someField) {
+      FieldsSet(dirty, queue_[i].values, &fields, &values);
+      Stmt*& cached = batchInserts_[std::string(dirty.begin(), dirty.end())];
+      if (!cached) {
+        std::string names, marks, rows;
+        for (int f : fields) {
+          names +=
+              (names.empty() ? "" : ", ") +
+              QuoteIdentifier(table_.fields[static_cast<std::size_t>(f)].Name);
+          marks += marks.empty() ? "?" : ", ?";
+        }
+        for (std::size_t r = 0; r < perInsert; ++r)
+          rows += (r ? ", (" : "(") + marks + ")";
+        cached = &c_->Cached("INSERT OR FAIL INTO " + table_.quoted + " (" +
+                             names + ") VALUES " + rows);
+      }
+      sqlite3_stmt* st = cached->get();
+      int param = 1;
+      for (std::size_t r = i; r < i + run; ++r) {
+        FieldsSet(dirty, queue_[r].values, &fields, &values);
+        for (std::size_t k = 0; k < fields.size(); ++k)
+          BindField(st, param++, *values[k],
+                    table_.fields[static_cast<std::size_t>(fields[k])].Type);
+      }
+      const int rc = sqlite3_step(st);
+      if (rc == SQLITE_DONE) {
+        cached->Reset();
+        saved += static_cast<std::int64_t>(run);
+        i += run;
+        continue;
+      }
+      // OR FAIL: a refused row (a constraint) stops the INSERT before that
+      // row is written and keeps the rows before it, which SQLite counts.
+      // Any other error may have stopped it halfway through a row, and
+      // SQLite may have rolled the transaction back: not known row by row.
+      const int before = sqlite3_changes(c_->db);
+      sqlite3_reset(st);
+      if ((rc & 0xff) != SQLITE_CONSTRAINT || before < 0 ||
+          static_cast<std::size_t>(before) >= run) {
+        sqlite3_clear_bindings(st);
+        ThrowSqlite(c_->db, rc, c_->path);
+      }
+      sqlite3_clear_bindings(st);
+      saved += before;
+      i += static_cast<std::size_t>(before);
+      // The refused row goes in alone below and raises its own error.
+    }
+    try {
+      InsertOne(queue_[i].dirty, queue_[i].values);
+      ++saved;
+    } catch (const glf::Error& e) {
+      if (!refused(e, n - i - 1)) return saved;
+    }
+    ++i;
+  }
+  return saved;
 }
 
 void Dynaset::CancelUpdate() {
@@ -706,6 +853,9 @@ void Dynaset::Close() {
 void Dynaset::Invalidate() {
   closed_ = true;
   inserts_.clear();
+  batchInserts_.clear();
+  queue_.clear();
+  queued_ = 0;
   lastMask_.clear();
   lastInsert_ = nullptr;
   hasCur_ = false;

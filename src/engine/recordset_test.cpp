@@ -361,3 +361,157 @@ TEST(OpenTable, NameIsOnlyEverAnIdentifier) {
 
 }  // namespace
 }  // namespace glf::engine
+
+namespace glf::engine {
+namespace {
+
+using namespace glf::engine::testing;
+
+// Rows queued for saving several to one INSERT end as the same rows, with
+// the same rowids, as rows saved one by one with Update; each refused row
+// gets the error Update gave it, in order, and a stop drops the rows after.
+TEST(QueuedRows, SavedAndRefusedExactlyAsUpdateSavesThem) {
+  TestFolder dir;
+  DBEngine engine;
+  TableDef t;
+  t.Name = "T";
+  t.Fields.Append(Num("ID", FieldType::Long));
+  t.Fields.Append(Text("K", 10));
+  t.Fields.Append(Num("Amount", FieldType::Double));
+  t.Fields.Append(Text("Note", 20, true));
+  t.Indexes.Append(IndexDef{"PrimaryKey", "+ID", true, false});
+  t.Indexes.Append(IndexDef{"ByK", "+K", false, true});
+  t.Indexes.Append(IndexDef{"ByAmount", "-Amount", false, false});
+
+  // Row i: refused for a duplicate ID or K at the first row, at either edge
+  // of an INSERT of fifty, twice in a row, and against a row of the same
+  // INSERT; a few rows leave Note unset (another field mask: two inside
+  // an INSERT of fifty that refuses nothing) and one sets nothing at all.
+  const std::set<int> dupId = {0, 49, 50, 77, 78, 120, 260};
+  const std::set<int> dupK = {51, 99, 220, 221};
+  const auto fill = [&](Recordset& rs, int i) {
+    rs.AddNew();
+    if (i == 240) return;
+    rs.Set("ID", dupId.count(i) ? (i == 0 ? 1 : i - 1) : i);
+    rs.Set("K", dupK.count(i) ? "K" + std::to_string(i - 1)
+                              : "K" + std::to_string(i));
+    rs.Set("Amount", i * 0.25);
+    if (i != 160 && i != 161 && i != 205)
+      rs.Set("Note", i % 11 == 0 ? Value() : Value("n"));
+  };
+  const int rows = 280;
+  std::vector<std::string> expectedErrors;
+  std::vector<int> refusedRows;
+
+  // The reference: Update, row by row.
+  auto one = engine.CreateDatabase(dir / "one.mdb", kLocaleGeneral);
+  one->AppendTableDef(t);
+  std::int64_t savedOne = 0;
+  {
+    engine.BeginTrans();
+    auto rs = one->OpenTable("T");
+    for (int i = 0; i < rows; ++i) {
+      fill(*rs, i);
+      try {
+        rs->Update();
+        ++savedOne;
+      } catch (const glf::Error& e) {
+        rs->CancelUpdate();
+        expectedErrors.push_back(e.Description());
+        refusedRows.push_back(i);
+      }
+    }
+    engine.CommitTrans();
+  }
+  // Refusals fall in the first INSERT of fifty, on both sides of its end,
+  // two in a row, and in the last, partly filled one.
+  ASSERT_GE(refusedRows.size(), 8u);
+  EXPECT_TRUE(std::set<int>(refusedRows.begin(), refusedRows.end()).count(49));
+  EXPECT_TRUE(std::set<int>(refusedRows.begin(), refusedRows.end()).count(51));
+
+  auto many = engine.CreateDatabase(dir / "many.mdb", kLocaleGeneral);
+  many->AppendTableDef(t);
+  std::vector<std::string> errors;
+  std::int64_t saved = 0;
+  {
+    engine.BeginTrans();
+    auto rs = many->OpenTable("T");
+    const Recordset::Refused refused = [&](const glf::Error& e, std::size_t) {
+      errors.push_back(e.Description());
+      return true;
+    };
+    for (int i = 0; i < rows; ++i) {
+      fill(*rs, i);
+      saved += rs->QueueNew(refused);
+    }
+    saved += rs->WriteQueued(refused);
+    engine.CommitTrans();
+  }
+  EXPECT_EQ(saved, savedOne);
+  EXPECT_EQ(errors, expectedErrors);
+  const auto dump = [](const std::string& file) {
+    sqlite3* raw = nullptr;
+    EXPECT_EQ(sqlite3_open(file.c_str(), &raw), SQLITE_OK);
+    std::vector<std::string> out;
+    sqlite3_stmt* st = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(raw,
+                                 "SELECT rowid, quote(ID), quote(K), "
+                                 "quote(Amount), quote(Note) FROM T "
+                                 "ORDER BY rowid",
+                                 -1, &st, nullptr),
+              SQLITE_OK);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      std::string row;
+      for (int c = 0; c < 5; ++c)
+        row += std::string(
+                   reinterpret_cast<const char*>(sqlite3_column_text(st, c))) +
+               "|";
+      out.push_back(row);
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(raw);
+    return out;
+  };
+  one->Close();
+  many->Close();
+  const auto expected = dump(dir / "one.mdb");
+  EXPECT_EQ(static_cast<std::int64_t>(expected.size()), savedOne);
+  EXPECT_EQ(dump(dir / "many.mdb"), expected);
+
+  // A stop at the fourth refused row drops it and the rows queued after it
+  // (to the end of its INSERT of fifty); the rows before it are saved.
+  const int stopRow = refusedRows[3];
+  ASSERT_NE(stopRow % 50, 49);
+  auto stop = engine.CreateDatabase(dir / "stop.mdb", kLocaleGeneral);
+  stop->AppendTableDef(t);
+  std::size_t after = 0;
+  std::int64_t savedStop = 0;
+  {
+    engine.BeginTrans();
+    auto rs = stop->OpenTable("T");
+    int refusals = 0;
+    bool stopped = false;
+    const Recordset::Refused refused = [&](const glf::Error&,
+                                           std::size_t rowsAfter) {
+      if (++refusals < 4) return true;
+      after = rowsAfter;
+      stopped = true;
+      return false;
+    };
+    for (int i = 0; i < rows && !stopped; ++i) {
+      fill(*rs, i);
+      savedStop += rs->QueueNew(refused);
+    }
+    EXPECT_EQ(rs->WriteQueued(refused), 0);  // nothing left queued
+    engine.CommitTrans();
+  }
+  EXPECT_EQ(savedStop, stopRow - 3);
+  EXPECT_EQ(after, static_cast<std::size_t>(49 - stopRow % 50));
+  stop->Close();
+  EXPECT_EQ(dump(dir / "stop.mdb"),
+            std::vector<std::string>(expected.begin(),
+                                     expected.begin() + (stopRow - 3)));
+}
+
+}  // namespace
+}  // namespace glf::engine

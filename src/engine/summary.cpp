@@ -70,6 +70,8 @@ class Summary final : public RecordsetBase {
   void AddNew() override { ReadOnly(); }
   void Edit() override { ReadOnly(); }
   void Update() override { ReadOnly(); }
+  std::int64_t QueueNew(const Refused&) override { ReadOnly(); }
+  std::int64_t WriteQueued(const Refused&) override { return 0; }
   void CancelUpdate() override {
     throw glf::Error("Update or CancelUpdate without AddNew or Edit.",
                      kErrUpdateWithoutEdit);
