@@ -20,6 +20,9 @@
 // of the file.
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <map>
+
 #include "engine/catalog_tables.h"
 #include "engine/internal/schema_text.h"
 #include "engine/salvage.h"
@@ -68,6 +71,13 @@ void Bind(sqlite3_stmt* st, int i, const Val& v, int encoding) {
       detail::BindNull(st, i);
   }
 }
+
+// Rows of one INSERT of a table's rows, and the longest text or binary
+// value a row waiting for it may hold: the waiting rows keep their storage
+// for the next ones, so what they hold stays a fixed amount whatever the
+// rows (a row with a longer value is saved on its own).
+constexpr std::size_t kRowsPerInsert = 50;
+constexpr std::size_t kQueuedValueBytes = 256;
 
 bool Exists(Stmt& lookup, std::int64_t id) {
   BindInt(lookup.get(), 1, id);
@@ -278,9 +288,141 @@ void Salvager::CopyRows(Connection& out, Table& t,
   };
   const std::string back = "(id IN (SELECT rowid FROM main." + quoted +
                            ") OR id IN (SELECT id FROM temp.glf_aside))";
+  // One row, after the checks of its cell: set aside when it breaks a
+  // field rule or an index, counted as a duplicate when an older copy of it
+  // is in, else saved.
+  const auto take = [&](std::uint32_t pg, std::int64_t rowid,
+                        const Record& rec) {
+    if (asideRows && Exists(aside, rowid)) {
+      ++duplicates;
+      return;
+    }
+    if (rec.size() > t.cols.size() || BreaksFieldRule(t, rec)) {
+      SetAside(out, t, pg, rec);
+      note(setAside, rowid);
+      ++asideRows;
+      ++count->SetAside;
+      return;
+    }
+    sqlite3_stmt* st = ins.get();
+    Bind(st, 1, Val{SQLITE_INTEGER, rowid, 0, {}}, SQLITE_UTF8);
+    int n = 2;
+    for (int i : positions) {
+      static const Val kNull;
+      const Val& v = i < static_cast<int>(rec.size()) ? rec[i] : kNull;
+      Bind(st, n++, v, file_.encoding());
+    }
+    int rc = sqlite3_step(st);
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
+    if (rc == SQLITE_DONE) {
+      ++count->Saved;
+    } else if ((rc & 0xff) == SQLITE_CONSTRAINT) {
+      if (Exists(present, rowid)) {
+        ++duplicates;  // an older copy of a row already saved
+      } else {
+        SetAside(out, t, pg, rec);
+        note(setAside, rowid);
+        ++asideRows;
+        ++count->SetAside;
+      }
+    } else {
+      detail::ThrowSqlite(out.db, rc, path_);
+    }
+  };
+  // The rows of the table's own tree are saved several to one INSERT: a
+  // statement and its cursors on the table and each unique index once for
+  // many rows instead of once a row. A row joins the queue only after the
+  // checks `take` makes before its insert; nothing is set aside while rows
+  // wait (the queue is saved first), so those checks still hold when the
+  // rows are saved. OR FAIL: a row the table refuses stops the INSERT before
+  // it is written and keeps the rows before it, which SQLite counts; that
+  // row and those after it then go through `take` one by one, which checks
+  // each again and decides as before.
+  const std::size_t perInsert = std::min<std::size_t>(
+      kRowsPerInsert,
+      static_cast<std::size_t>(std::max(
+          sqlite3_limit(out.db, SQLITE_LIMIT_VARIABLE_NUMBER, -1), 0)) /
+          (positions.size() + 1));
+  // The INSERT of n rows, made when first needed (a row saved on its own
+  // saves the rows waiting before it, however many they are).
+  std::map<std::size_t, Stmt> batches;
+  const auto batchOf = [&](std::size_t n) -> Stmt& {
+    Stmt& b = batches[n];
+    if (!b) {
+      std::string rows;
+      for (std::size_t r = 0; r < n; ++r)
+        rows += (r ? ", (" : "(") + marks + ")";
+      b = Stmt(
+          out.db,
+          "INSERT OR FAIL INTO " + quoted + " (" + cols + ") VALUES " + rows,
+          path_);
+    }
+    return b;
+  };
+  struct Queued {
+    std::uint32_t page = 0;
+    std::int64_t rowid = 0;
+    Record rec;
+  };
+  std::vector<Queued> queue;
+  std::size_t queued = 0;
+  const auto save = [&] {
+    std::size_t done = 0;
+    if (queued >= 2) {
+      sqlite3_stmt* st = batchOf(queued).get();
+      int n = 1;
+      for (std::size_t r = 0; r < queued; ++r) {
+        Bind(st, n++, Val{SQLITE_INTEGER, queue[r].rowid, 0, {}}, SQLITE_UTF8);
+        for (int i : positions) {
+          static const Val kNull;
+          const Record& rec = queue[r].rec;
+          const Val& v = i < static_cast<int>(rec.size()) ? rec[i] : kNull;
+          Bind(st, n++, v, file_.encoding());
+        }
+      }
+      const int rc = sqlite3_step(st);
+      const int kept = sqlite3_changes(out.db);
+      sqlite3_reset(st);
+      sqlite3_clear_bindings(st);
+      if (rc == SQLITE_DONE) {
+        done = queued;
+      } else if ((rc & 0xff) == SQLITE_CONSTRAINT && kept >= 0 &&
+                 static_cast<std::size_t>(kept) < queued) {
+        done = static_cast<std::size_t>(kept);
+      } else {
+        detail::ThrowSqlite(out.db, rc, path_);
+      }
+      count->Saved += static_cast<std::int64_t>(done);
+    }
+    for (std::size_t r = done; r < queued; ++r)
+      take(queue[r].page, queue[r].rowid, queue[r].rec);
+    queued = 0;
+  };
+  const auto enqueue = [&](std::uint32_t pg, std::int64_t rowid,
+                           const Record& rec) {
+    if (asideRows && Exists(aside, rowid)) {
+      ++duplicates;
+      return;
+    }
+    bool alone = rec.size() > t.cols.size() || BreaksFieldRule(t, rec);
+    for (const Val& v : rec) alone |= v.s.size() > kQueuedValueBytes;
+    if (alone) {
+      save();
+      take(pg, rowid, rec);
+      return;
+    }
+    if (queue.size() <= queued) queue.resize(queued + 1);
+    Queued& q = queue[queued++];
+    q.page = pg;
+    q.rowid = rowid;
+    q.rec = rec;
+    if (queued >= perInsert) save();
+  };
   for (const PageList* list : {&t.leaves, &t.orphanLeaves}) {
     const bool orphans = list == &t.orphanLeaves;
     if (orphans) {
+      save();
       // A rowid of an unreadable cell of the tree that another row of the
       // tree holds is garbage: each such cell is lost.
       unreadableCells +=
@@ -316,47 +458,16 @@ void Salvager::CopyRows(Connection& out, Table& t,
               }
               return;
             }
-            if (asideRows && Exists(aside, rowid)) {
-              ++duplicates;
-              return;
-            }
-            if (rec->size() > t.cols.size() || BreaksFieldRule(t, *rec)) {
-              SetAside(out, t, pg, *rec);
-              note(setAside, rowid);
-              ++asideRows;
-              ++count->SetAside;
-              return;
-            }
-            sqlite3_stmt* st = ins.get();
-            Bind(st, 1, Val{SQLITE_INTEGER, rowid, 0, {}}, SQLITE_UTF8);
-            int n = 2;
-            for (int i : positions) {
-              static const Val kNull;
-              const Val& v =
-                  i < static_cast<int>(rec->size()) ? (*rec)[i] : kNull;
-              Bind(st, n++, v, file_.encoding());
-            }
-            int rc = sqlite3_step(st);
-            sqlite3_reset(st);
-            sqlite3_clear_bindings(st);
-            if (rc == SQLITE_DONE) {
-              ++count->Saved;
-            } else if ((rc & 0xff) == SQLITE_CONSTRAINT) {
-              if (Exists(present, rowid)) {
-                ++duplicates;  // an older copy of a row already saved
-              } else {
-                SetAside(out, t, pg, *rec);
-                note(setAside, rowid);
-                ++asideRows;
-                ++count->SetAside;
-              }
+            if (orphans) {
+              take(pg, rowid, *rec);
             } else {
-              detail::ThrowSqlite(out.db, rc, path_);
+              enqueue(pg, rowid, *rec);
             }
           },
           &damaged);
     });
   }
+  save();
   // Lost: with an index that lists every live row, the rows it names that
   // did not come back; without one, the cells that are there but could not
   // be read (by their rowid where it reads), and an unknown number more
