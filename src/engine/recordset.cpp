@@ -117,6 +117,9 @@ class Dynaset final : public RecordsetBase {
   void FieldsSet(const std::vector<char>& dirty,
                  const std::vector<Value>& values, std::vector<int>* fields,
                  std::vector<const Value*>* given) const;
+  // INSERT OR FAIL of `rows` rows of `fields` (DEFAULT VALUES, one row,
+  // when no field is given); names only as quoted identifiers.
+  std::string InsertSql(const std::vector<int>& fields, std::size_t rows) const;
   // Inserts one new row, the rows fields set by `dirty`; raises as Update.
   void InsertOne(const std::vector<char>& dirty,
                  const std::vector<Value>& values);
@@ -642,6 +645,22 @@ void Dynaset::FieldsSet(const std::vector<char>& dirty,
   }
 }
 
+std::string Dynaset::InsertSql(const std::vector<int>& fields,
+                               std::size_t rows) const {
+  if (fields.empty())
+    return "INSERT OR FAIL INTO " + table_.quoted + " DEFAULT VALUES";
+  std::string names, marks, values;
+  for (int f : fields) {
+    names += (names.empty() ? "" : ", ") +
+             QuoteIdentifier(table_.fields[static_cast<std::size_t>(f)].Name);
+    marks += marks.empty() ? "?" : ", ?";
+  }
+  for (std::size_t r = 0; r < rows; ++r)
+    values += (r ? ", (" : "(") + marks + ")";
+  return "INSERT OR FAIL INTO " + table_.quoted + " (" + names + ") VALUES " +
+         values;
+}
+
 void Dynaset::InsertOne(const std::vector<char>& dirty,
                         const std::vector<Value>& pending) {
   std::vector<int> fields;
@@ -656,19 +675,7 @@ void Dynaset::InsertOne(const std::vector<char>& dirty,
     lastInsert_ = &inserts_[std::string(dirty.begin(), dirty.end())];
   }
   Stmt*& cached = *lastInsert_;
-  if (!cached) {
-    std::string names, marks;
-    for (int f : fields) {
-      names += (names.empty() ? "" : ", ") +
-               QuoteIdentifier(table_.fields[static_cast<std::size_t>(f)].Name);
-      marks += marks.empty() ? "?" : ", ?";
-    }
-    cached = &c_->Cached(fields.empty()
-                             ? "INSERT OR FAIL INTO " + table_.quoted +
-                                   " DEFAULT VALUES"
-                             : "INSERT OR FAIL INTO " + table_.quoted + " (" +
-                                   names + ") VALUES (" + marks + ")");
-  }
+  if (!cached) cached = &c_->Cached(InsertSql(fields, 1));
   Stmt& s = *cached;
   for (std::size_t i = 0; i < fields.size(); ++i)
     BindField(s.get(), static_cast<int>(i + 1), *values[i],
@@ -766,19 +773,7 @@ std::int64_t Dynaset::WriteQueued(const Refused& refused) {
     if (perInsert >= 2 && run == perInsert && someField) {
       FieldsSet(dirty, queue_[i].values, &fields, &values);
       Stmt*& cached = batchInserts_[std::string(dirty.begin(), dirty.end())];
-      if (!cached) {
-        std::string names, marks, rows;
-        for (int f : fields) {
-          names +=
-              (names.empty() ? "" : ", ") +
-              QuoteIdentifier(table_.fields[static_cast<std::size_t>(f)].Name);
-          marks += marks.empty() ? "?" : ", ?";
-        }
-        for (std::size_t r = 0; r < perInsert; ++r)
-          rows += (r ? ", (" : "(") + marks + ")";
-        cached = &c_->Cached("INSERT OR FAIL INTO " + table_.quoted + " (" +
-                             names + ") VALUES " + rows);
-      }
+      if (!cached) cached = &c_->Cached(InsertSql(fields, perInsert));
       sqlite3_stmt* st = cached->get();
       int param = 1;
       for (std::size_t r = i; r < i + run; ++r) {

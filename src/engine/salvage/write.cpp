@@ -288,6 +288,18 @@ void Salvager::CopyRows(Connection& out, Table& t,
   };
   const std::string back = "(id IN (SELECT rowid FROM main." + quoted +
                            ") OR id IN (SELECT id FROM temp.glf_aside))";
+  // Binds a row's rowid and values from parameter `n` on; returns the
+  // parameter after them.
+  const auto bindRow = [&](sqlite3_stmt* st, int n, std::int64_t rowid,
+                           const Record& rec) {
+    Bind(st, n++, Val{SQLITE_INTEGER, rowid, 0, {}}, SQLITE_UTF8);
+    for (int i : positions) {
+      static const Val kNull;
+      const Val& v = i < static_cast<int>(rec.size()) ? rec[i] : kNull;
+      Bind(st, n++, v, file_.encoding());
+    }
+    return n;
+  };
   // One row, after the checks of its cell: set aside when it breaks a
   // field rule or an index, counted as a duplicate when an older copy of it
   // is in, else saved.
@@ -305,13 +317,7 @@ void Salvager::CopyRows(Connection& out, Table& t,
       return;
     }
     sqlite3_stmt* st = ins.get();
-    Bind(st, 1, Val{SQLITE_INTEGER, rowid, 0, {}}, SQLITE_UTF8);
-    int n = 2;
-    for (int i : positions) {
-      static const Val kNull;
-      const Val& v = i < static_cast<int>(rec.size()) ? rec[i] : kNull;
-      Bind(st, n++, v, file_.encoding());
-    }
+    bindRow(st, 1, rowid, rec);
     int rc = sqlite3_step(st);
     sqlite3_reset(st);
     sqlite3_clear_bindings(st);
@@ -372,15 +378,8 @@ void Salvager::CopyRows(Connection& out, Table& t,
     if (queued >= 2) {
       sqlite3_stmt* st = batchOf(queued).get();
       int n = 1;
-      for (std::size_t r = 0; r < queued; ++r) {
-        Bind(st, n++, Val{SQLITE_INTEGER, queue[r].rowid, 0, {}}, SQLITE_UTF8);
-        for (int i : positions) {
-          static const Val kNull;
-          const Record& rec = queue[r].rec;
-          const Val& v = i < static_cast<int>(rec.size()) ? rec[i] : kNull;
-          Bind(st, n++, v, file_.encoding());
-        }
-      }
+      for (std::size_t r = 0; r < queued; ++r)
+        n = bindRow(st, n, queue[r].rowid, queue[r].rec);
       const int rc = sqlite3_step(st);
       const int kept = sqlite3_changes(out.db);
       sqlite3_reset(st);
