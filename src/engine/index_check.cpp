@@ -311,12 +311,30 @@ bool IsEmpty(sqlite3_value* v, bool zeroLength) {
   return sqlite3_value_bytes(v) == 0;  // zero in any encoding
 }
 
-// One pass over the table: each index's sum and count from the rows.
-void SumRows(Connection& c, const std::string& table, const std::string& rowid,
-             std::vector<Plan*>& plans) {
+// A table's part of the proof: its indexes, and the columns its pass over
+// the rows reads (the rowid first, then each key column once; each proven
+// index's `at` gives its key columns' places in that list).
+struct TableProof {
+  std::string table;
+  std::string rowid;
+  std::vector<Plan> plans;
+  std::vector<Plan*> proven;
+  std::string list;
+  std::size_t width = 1;
+  // Set when the table cannot be read this way: all its indexes are
+  // rebuilt.
+  bool unreadable = false;
+};
+
+void PlanTable(Connection& c, TableProof& t) {
+  t.plans = PlansOf(c, t.table);
+  if (t.plans.empty()) return;
+  t.rowid = RowidName(c, t.table);
+  for (Plan& p : t.plans)
+    if (p.verifiable && !t.rowid.empty()) t.proven.push_back(&p);
   std::vector<std::string> columns;
-  std::string list = rowid;
-  for (Plan* p : plans) {
+  t.list = t.rowid;
+  for (Plan* p : t.proven) {
     for (const std::string& col : p->columns) {
       int at = -1;
       for (std::size_t i = 0; i < columns.size(); ++i)
@@ -324,38 +342,56 @@ void SumRows(Connection& c, const std::string& table, const std::string& rowid,
       if (at < 0) {
         at = static_cast<int>(columns.size());
         columns.push_back(col);
-        list += ", " + QuoteIdentifier(col);
+        t.list += ", " + QuoteIdentifier(col);
       }
       p->at.push_back(at + 1);
     }
   }
+  t.width = columns.size() + 1;
+}
+
+// One pass over the table: each index's sum and count from the rows. Writes
+// only the rows' side of each plan (rowSum, rows).
+void SumRows(Connection& c, TableProof& t) {
   // NOT INDEXED: the rows themselves, never an index that covers the
   // columns read (SQLite would rather scan a narrower covering index, and
   // the index would then be proven against itself).
   Stmt s(c.db,
-         "SELECT " + list + " FROM main." + QuoteIdentifier(table) +
+         "SELECT " + t.list + " FROM main." + QuoteIdentifier(t.table) +
              " NOT INDEXED",
          c.path);
-  std::vector<sqlite3_value*> row(columns.size() + 1);
+  // The sums are kept here and stored once at the end: the plans sit next
+  // to each other in memory, and the other connection may be writing the
+  // index side of the same plans meanwhile.
+  const std::size_t n = t.proven.size();
+  std::vector<std::uint64_t> sums(n, 0);
+  std::vector<std::int64_t> counts(n, 0);
+  std::vector<sqlite3_value*> row(t.width);
   while (s.Step()) {
     for (std::size_t i = 0; i < row.size(); ++i)
       row[i] = sqlite3_column_value(s.get(), static_cast<int>(i));
     const std::uint64_t id =
         Mix(static_cast<std::uint64_t>(sqlite3_value_int64(row[0])));
-    for (Plan* p : plans) {
-      if (!p->condition.empty() &&
-          !IsEmpty(row[static_cast<std::size_t>(p->at[0])], p->zeroLength))
+    for (std::size_t k = 0; k < n; ++k) {
+      const Plan& p = *t.proven[k];
+      if (!p.condition.empty() &&
+          !IsEmpty(row[static_cast<std::size_t>(p.at[0])], p.zeroLength))
         continue;
       std::uint64_t h = 0;
-      for (int at : p->at) h = Hash(row[static_cast<std::size_t>(at)], h);
-      p->rowSum += Mix(h ^ id);
-      ++p->rows;
+      for (int at : p.at) h = Hash(row[static_cast<std::size_t>(at)], h);
+      sums[k] += Mix(h ^ id);
+      ++counts[k];
     }
+  }
+  for (std::size_t k = 0; k < n; ++k) {
+    t.proven[k]->rowSum = sums[k];
+    t.proven[k]->rows = counts[k];
   }
 }
 
 // One pass over the index in its order: its sum and count, and whether its
-// entries are in order and, for a unique index, keys unrepeated.
+// entries are in order and, for a unique index, keys unrepeated. Writes only
+// the index's side of its plan (entrySum, entries, rebuild).
 void CheckEntries(Connection& c, const std::string& table,
                   const std::string& rowid, Plan& p) {
   std::string list;
@@ -369,6 +405,10 @@ void CheckEntries(Connection& c, const std::string& table,
   std::vector<Key> previous(n), current(n);
   std::int64_t previousRowid = 0;
   bool first = true;
+  // Kept here and stored once at the end, as in SumRows.
+  std::uint64_t sum = 0;
+  std::int64_t entries = 0;
+  bool rebuild = false;
   while (s.Step()) {
     std::uint64_t h = 0;
     for (std::size_t i = 0; i < n; ++i) {
@@ -376,9 +416,9 @@ void CheckEntries(Connection& c, const std::string& table,
       h = Hash(current[i], h);
     }
     const std::int64_t id = sqlite3_column_int64(s.get(), static_cast<int>(n));
-    p.entrySum += Mix(h ^ Mix(static_cast<std::uint64_t>(id)));
-    ++p.entries;
-    if (!first && !p.rebuild) {
+    sum += Mix(h ^ Mix(static_cast<std::uint64_t>(id)));
+    ++entries;
+    if (!first && !rebuild) {
       int order = 0;
       bool null = false;
       for (std::size_t i = 0; i < n && order == 0; ++i) {
@@ -389,50 +429,100 @@ void CheckEntries(Connection& c, const std::string& table,
         null |= current[i].type == SQLITE_NULL;
       if (order > 0 || (order == 0 && previousRowid >= id) ||
           (order == 0 && p.unique && !null))
-        p.rebuild = true;
+        rebuild = true;
     }
     std::swap(previous, current);
     previousRowid = id;
     first = false;
   }
+  p.entrySum = sum;
+  p.entries = entries;
+  p.rebuild = rebuild;
 }
 
 }  // namespace
 
-std::vector<std::string> IndexedTables(Connection& c) {
-  std::vector<std::string> tables;
-  Stmt s(c.db,
-         "SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT "
-         "LIKE 'sqlite\\_%' ESCAPE '\\'",
-         c.path);
-  while (s.Step()) tables.push_back(Text(s.get(), 0));
-  return tables;
+struct IndexProof::State {
+  std::vector<TableProof> tables;
+  // Each piece: a table, and the place of the index it reads among the
+  // table's proven plans, or kRows for the pass over the rows.
+  struct Piece {
+    std::size_t table;
+    std::size_t index;
+  };
+  static constexpr std::size_t kRows = static_cast<std::size_t>(-1);
+  std::vector<Piece> pieces;
+  // Per piece: it met something other than damage (no rowid to read, say).
+  // Each slot is written by the one connection running that piece.
+  std::vector<char> unreadable;
+};
+
+IndexProof::IndexProof(Connection& c) : state_(std::make_unique<State>()) {
+  {
+    Stmt s(c.db,
+           "SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT "
+           "LIKE 'sqlite\\_%' ESCAPE '\\'",
+           c.path);
+    while (s.Step()) {
+      state_->tables.emplace_back();
+      state_->tables.back().table = Text(s.get(), 0);
+    }
+  }
+  for (std::size_t i = 0; i < state_->tables.size(); ++i) {
+    TableProof& t = state_->tables[i];
+    try {
+      PlanTable(c, t);
+    } catch (const glf::Error& e) {
+      if (IsDamage(e)) throw;
+      t.unreadable = true;
+      continue;
+    }
+    if (t.proven.empty()) continue;
+    state_->pieces.push_back({i, State::kRows});
+    for (std::size_t k = 0; k < t.proven.size(); ++k)
+      state_->pieces.push_back({i, k});
+  }
+  state_->unreadable.assign(state_->pieces.size(), 0);
 }
 
-std::vector<std::string> ProveIndexes(Connection& c, const std::string& table) {
-  std::vector<Plan> plans;
-  std::vector<Plan*> proven;
+IndexProof::~IndexProof() = default;
+
+std::size_t IndexProof::Pieces() const { return state_->pieces.size(); }
+
+void IndexProof::Run(Connection& c, std::size_t i) {
+  const State::Piece piece = state_->pieces.at(i);
+  TableProof& t = state_->tables[piece.table];
   try {
-    plans = PlansOf(c, table);
-    if (plans.empty()) return {};
-    const std::string rowid = RowidName(c, table);
-    for (Plan& p : plans)
-      if (p.verifiable && !rowid.empty()) proven.push_back(&p);
-    if (!proven.empty()) SumRows(c, table, rowid, proven);
-    for (Plan* p : proven) CheckEntries(c, table, rowid, *p);
+    if (piece.index == State::kRows)
+      SumRows(c, t);
+    else
+      CheckEntries(c, t.table, t.rowid, *t.proven[piece.index]);
   } catch (const glf::Error& e) {
     if (IsDamage(e)) throw;
-    // Not readable this way (no rowid, say): all of the table's indexes
-    // are rebuilt.
-    return {table};
+    state_->unreadable[i] = 1;
   }
+}
+
+std::vector<std::string> IndexProof::Rebuild() const {
+  std::vector<bool> unreadable(state_->tables.size(), false);
+  for (std::size_t i = 0; i < state_->pieces.size(); ++i)
+    if (state_->unreadable[i]) unreadable[state_->pieces[i].table] = true;
   std::vector<std::string> rebuild;
-  for (Plan& p : plans) {
-    bool sure = false;
-    for (Plan* q : proven)
-      sure |= q == &p && !p.rebuild && p.rowSum == p.entrySum &&
-              p.rows == p.entries;
-    if (!sure) rebuild.push_back(p.name);
+  for (std::size_t i = 0; i < state_->tables.size(); ++i) {
+    const TableProof& t = state_->tables[i];
+    if (t.unreadable || unreadable[i]) {
+      // Not readable this way (no rowid, say): all of the table's indexes
+      // are rebuilt.
+      rebuild.push_back(t.table);
+      continue;
+    }
+    for (const Plan& p : t.plans) {
+      bool sure = false;
+      for (const Plan* q : t.proven)
+        sure |= q == &p && !p.rebuild && p.rowSum == p.entrySum &&
+                p.rows == p.entries;
+      if (!sure) rebuild.push_back(p.name);
+    }
   }
   return rebuild;
 }

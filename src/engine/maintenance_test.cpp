@@ -238,8 +238,8 @@ TEST_F(MaintenanceTest, HealthyRepairMendsIndexesThatNoLongerMatchTheirRows) {
   }
 }
 
-// Stale indexes on many tables, proven by whichever of the reading
-// connections takes each table: every one is mended.
+// Stale indexes on many tables, proven piece by piece by whichever of the
+// reading connections takes each piece: every one is mended.
 TEST_F(MaintenanceTest, HealthyRepairMendsStaleIndexesOnEveryTable) {
   const std::string path = MakeDb("gearloft.mdb", 50);
   for (int t = 0; t < 8; ++t) {

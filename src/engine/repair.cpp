@@ -7,10 +7,10 @@
 //      our catalog is left as it is and the repair raises.
 //   3. Healthy (PRAGMA quick_check is "ok"): every index is proven against
 //      its rows (index_check.cpp; with a second processor, a read-only
-//      connection on a thread of its own proves tables while the check
-//      runs, CheckHealthy), then, in one transaction, each index that
-//      differs is rebuilt (REINDEX) and the catalog is checked against the
-//      real tables and fixed.
+//      connection on a thread of its own takes pieces of the proof while
+//      the check runs, CheckHealthy), then, in one transaction, each index
+//      that differs is rebuilt (REINDEX) and the catalog is checked against
+//      the real tables and fixed.
 //   4. Readable with damage (quick_check fails, or the rebuild meets damage or
 //      duplicate keys): every row is copied, table by table, into a fresh
 //      file with the same catalog beside the old one; rows that break a
@@ -25,6 +25,7 @@
 #include <atomic>
 #include <exception>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -270,28 +271,27 @@ struct HealthyCheck {
 // PRAGMA quick_check on `c`, and the proof of every index against its rows
 // (index_check.cpp). Both only read, and the file's exclusive lock keeps
 // every writer out, so with a second processor a second read-only
-// connection proves tables while `c` runs the check, then both take the
-// tables left; without one, `c` does it all in turn as before. The helper
-// is opened here, before its thread starts, so that only reads happen on
-// it there. A failed check stops the proof at once.
+// connection takes pieces of the proof while `c` runs the check, then both
+// take the pieces left; without one, `c` does it all in turn as before. The
+// helper is opened here, before its thread starts, so that only reads
+// happen on it there. A failed check stops the proof at once.
 HealthyCheck CheckHealthy(Connection& c, platform::FileSystem& fs) {
   HealthyCheck out;
-  std::vector<std::string> tables;
-  std::exception_ptr listing;
+  std::unique_ptr<detail::IndexProof> proof;
+  std::exception_ptr error;
   try {
-    tables = detail::IndexedTables(c);
+    proof = std::make_unique<detail::IndexProof>(c);
   } catch (...) {
-    listing = std::current_exception();
+    error = std::current_exception();
   }
+  const std::size_t pieces = proof ? proof->Pieces() : 0;
   std::atomic<std::size_t> next{0};
   std::atomic<bool> stop{false};
-  std::vector<std::vector<std::string>> found(tables.size());
   std::mutex mutex;
-  std::exception_ptr error = listing;
   auto prove = [&](Connection& on) {
-    for (std::size_t i = 0; !stop && (i = next++) < tables.size();) {
+    for (std::size_t i = 0; !stop && (i = next++) < pieces;) {
       try {
-        found[i] = detail::ProveIndexes(on, tables[i]);
+        proof->Run(on, i);
       } catch (...) {
         std::lock_guard<std::mutex> hold(mutex);
         if (!error) error = std::current_exception();
@@ -301,7 +301,7 @@ HealthyCheck CheckHealthy(Connection& c, platform::FileSystem& fs) {
   };
   Connection helper;
   std::thread worker;
-  if (tables.size() > 1 && std::thread::hardware_concurrency() > 1) {
+  if (pieces > 1 && std::thread::hardware_concurrency() > 1) {
     try {
       helper.path = c.path;
       helper.file = c.file;
@@ -310,7 +310,7 @@ HealthyCheck CheckHealthy(Connection& c, platform::FileSystem& fs) {
       helper.LoadCatalog();
       worker = std::thread([&] { prove(helper); });
     } catch (...) {
-      // No helper: `c` proves every table.
+      // No helper: `c` takes every piece.
     }
   }
   out.ok = QuickCheckOk(c);
@@ -324,8 +324,7 @@ HealthyCheck CheckHealthy(Connection& c, platform::FileSystem& fs) {
   helper.Close();
   if (!out.ok) return out;
   out.error = error;
-  for (auto& names : found)
-    out.rebuild.insert(out.rebuild.end(), names.begin(), names.end());
+  if (!error) out.rebuild = proof->Rebuild();
   return out;
 }
 

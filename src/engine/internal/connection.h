@@ -344,12 +344,31 @@ std::optional<EmptiesIndexText> RenderEmptiesIndex(Connection& c,
 // proven against its table's rows (the same entries, in the index's order,
 // no unique key repeated), and each one that differs or cannot be proven is
 // rebuilt with REINDEX.
-// The file's tables, each of which ProveIndexes takes on its own.
-std::vector<std::string> IndexedTables(Connection& c);
-// Reads the table and its indexes; returns the names to rebuild (an index's,
-// or the table's for all of its indexes). Only reads, so connections to one
-// file may prove different tables at once. Raises on damage.
-std::vector<std::string> ProveIndexes(Connection& c, const std::string& table);
+// The work is cut into pieces (one pass over a table's rows for all its
+// indexes; one pass over each index) that connections to the same file may
+// take in any order, two at once, so that a second processor shares it
+// evenly whatever the sizes of the tables.
+class IndexProof {
+ public:
+  // Lists the file's tables and their indexes (the schema only; raises on
+  // damage).
+  explicit IndexProof(Connection& c);
+  ~IndexProof();
+  IndexProof(const IndexProof&) = delete;
+  IndexProof& operator=(const IndexProof&) = delete;
+  std::size_t Pieces() const;
+  // Reads piece `i` through `c`, a connection to the same file. Only reads;
+  // distinct pieces may run at once on distinct connections. Raises on
+  // damage.
+  void Run(Connection& c, std::size_t i);
+  // Once every piece has run: the names to rebuild (an index's, or the
+  // table's for all of its indexes), table by table in the file's order.
+  std::vector<std::string> Rebuild() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 // REINDEX of each name, inside the caller's transaction; raises as REINDEX
 // does (a repeated unique key) and on damage.
 void RebuildIndexes(Connection& c, const std::vector<std::string>& names);
