@@ -10,6 +10,7 @@
 #include <fstream>
 #include <random>
 
+#include "engine/internal/vfs.h"
 #include "engine/test_util.h"
 #include "platform/files.h"
 #include "platform/test_nobody.h"
@@ -141,6 +142,62 @@ TEST_F(FaultsTest, ReadOnlyFolderStillReads) {
                 [&] { return ReadOnlyChecks(dir_.Path(), path); }),
             "");
   ::chmod(dir_.Path().c_str(), 0755);
+}
+
+// A connection that has read a file ahead (a scan forwards, SQLite's check
+// walking pages backwards) never answers from those bytes once another
+// connection has written the file: every changed row reads back changed,
+// looked up from the end of the file first, where the last read-ahead was.
+TEST_F(FaultsTest, ReadAheadNeverAnswersWithPagesWrittenSince) {
+  const std::string path = dir_ / "ahead.db";
+  auto open = [&] {
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open_v2(path.c_str(), &db,
+                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                              detail::VfsName(platform::PosixFileSystem())),
+              SQLITE_OK);
+    return db;
+  };
+  auto exec = [](sqlite3* db, const std::string& sql) {
+    ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr),
+              SQLITE_OK)
+        << sqlite3_errmsg(db);
+  };
+  auto text = [](sqlite3* db, const std::string& sql, int key) {
+    sqlite3_stmt* st = nullptr;
+    std::string out;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK) {
+      sqlite3_bind_int(st, 1, key);
+      if (sqlite3_step(st) == SQLITE_ROW && sqlite3_column_text(st, 0))
+        out = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+    }
+    sqlite3_finalize(st);
+    return out;
+  };
+  sqlite3* writer = open();
+  sqlite3* reader = open();
+  exec(writer,
+       "CREATE TABLE t(a INTEGER PRIMARY KEY, b TEXT); WITH RECURSIVE n(i) AS "
+       "(SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) INSERT INTO t "
+       "SELECT i, printf('%0300d', i) FROM n");
+  int round = 0;
+  for (const char* pass :
+       {"SELECT sum(length(b)) FROM t WHERE a > ?", "PRAGMA quick_check"}) {
+    SCOPED_TRACE(pass);
+    ++round;
+    EXPECT_NE(text(reader, pass, 0), "");
+    exec(writer, "UPDATE t SET b = printf('%0300d', -a * " +
+                     std::to_string(round) + ") WHERE a % 7 = 0");
+    for (int key = 2996; key > 0; key -= 7)
+      ASSERT_EQ(
+          text(reader, "SELECT b FROM t WHERE a = ?", key),
+          text(writer,
+               "SELECT printf('%0300d', -? * " + std::to_string(round) + ")",
+               key))
+          << key;
+  }
+  sqlite3_close(reader);
+  sqlite3_close(writer);
 }
 
 TEST_F(FaultsTest, UnknownNamesAndWrongTypes) {

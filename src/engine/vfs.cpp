@@ -41,7 +41,25 @@ struct VfsFile {
   // Bytes read through this open: how far a pass over the file has come
   // (ReadCounter).
   std::uint64_t bytesRead;
+  // Read-ahead of a database file (not a journal): when SQLite reads on
+  // from where its last read ended (or, walking the file backwards as its
+  // check of a b-tree page's children does, up to where it began), the
+  // next kReadAhead bytes that way are read at once and the reads that
+  // follow are answered from them, so that a pass over a file costs one
+  // system call for many pages instead of one a page. Only reads under a
+  // lock read ahead; what is held is dropped on every write or truncation
+  // through this open, whenever its lock goes back to none (another process
+  // may then write the file) and when it takes a lock again; while this
+  // open holds a lock, nobody else writes the file.
+  bool readAhead;
+  unsigned char* ahead;  // owned, kReadAhead bytes; aheadSize of them held
+  std::size_t aheadSize;
+  std::uint64_t aheadAt;
+  std::uint64_t lastStart, lastEnd;  // where the last read began and ended
 };
+
+// How much a read-ahead reads.
+constexpr std::size_t kReadAhead = 64 * 1024;
 
 VfsFile* Of(sqlite3_file* f) { return reinterpret_cast<VfsFile*>(f); }
 
@@ -61,17 +79,61 @@ int Close(sqlite3_file* f) {
   VfsFile* v = Of(f);
   delete v->file;
   delete v->folder;
+  delete[] v->ahead;
   v->file = nullptr;
   v->folder = nullptr;
+  v->ahead = nullptr;
   return SQLITE_OK;
 }
 
+void DropReadAhead(VfsFile* v) { v->aheadSize = 0; }
+
+// Answers a read from the bytes read ahead, reading on first when the read
+// follows the last one; false when it cannot (the caller then reads the
+// file itself, so a failure is always that of the exact read).
+bool ReadAhead(VfsFile* v, void* buffer, std::size_t n, std::uint64_t at) {
+  const bool inside = at >= v->aheadAt && at - v->aheadAt <= v->aheadSize &&
+                      n <= v->aheadSize - (at - v->aheadAt);
+  if (!inside) {
+    if (n >= kReadAhead) return false;
+    std::uint64_t from;
+    if (at == v->lastEnd)
+      from = at;
+    else if (at + n == v->lastStart)
+      from = at + n > kReadAhead ? at + n - kReadAhead : 0;
+    else
+      return false;
+    v->aheadSize = 0;
+    std::size_t got = 0;
+    try {
+      got = v->file->ReadAt(from, v->ahead, kReadAhead);
+    } catch (const glf::Error&) {
+      return false;
+    }
+    if (got < at - from + n) return false;
+    v->aheadAt = from;
+    v->aheadSize = got;
+  }
+  std::memcpy(buffer, v->ahead + (at - v->aheadAt), n);
+  return true;
+}
+
 int Read(sqlite3_file* f, void* buffer, int amount, sqlite3_int64 offset) {
+  VfsFile* v = Of(f);
+  auto n = static_cast<std::size_t>(amount);
+  const auto at = static_cast<std::uint64_t>(offset);
+  // Only under a lock: SQLite reads the header once before it takes one.
+  const bool answered = v->readAhead && v->lock >= SQLITE_LOCK_SHARED &&
+                        ReadAhead(v, buffer, n, at);
+  v->lastStart = at;
+  v->lastEnd = at + n;
+  if (answered) {
+    v->bytesRead += n;
+    return SQLITE_OK;
+  }
   try {
-    auto n = static_cast<std::size_t>(amount);
-    std::size_t got =
-        Of(f)->file->ReadAt(static_cast<std::uint64_t>(offset), buffer, n);
-    Of(f)->bytesRead += got;
+    std::size_t got = v->file->ReadAt(at, buffer, n);
+    v->bytesRead += got;
     if (got == n) return SQLITE_OK;
     std::memset(static_cast<char*>(buffer) + got, 0, n - got);
     return SQLITE_IOERR_SHORT_READ;
@@ -81,6 +143,7 @@ int Read(sqlite3_file* f, void* buffer, int amount, sqlite3_int64 offset) {
 }
 
 int Write(sqlite3_file* f, const void* data, int amount, sqlite3_int64 offset) {
+  DropReadAhead(Of(f));
   try {
     Of(f)->file->WriteAt(static_cast<std::uint64_t>(offset), data,
                          static_cast<std::size_t>(amount));
@@ -91,6 +154,7 @@ int Write(sqlite3_file* f, const void* data, int amount, sqlite3_int64 offset) {
 }
 
 int Truncate(sqlite3_file* f, sqlite3_int64 size) {
+  DropReadAhead(Of(f));
   try {
     Of(f)->file->Truncate(static_cast<std::uint64_t>(size));
     return SQLITE_OK;
@@ -136,6 +200,7 @@ int Lock(sqlite3_file* f, int level) {
   if (v->lock >= level) return SQLITE_OK;
   try {
     if (level == SQLITE_LOCK_SHARED) {
+      DropReadAhead(v);  // nothing read before the lock is trusted after it
       // No shared lock while a writer waits for the readers to go (it
       // holds the pending byte).
       if (!Set(v, kPendingByte, 1, File::Lock::Shared)) return SQLITE_BUSY;
@@ -167,6 +232,8 @@ int Lock(sqlite3_file* f, int level) {
 
 int Unlock(sqlite3_file* f, int level) {
   VfsFile* v = Of(f);
+  // With no lock, another process may write the file.
+  if (level == SQLITE_LOCK_NONE) DropReadAhead(v);
   if (v->lock <= level) return SQLITE_OK;
   try {
     if (level == SQLITE_LOCK_SHARED) {
@@ -294,6 +361,13 @@ int Open(sqlite3_vfs* vfs, const char* name, sqlite3_file* f, int flags,
                           SQLITE_OPEN_WAL));
   v->folder = new std::string(FolderOf(name));
   v->bytesRead = 0;
+  v->readAhead = (flags & SQLITE_OPEN_MAIN_DB) != 0;
+  v->ahead =
+      v->readAhead ? new (std::nothrow) unsigned char[kReadAhead] : nullptr;
+  v->readAhead = v->ahead != nullptr;
+  v->aheadSize = 0;
+  v->aheadAt = 0;
+  v->lastStart = v->lastEnd = 0;
   f->pMethods = &kMethods;
   if (outFlags) *outFlags = opened;
   return SQLITE_OK;
