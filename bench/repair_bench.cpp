@@ -13,7 +13,9 @@
 // --no-pause 1111 /X on a copy of the whole shop (the four repairs with
 // their corrections, the logs, the restart of the main application) against
 // VACUUM INTO of each of the four files (synced), both from the same
-// untouched shop.
+// untouched shop; then a second automatic run on the files the first one
+// left (compacted, as a shop's files are after its daily run) against
+// VACUUM INTO of those files.
 #include <sqlite3.h>
 
 #include <chrono>
@@ -141,27 +143,44 @@ int main(int argc, char** argv) {
   std::printf("VACUUM INTO alone:                  %8.3f s\n", vacuumTime);
   std::printf("ratio ours / VACUUM INTO:           %8.2f\n", ours / vacuumTime);
 
-  // The automatic run on the untouched copy of the shop.
-  glf::testing::RunResult run;
-  start = std::chrono::steady_clock::now();
-  run = glf::testing::RunProgram(
-      GLF_CLI_PATH, {"--data", autoShop, "--no-pause", "1111", "/X"});
-  const double autoTime = Seconds(start);
-  if (run.status != 0) {
-    std::fprintf(stderr, "the automatic run failed (%d):\n%s", run.status,
-                 run.output.c_str());
+  // The automatic run on the untouched copy of the shop, then again on the
+  // files it left, as the next day's run finds them (compacted by the run
+  // before), each against VACUUM INTO of the four files it started from.
+  auto automaticRun = [&](const char* title, const std::string& from) {
+    glf::testing::RunResult run;
+    auto begin = std::chrono::steady_clock::now();
+    run = glf::testing::RunProgram(
+        GLF_CLI_PATH, {"--data", autoShop, "--no-pause", "1111", "/X"});
+    const double autoTime = Seconds(begin);
+    if (run.status != 0) {
+      std::fprintf(stderr, "the automatic run failed (%d):\n%s", run.status,
+                   run.output.c_str());
+      return false;
+    }
+    begin = std::chrono::steady_clock::now();
+    for (glf::schema::Kind kind : glf::schema::kAllKinds) {
+      const std::string file = glf::schema::FactsOf(kind).file;
+      VacuumInto(from + file, from + file + ".vacuumed");
+    }
+    const double autoVacuum = Seconds(begin);
+    std::printf("%s\n", title);
+    std::printf("  automatic run 1111 /X (ours):     %8.3f s\n", autoTime);
+    std::printf("  VACUUM INTO of the four files:    %8.3f s\n", autoVacuum);
+    std::printf("  ratio automatic run / VACUUM INTO:%8.2f (target <= 1.5)\n",
+                autoTime / autoVacuum);
+    return true;
+  };
+  if (!automaticRun("automatic run on the shop as generated:", autoPlain))
     return 1;
-  }
-  start = std::chrono::steady_clock::now();
+  const std::string nextPlain = (root / "nextplain").string() + "/";
+  fs::create_directories(nextPlain);
   for (glf::schema::Kind kind : glf::schema::kAllKinds) {
     const std::string file = glf::schema::FactsOf(kind).file;
-    VacuumInto(autoPlain + file, autoPlain + file + ".vacuumed");
+    fs::copy_file(autoShop + file, nextPlain + file);
   }
-  const double autoVacuum = Seconds(start);
-  std::printf("automatic run 1111 /X (ours):       %8.3f s\n", autoTime);
-  std::printf("VACUUM INTO of the four files:      %8.3f s\n", autoVacuum);
-  std::printf("ratio automatic run / VACUUM INTO:  %8.2f\n",
-              autoTime / autoVacuum);
+  if (!automaticRun("the next automatic run, on the files the first one left:",
+                    nextPlain))
+    return 1;
   std::error_code ec;
   fs::remove_all(root, ec);
   return 0;
