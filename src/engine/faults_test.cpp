@@ -12,6 +12,7 @@
 
 #include "engine/internal/vfs.h"
 #include "engine/test_util.h"
+#include "platform/fault_filesystem.h"
 #include "platform/files.h"
 #include "platform/test_nobody.h"
 
@@ -198,6 +199,66 @@ TEST_F(FaultsTest, ReadAheadNeverAnswersWithPagesWrittenSince) {
   }
   sqlite3_close(reader);
   sqlite3_close(writer);
+}
+
+// A page that cannot be read (a bad sector) fails alone: a scan reads every
+// row of the pages before it, read ahead or not, then stops with an I/O
+// error at that page; and the bad place is read no more than twice (the
+// read ahead that met it, then the page itself), however many pages before
+// it the scan reads.
+TEST_F(FaultsTest, ABadPageFailsAloneAndIsNotReadOverAndOver) {
+  const std::string path = dir_ / "bad.db";
+  // The leaves of t in the table's order, and the cells of each.
+  std::vector<int> pages, cells;
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "CREATE TABLE t(a INTEGER PRIMARY KEY, b TEXT); "
+                           "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT "
+                           "i + 1 FROM n WHERE i < 3000) INSERT INTO t SELECT "
+                           "i, printf('%0300d', i) FROM n",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db,
+                                 "SELECT pageno, ncell FROM dbstat WHERE "
+                                 "name = 't' AND pagetype = 'leaf' ORDER BY "
+                                 "path",
+                                 -1, &st, nullptr),
+              SQLITE_OK);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      pages.push_back(sqlite3_column_int(st, 0));
+      cells.push_back(sqlite3_column_int(st, 1));
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+  }
+  // The bad leaf: the thirtieth, right after the one before it, so that a
+  // read ahead from the pages before it reaches it.
+  constexpr std::size_t kBad = 29;
+  ASSERT_GT(pages.size(), kBad + 10);
+  ASSERT_EQ(pages[kBad], pages[kBad - 1] + 1);
+  int before = 0;
+  for (std::size_t i = 0; i < kBad; ++i) before += cells[i];
+
+  platform::FaultFileSystem fs;
+  fs.BadByteAt(static_cast<std::uint64_t>(pages[kBad] - 1) * 4096 + 100);
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY,
+                            detail::VfsName(fs)),
+            SQLITE_OK);
+  sqlite3_stmt* st = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT a FROM t", -1, &st, nullptr),
+            SQLITE_OK);
+  int rows = 0, rc;
+  while ((rc = sqlite3_step(st)) == SQLITE_ROW) ++rows;
+  EXPECT_EQ(rc & 0xff, SQLITE_IOERR) << sqlite3_errmsg(db);
+  EXPECT_EQ(rows, before);
+  EXPECT_GE(fs.BadReads(), 1);
+  EXPECT_LE(fs.BadReads(), 2);
+  sqlite3_finalize(st);
+  sqlite3_close(db);
 }
 
 TEST_F(FaultsTest, UnknownNamesAndWrongTypes) {

@@ -108,6 +108,10 @@ bool ReadAhead(VfsFile* v, void* buffer, std::size_t n, std::uint64_t at) {
     try {
       got = v->file->ReadAt(from, v->ahead, kReadAhead);
     } catch (const glf::Error&) {
+      // A file that fails to read (a bad sector, a broken share) is read
+      // page by page from here on: no read is made twice over a place that
+      // fails, and every failure is the page's own.
+      v->readAhead = false;
       return false;
     }
     if (got < at - from + n) return false;

@@ -45,6 +45,10 @@ class FaultFile : public File {
 
   std::size_t ReadAt(std::uint64_t offset, void* buffer,
                      std::size_t n) override {
+    if (fs_.bad_ && offset <= fs_.badAt_ && fs_.badAt_ - offset < n) {
+      ++fs_.badReads_;
+      detail::ThrowErrno(EIO, "(bad sector)");
+    }
     return base_->ReadAt(offset, buffer, n);
   }
   void WriteAt(std::uint64_t offset, const void* data, std::size_t n) override {

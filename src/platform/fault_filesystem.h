@@ -41,6 +41,14 @@ class FaultFileSystem : public FileSystem {
   // Plans a full disk from step `n` on: every write from then on raises
   // ENOSPC and changes nothing.
   void DiskFullAt(int n) { fullAt_ = n; }
+  // Plans a bad place, as a bad sector is: from now on every read of any
+  // file that covers byte `offset` raises EIO and reads nothing. BadReads()
+  // counts those reads. Not a step; Reset() leaves it.
+  void BadByteAt(std::uint64_t offset) {
+    bad_ = true;
+    badAt_ = offset;
+  }
+  int BadReads() const { return badReads_; }
   bool PowerLost() const { return powerLost_; }
   // Power on, no plan, the count at 0; what is on the disk now counts as
   // synced.
@@ -90,6 +98,9 @@ class FaultFileSystem : public FileSystem {
 
   FileSystem& base_;
   int steps_ = 0, lossAt_ = 0, failAt_ = 0, failErrno_ = 0, fullAt_ = 0;
+  bool bad_ = false;
+  std::uint64_t badAt_ = 0;
+  int badReads_ = 0;
   bool powerLost_ = false;
   int nextId_ = 0;
   std::map<std::string, int> ids_;  // names (absolute) -> file
