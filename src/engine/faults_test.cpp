@@ -30,6 +30,13 @@ std::string ReadBytes(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// A table t of 3,000 rows of 300-byte texts (about 250 pages of 4 kB), in
+// rowid order: enough pages for reads ahead over many of them.
+constexpr const char* kRowsTable =
+    "CREATE TABLE t(a INTEGER PRIMARY KEY, b TEXT); WITH RECURSIVE n(i) AS "
+    "(SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) INSERT INTO t "
+    "SELECT i, printf('%0300d', i) FROM n";
+
 class FaultsTest : public ::testing::Test {
  protected:
   std::string MakeDb(const std::string& name) {
@@ -177,10 +184,7 @@ TEST_F(FaultsTest, ReadAheadNeverAnswersWithPagesWrittenSince) {
   };
   sqlite3* writer = open();
   sqlite3* reader = open();
-  exec(writer,
-       "CREATE TABLE t(a INTEGER PRIMARY KEY, b TEXT); WITH RECURSIVE n(i) AS "
-       "(SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) INSERT INTO t "
-       "SELECT i, printf('%0300d', i) FROM n");
+  exec(writer, kRowsTable);
   int round = 0;
   for (const char* pass :
        {"SELECT sum(length(b)) FROM t WHERE a > ?", "PRAGMA quick_check"}) {
@@ -213,12 +217,7 @@ TEST_F(FaultsTest, ABadPageFailsAloneAndIsNotReadOverAndOver) {
   {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db,
-                           "CREATE TABLE t(a INTEGER PRIMARY KEY, b TEXT); "
-                           "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT "
-                           "i + 1 FROM n WHERE i < 3000) INSERT INTO t SELECT "
-                           "i, printf('%0300d', i) FROM n",
-                           nullptr, nullptr, nullptr),
+    ASSERT_EQ(sqlite3_exec(db, kRowsTable, nullptr, nullptr, nullptr),
               SQLITE_OK);
     sqlite3_stmt* st = nullptr;
     ASSERT_EQ(sqlite3_prepare_v2(db,
